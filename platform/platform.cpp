@@ -1,0 +1,12 @@
+#include "platform/platform.h"
+
+namespace tp {
+
+void LcgSeed(LcgRandom* lcg, uint32_t seed) { lcg->state = seed; }
+
+int LcgDraw(LcgRandom* lcg) {
+    lcg->state = lcg->state * 214013u + 2531011u;
+    return static_cast<int>((lcg->state >> 16) & 0x7FFFu);
+}
+
+}  // namespace tp

@@ -1,0 +1,122 @@
+// POSIX platform: monotonic tick, our own copy of the original runtime's
+// generator, time(), and a sorted, case-insensitive directory listing.
+#include <dirent.h>
+#include <strings.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace tp {
+namespace {
+
+LcgRandom gRandom;
+
+uint32_t PosixTick() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+void PosixSeed(uint32_t seed) { LcgSeed(&gRandom, seed); }
+int PosixDraw() { return LcgDraw(&gRandom); }
+int64_t PosixSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
+// An open enumeration: the matching names, sorted by their bytes so that a
+// folder lists alike on every machine.
+struct Listing {
+    char** names;
+    size_t count;
+    size_t next;
+};
+
+void FreeListing(Listing* listing) {
+    for (size_t i = 0; i < listing->count; ++i) std::free(listing->names[i]);
+    std::free(listing->names);
+    std::free(listing);
+}
+
+int CompareNames(const void* a, const void* b) {
+    return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
+}
+
+// True when name ends in ext (".jpg"), ignoring case, and has a stem.
+bool MatchesExtension(const char* name, const char* ext) {
+    const size_t n = std::strlen(name), e = std::strlen(ext);
+    return n > e && strcasecmp(name + n - e, ext) == 0;
+}
+
+// Understands exactly the patterns the scan forms: "<folder>/*<ext>".
+FindHandle PosixFindFirst(const char* pattern, FindEntry* out) {
+    const char* star = std::strrchr(pattern, '*');
+    if (star == nullptr || std::strchr(star, '/') != nullptr) return kFindNone;
+    const char* ext = star + 1;
+    const size_t folderLength = static_cast<size_t>(star - pattern);
+    char* folder = static_cast<char*>(std::malloc(folderLength + 2));
+    if (folder == nullptr) return kFindNone;
+    std::memcpy(folder, pattern, folderLength);
+    folder[folderLength] = '\0';
+    if (folderLength == 0) std::strcpy(folder, ".");
+
+    DIR* dir = opendir(folder);
+    std::free(folder);
+    if (dir == nullptr) return kFindNone;
+
+    Listing* listing = static_cast<Listing*>(std::calloc(1, sizeof(Listing)));
+    size_t capacity = 0;
+    bool failed = listing == nullptr;
+    while (!failed) {
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) break;
+        if (!MatchesExtension(entry->d_name, ext)) continue;
+        if (std::strlen(entry->d_name) >= sizeof(out->name)) continue;
+        if (listing->count == capacity) {
+            capacity = capacity == 0 ? 16 : capacity * 2;
+            void* grown = std::realloc(listing->names, capacity * sizeof(char*));
+            if (grown == nullptr) { failed = true; break; }
+            listing->names = static_cast<char**>(grown);
+        }
+        char* copy = strdup(entry->d_name);
+        if (copy == nullptr) { failed = true; break; }
+        listing->names[listing->count++] = copy;
+    }
+    closedir(dir);
+    if (listing != nullptr && (failed || listing->count == 0)) {
+        FreeListing(listing);
+        listing = nullptr;
+    }
+    if (listing == nullptr) return kFindNone;
+
+    std::qsort(listing->names, listing->count, sizeof(char*), CompareNames);
+    std::strcpy(out->name, listing->names[0]);
+    listing->next = 1;
+    return reinterpret_cast<FindHandle>(listing);
+}
+
+int PosixFindNext(FindHandle handle, FindEntry* out) {
+    Listing* listing = reinterpret_cast<Listing*>(handle);
+    if (listing == nullptr || listing->next >= listing->count) return -1;
+    std::strcpy(out->name, listing->names[listing->next++]);
+    return 0;
+}
+
+void PosixFindClose(FindHandle handle) {
+    if (handle != kFindNone && handle != 0) FreeListing(reinterpret_cast<Listing*>(handle));
+}
+
+}  // namespace
+
+// Constant-initialised, so it is in force before any static constructor runs.
+Platform gPlatform = {PosixTick,      PosixSeed,     PosixDraw,     PosixSeconds,
+                      PosixFindFirst, PosixFindNext, PosixFindClose};
+
+Platform NativePlatform() {
+    return Platform{PosixTick,      PosixSeed,     PosixDraw,     PosixSeconds,
+                    PosixFindFirst, PosixFindNext, PosixFindClose};
+}
+
+}  // namespace tp

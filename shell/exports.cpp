@@ -1,0 +1,40 @@
+// The nine exports and the three callbacks. Nothing may escape the C ABI:
+// every entry point is noexcept, and the code behind them neither throws nor
+// exits.
+#include "shell/export.h"
+#include "shell/state.h"
+#include "tidepool/host.h"
+
+namespace {
+
+TP_CALLBACK int32_t TIDEPOOL_CALL BeginSaver() noexcept { return tp::SaverBegin(); }
+TP_CALLBACK int32_t TIDEPOOL_CALL RenderSaver() noexcept { return tp::SaverRender(); }
+TP_CALLBACK void TIDEPOOL_CALL DescribeSaver(void*) noexcept {}
+
+// Library load and unload.
+struct ModuleLifetime {
+    ModuleLifetime() noexcept { tp::SaverLoad(); }
+    ~ModuleLifetime() { tp::SaverUnload(); }
+};
+ModuleLifetime gModuleLifetime;
+
+}  // namespace
+
+TP_EXPORT void TIDEPOOL_CALL get_addon(SaverCallbacks* callbacks) noexcept {
+    if (callbacks == nullptr) return;
+    callbacks->BeginSaver = BeginSaver;
+    callbacks->RenderSaver = RenderSaver;
+    callbacks->DescribeSaver = DescribeSaver;
+}
+
+TP_EXPORT int32_t TIDEPOOL_CALL Create(void*, HostProperties* properties) noexcept {
+    return tp::SaverCreate(properties);
+}
+
+TP_EXPORT int32_t TIDEPOOL_CALL GetStatus() noexcept { return 0; }
+TP_EXPORT bool TIDEPOOL_CALL HasSettings() noexcept { return false; }
+TP_EXPORT uint32_t TIDEPOOL_CALL GetSettings() noexcept { return 0; }
+TP_EXPORT int32_t TIDEPOOL_CALL SetSetting() noexcept { return 0; }
+TP_EXPORT void TIDEPOOL_CALL FreeSettings() noexcept {}
+TP_EXPORT void TIDEPOOL_CALL Stop() noexcept { tp::SaverStop(); }
+TP_EXPORT void TIDEPOOL_CALL Destroy() noexcept {}

@@ -1,0 +1,124 @@
+// Creation, per-frame state, presentation and release of the two render
+// targets.
+#include "shell/render_targets.h"
+
+#include <cstring>
+
+#include "shell/state.h"
+
+namespace tp {
+
+namespace {
+
+// Size from qualityLevel; an unknown level becomes 0 and stays.
+void ComputeTargetSize(Tunables& tunables, int32_t* width, int32_t* height) {
+    switch (tunables.qualityLevel) {
+        case 0: *width = tunables.baseWidth; *height = tunables.baseHeight; break;
+        case 1: *width = tunables.baseWidth / 2; *height = tunables.baseHeight / 2; break;
+        case 2: *width = tunables.baseWidth / 4; *height = tunables.baseHeight / 4; break;
+        default:
+            tunables.qualityLevel = 0;
+            *width = tunables.baseWidth;
+            *height = tunables.baseHeight;
+            break;
+    }
+}
+
+}  // namespace
+
+bool CreateRenderTargets() {
+    Device* device = gSaver.shell.device;
+    RenderTargets& targets = gSaver.targets;
+
+    // Targets still held from an active run or a failed start would
+    // otherwise be overwritten and leak.
+    ReleaseRenderTargets();
+
+    ComputeTargetSize(gSaver.tunables, &targets.targetWidth, &targets.targetHeight);
+    const int32_t width = targets.targetWidth, height = targets.targetHeight;
+    if (width <= 0 || height <= 0) return false;
+
+    for (int i = 0; i < 2; ++i) {
+        if (Failed(device->CreateTexture(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1,
+                                         kUsageDynamic, Format::A8R8G8B8, Pool::Default, &targets.texture[i])) ||
+            targets.texture[i] == nullptr) {
+            targets.texture[i] = nullptr;
+            return false;  // created targets stay referenced until Stop
+        }
+    }
+
+    Surface* surface[2] = {nullptr, nullptr};
+    LockedRect locked[2] = {};
+    bool isLocked[2] = {false, false};
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+        if (Failed(targets.texture[i]->GetSurfaceLevel(0, &surface[i])) || surface[i] == nullptr) {
+            surface[i] = nullptr;
+            ok = false;
+        } else if (Failed(surface[i]->LockRect(&locked[i], 0)) || locked[i].bits == nullptr) {
+            ok = false;
+        } else {
+            isLocked[i] = true;
+        }
+    }
+    if (ok) {
+        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+        std::memset(locked[0].bits, 0, bytes);
+        std::memset(locked[1].bits, 0, bytes);
+    }
+    // Target 1's surface first, then target 0's.
+    for (int i = 1; i >= 0; --i) {
+        if (surface[i] == nullptr) continue;
+        if (isLocked[i]) surface[i]->UnlockRect();
+        surface[i]->Release();
+    }
+    return ok;
+}
+
+void SetFrameState() {
+    Device* device = gSaver.shell.device;
+    device->Clear(kClearZBuffer, 0, 1.0f, 0);
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetRenderState(RenderState::Ambient, 0xFFFFFFFFu);
+    device->SetRenderState(RenderState::ZEnable, kZBufferFalse);
+    device->SetRenderState(RenderState::ZWriteEnable, 0);
+    device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    device->SetRenderState(RenderState::FillMode, kFillSolid);
+    device->SetPixelShaderNone();
+    device->SetTextureStageState(0, TextureStageState::ColorOp, kTextureOpSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTextureArgTexture);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, kTextureOpDisable);
+    device->SetTextureStageState(1, TextureStageState::ColorOp, kTextureOpDisable);
+    device->SetTextureStageState(1, TextureStageState::AlphaOp, kTextureOpDisable);
+}
+
+DeviceResult PresentFrame() {
+    Device* device = gSaver.shell.device;
+    const uint32_t next = (gSaver.shell.frameCounter + 1u) % 2u;
+    device->SetTexture(0, gSaver.targets.texture[next]);
+
+    const float w = static_cast<float>(gSaver.shell.viewWidth);
+    const float h = static_cast<float>(gSaver.shell.viewHeight);
+    const PresentVertex quad[4] = {
+        {0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+        {w, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+        {w, h, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f},
+        {0.0f, h, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
+    };
+
+    device->SetSamplerState(0, SamplerState::AddressU, kAddressClamp);
+    device->SetSamplerState(0, SamplerState::AddressV, kAddressClamp);
+    device->SetSamplerState(0, SamplerState::MagFilter, kFilterLinear);
+    device->SetSamplerState(0, SamplerState::MinFilter, kFilterLinear);
+    device->SetFVF(kPresentFvf);
+    return device->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, quad, sizeof(PresentVertex));
+}
+
+void ReleaseRenderTargets() {
+    for (Texture*& texture : gSaver.targets.texture) {
+        if (texture != nullptr) texture->Release();
+        texture = nullptr;
+    }
+}
+
+}  // namespace tp

@@ -1,0 +1,51 @@
+#include "tests/support/scripted_platform.h"
+
+#include "shell/state.h"
+
+namespace tp::test {
+
+ScriptedPlatform* ScriptedPlatform::current = nullptr;
+
+namespace {
+
+uint32_t Tick() { return ScriptedPlatform::current->tick; }
+int64_t Seconds() { return ScriptedPlatform::current->seconds; }
+
+void Seed(uint32_t seed) {
+    ScriptedPlatform* p = ScriptedPlatform::current;
+    p->seeds.push_back(seed);
+    LcgSeed(&p->lcg, seed);
+}
+
+int Draw() {
+    ScriptedPlatform* p = ScriptedPlatform::current;
+    ++p->draws;
+    if (!p->script.empty()) {
+        const int r = p->script.front();
+        p->script.pop_front();
+        return r;
+    }
+    return LcgDraw(&p->lcg);
+}
+
+}  // namespace
+
+ScriptedPlatform::ScriptedPlatform() : saved_(gPlatform) {
+    current = this;
+    gPlatform.tickMs = Tick;
+    gPlatform.seedRandom = Seed;
+    gPlatform.drawRandom = Draw;
+    gPlatform.calendarSeconds = Seconds;
+}
+
+ScriptedPlatform::~ScriptedPlatform() {
+    gPlatform = saved_;
+    current = nullptr;
+}
+
+void FreshSaverState() {
+    SaverUnload();
+    SaverLoad();
+}
+
+}  // namespace tp::test

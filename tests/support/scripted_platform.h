@@ -1,0 +1,38 @@
+// A scripted platform for tests: a settable tick and calendar time, a
+// generator that either replays a script or runs the original runtime's
+// formula, and the real listing unless a test replaces it. Installing it
+// replaces tp::gPlatform; the destructor puts the previous one back.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tp::test {
+
+struct ScriptedPlatform {
+    ScriptedPlatform();
+    ~ScriptedPlatform();
+    ScriptedPlatform(const ScriptedPlatform&) = delete;
+    ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
+
+    uint32_t tick = 0;                  // what tickMs() reads
+    int64_t seconds = 0;                // what calendarSeconds() reads
+    std::deque<int> script;             // draws replayed first, in order
+    LcgRandom lcg;                      // then the runtime's formula
+    std::vector<uint32_t> seeds;        // every seedRandom() argument
+    int draws = 0;                      // how many values were drawn
+
+    static ScriptedPlatform* current;   // the installed instance
+
+private:
+    Platform saved_;
+};
+
+// Resets the module to its state at library load (freeing what it holds).
+void FreshSaverState();
+
+}  // namespace tp::test

@@ -1,0 +1,8 @@
+// Placeholder until the texture library lands.
+#include "textures/cycle.h"
+
+namespace tp {
+
+void AdvanceImageCycle() {}
+
+}  // namespace tp

@@ -1,0 +1,32 @@
+// Decoded 256 x 256 images in four slots, and the image catalogue.
+#pragma once
+
+#include <cstdint>
+
+namespace tp {
+
+inline constexpr int kSlotCount = 4;
+inline constexpr int kSlotSize = 256;
+
+struct ImagePathNode {
+    char* path;           // full path, owned, exact length
+    ImagePathNode* next;  // null in the last node
+};
+
+// Parallel arrays per slot, then the catalogue.
+struct TextureSlots {
+    uint8_t* pixels[kSlotCount] = {};     // 8-aligned, inside allocation; null while empty
+    int32_t width[kSlotCount] = {};       // pixels per row
+    int32_t height[kSlotCount] = {};      // rows
+    void* allocation[kSlotCount] = {};    // block from the allocator; null while empty
+    ImagePathNode* head = nullptr;        // catalogue: most recently found file first
+    int32_t count = 0;                    // catalogue: number of nodes
+    uint32_t changeCount = 0;             // bumped whenever slot pixels are written or moved
+};
+
+void LoadSlot(const char* path, int slot);
+void SwapSlots(int a, int b);
+void BlendSlots(int first, int second, int target, float fraction);
+void FreeSlots();  // library unload: the slot buffers, then the catalogue
+
+}  // namespace tp

@@ -1,0 +1,8 @@
+// Placeholder until the frame warper lands.
+#include "warper/compose.h"
+
+namespace tp {
+
+void ComposeFrame() {}
+
+}  // namespace tp
