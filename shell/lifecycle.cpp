@@ -92,7 +92,10 @@ int32_t SaverRender() {
     AdvanceAnimationTime(frameDelta);
     if (gSaver.textures.slots.pixels[0] != nullptr) {
         BuildWarpGrid();  // enters the single-precision float mode
-        ComposeFrame();   // leaves it once the feedback weights are formed
+        // Interim: restores the float mode right after the grid. Moves into
+        // ComposeFrame, right after the feedback weights, once it lands.
+        if (gSaver.motion.floatMode.changed) LeaveWarpFloatMode(gSaver.motion.floatMode);
+        ComposeFrame();
     }
     return PresentFrame();
 }
