@@ -2,7 +2,9 @@
 
 namespace tp {
 
-void LcgSeed(LcgRandom* lcg, uint32_t seed) { lcg->state = seed; }
+void LcgSeed(LcgRandom* lcg, uint32_t seed) {
+    lcg->state = seed;
+}
 
 int LcgDraw(LcgRandom* lcg) {
     lcg->state = lcg->state * 214013u + 2531011u;

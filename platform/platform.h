@@ -18,10 +18,10 @@ using FindHandle = intptr_t;
 inline constexpr FindHandle kFindNone = -1;
 
 struct Platform {
-    uint32_t (*tickMs)();                // millisecond tick, unsigned, wraps after ~49.7 days
-    void (*seedRandom)(uint32_t seed);   // srand
-    int (*drawRandom)();                 // rand: 0..32767
-    int64_t (*calendarSeconds)();        // _time64(nullptr)
+    uint32_t (*tickMs)();               // millisecond tick, unsigned, wraps after ~49.7 days
+    void (*seedRandom)(uint32_t seed);  // srand
+    int (*drawRandom)();                // rand: 0..32767
+    int64_t (*calendarSeconds)();       // _time64(nullptr)
     // Wildcard enumeration of "folder<sep>*.ext": first entry into *out, or kFindNone.
     FindHandle (*findFirst)(const char* pattern, FindEntry* out);
     int (*findNext)(FindHandle handle, FindEntry* out);  // 0 while entries remain, -1 at the end

@@ -18,13 +18,20 @@ LcgRandom gRandom;
 uint32_t PosixTick() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    const uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
-void PosixSeed(uint32_t seed) { LcgSeed(&gRandom, seed); }
-int PosixDraw() { return LcgDraw(&gRandom); }
-int64_t PosixSeconds() { return static_cast<int64_t>(time(nullptr)); }
+void PosixSeed(uint32_t seed) {
+    LcgSeed(&gRandom, seed);
+}
+int PosixDraw() {
+    return LcgDraw(&gRandom);
+}
+int64_t PosixSeconds() {
+    return static_cast<int64_t>(time(nullptr));
+}
 
 // An open enumeration: the matching names, sorted by their bytes so that a
 // folder lists alike on every machine.
@@ -77,11 +84,17 @@ FindHandle PosixFindFirst(const char* pattern, FindEntry* out) {
         if (listing->count == capacity) {
             capacity = capacity == 0 ? 16 : capacity * 2;
             void* grown = std::realloc(listing->names, capacity * sizeof(char*));
-            if (grown == nullptr) { failed = true; break; }
+            if (grown == nullptr) {
+                failed = true;
+                break;
+            }
             listing->names = static_cast<char**>(grown);
         }
         char* copy = strdup(entry->d_name);
-        if (copy == nullptr) { failed = true; break; }
+        if (copy == nullptr) {
+            failed = true;
+            break;
+        }
         listing->names[listing->count++] = copy;
     }
     closedir(dir);

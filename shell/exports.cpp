@@ -1,14 +1,32 @@
 // The nine exports and the three callbacks. Nothing may escape the C ABI:
 // every entry point is noexcept, and the code behind them neither throws nor
 // exits.
+#include <cstddef>
+
 #include "shell/export.h"
 #include "shell/state.h"
 #include "tidepool/host.h"
 
+// The 32-bit record is the host's memory layout and must not move.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(offsetof(HostProperties, device) == 0);
+static_assert(offsetof(HostProperties, viewWidth) == 12);
+static_assert(offsetof(HostProperties, viewHeight) == 16);
+static_assert(offsetof(HostProperties, addonDirectory) == 28);
+#else
+static_assert(offsetof(HostProperties, viewWidth) == 24);
+static_assert(offsetof(HostProperties, viewHeight) == 28);
+static_assert(offsetof(HostProperties, addonDirectory) == 48);
+#endif
+
 namespace {
 
-TP_CALLBACK int32_t TIDEPOOL_CALL BeginSaver() noexcept { return tp::SaverBegin(); }
-TP_CALLBACK int32_t TIDEPOOL_CALL RenderSaver() noexcept { return tp::SaverRender(); }
+TP_CALLBACK int32_t TIDEPOOL_CALL BeginSaver() noexcept {
+    return tp::SaverBegin();
+}
+TP_CALLBACK int32_t TIDEPOOL_CALL RenderSaver() noexcept {
+    return tp::SaverRender();
+}
 TP_CALLBACK void TIDEPOOL_CALL DescribeSaver(void*) noexcept {}
 
 // Library load and unload.
@@ -31,10 +49,20 @@ TP_EXPORT int32_t TIDEPOOL_CALL Create(void*, HostProperties* properties) noexce
     return tp::SaverCreate(properties);
 }
 
-TP_EXPORT int32_t TIDEPOOL_CALL GetStatus() noexcept { return 0; }
-TP_EXPORT bool TIDEPOOL_CALL HasSettings() noexcept { return false; }
-TP_EXPORT uint32_t TIDEPOOL_CALL GetSettings() noexcept { return 0; }
-TP_EXPORT int32_t TIDEPOOL_CALL SetSetting() noexcept { return 0; }
+TP_EXPORT int32_t TIDEPOOL_CALL GetStatus() noexcept {
+    return 0;
+}
+TP_EXPORT bool TIDEPOOL_CALL HasSettings() noexcept {
+    return false;
+}
+TP_EXPORT uint32_t TIDEPOOL_CALL GetSettings() noexcept {
+    return 0;
+}
+TP_EXPORT int32_t TIDEPOOL_CALL SetSetting() noexcept {
+    return 0;
+}
 TP_EXPORT void TIDEPOOL_CALL FreeSettings() noexcept {}
-TP_EXPORT void TIDEPOOL_CALL Stop() noexcept { tp::SaverStop(); }
+TP_EXPORT void TIDEPOOL_CALL Stop() noexcept {
+    tp::SaverStop();
+}
 TP_EXPORT void TIDEPOOL_CALL Destroy() noexcept {}

@@ -13,9 +13,18 @@ namespace {
 // Size from qualityLevel; an unknown level becomes 0 and stays.
 void ComputeTargetSize(Tunables& tunables, int32_t* width, int32_t* height) {
     switch (tunables.qualityLevel) {
-        case 0: *width = tunables.baseWidth; *height = tunables.baseHeight; break;
-        case 1: *width = tunables.baseWidth / 2; *height = tunables.baseHeight / 2; break;
-        case 2: *width = tunables.baseWidth / 4; *height = tunables.baseHeight / 4; break;
+        case 0:
+            *width = tunables.baseWidth;
+            *height = tunables.baseHeight;
+            break;
+        case 1:
+            *width = tunables.baseWidth / 2;
+            *height = tunables.baseHeight / 2;
+            break;
+        case 2:
+            *width = tunables.baseWidth / 4;
+            *height = tunables.baseHeight / 4;
+            break;
         default:
             tunables.qualityLevel = 0;
             *width = tunables.baseWidth;
@@ -39,8 +48,9 @@ bool CreateRenderTargets() {
     if (width <= 0 || height <= 0) return false;
 
     for (int i = 0; i < 2; ++i) {
-        if (Failed(device->CreateTexture(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1,
-                                         kUsageDynamic, Format::A8R8G8B8, Pool::Default, &targets.texture[i])) ||
+        if (Failed(device->CreateTexture(static_cast<uint32_t>(width),
+                                         static_cast<uint32_t>(height), 1, kUsageDynamic,
+                                         Format::A8R8G8B8, Pool::Default, &targets.texture[i])) ||
             targets.texture[i] == nullptr) {
             targets.texture[i] = nullptr;
             return false;  // created targets stay referenced until Stop

@@ -8,20 +8,20 @@ namespace tp {
 
 struct Tunables {
     float waveAmplitude = 0.22f;  // amplitude of the Wave mode
-    float rotationRate = 0.05f;   // turn of the Wave mode; its sign may flip at each start and stays
-    float weightExponent = 2.9f;  // sharpening power of the mode weights
-    int32_t zoomLevel = 10;       // grid scale 4^(1 - 0.1 * level); 10 gives 1
-    int32_t speedLevel = 10;      // animation speed 8^(1 - 0.1 * level); 10 gives 1
-    uint8_t bilinearSampling = 1; // non-zero: bilinear image sampling, 0: nearest
-    float holdSeconds = 20.0f;    // time an image is shown alone
-    float fadeSeconds = 5.0f;     // cross-fade duration (a divisor)
-    float speedScale = 1.0f;      // animation speed multiplier
-    float warpScale = 1.0f;       // grid scale 1 / (1.8 * warpScale) (a divisor)
-    float modeCycleRate = 1.0f;   // speed of the mode-weight oscillators
-    int32_t motionBlurLevel = 7;  // trail strength 0..10 (tenths)
-    int32_t qualityLevel = 1;     // render target size: 0 full, 1 half, 2 quarter; others become 0
-    int32_t baseWidth = 512;      // set by Create; the render target size derives from it
-    int32_t baseHeight = 512;     // set by Create
+    float rotationRate = 0.05f;  // turn of the Wave mode; its sign may flip at each start and stays
+    float weightExponent = 2.9f;   // sharpening power of the mode weights
+    int32_t zoomLevel = 10;        // grid scale 4^(1 - 0.1 * level); 10 gives 1
+    int32_t speedLevel = 10;       // animation speed 8^(1 - 0.1 * level); 10 gives 1
+    uint8_t bilinearSampling = 1;  // non-zero: bilinear image sampling, 0: nearest
+    float holdSeconds = 20.0f;     // time an image is shown alone
+    float fadeSeconds = 5.0f;      // cross-fade duration (a divisor)
+    float speedScale = 1.0f;       // animation speed multiplier
+    float warpScale = 1.0f;        // grid scale 1 / (1.8 * warpScale) (a divisor)
+    float modeCycleRate = 1.0f;    // speed of the mode-weight oscillators
+    int32_t motionBlurLevel = 7;   // trail strength 0..10 (tenths)
+    int32_t qualityLevel = 1;      // render target size: 0 full, 1 half, 2 quarter; others become 0
+    int32_t baseWidth = 512;       // set by Create; the render target size derives from it
+    int32_t baseHeight = 512;      // set by Create
 };
 
 }  // namespace tp

@@ -81,6 +81,22 @@ typedef void(TIDEPOOL_CALL* FreeSettingsFn)(void);
 typedef void(TIDEPOOL_CALL* StopFn)(void);
 typedef void(TIDEPOOL_CALL* DestroyFn)(void);
 
+/* The exports themselves, for hosts that link the module directly. */
+#ifdef __cplusplus
+#define TIDEPOOL_NOEXCEPT noexcept
+#else
+#define TIDEPOOL_NOEXCEPT
+#endif
+void TIDEPOOL_CALL get_addon(SaverCallbacks* callbacks) TIDEPOOL_NOEXCEPT;
+int32_t TIDEPOOL_CALL Create(void* ignored, HostProperties* properties) TIDEPOOL_NOEXCEPT;
+int32_t TIDEPOOL_CALL GetStatus(void) TIDEPOOL_NOEXCEPT;
+bool TIDEPOOL_CALL HasSettings(void) TIDEPOOL_NOEXCEPT;
+uint32_t TIDEPOOL_CALL GetSettings(void) TIDEPOOL_NOEXCEPT;
+int32_t TIDEPOOL_CALL SetSetting(void) TIDEPOOL_NOEXCEPT;
+void TIDEPOOL_CALL FreeSettings(void) TIDEPOOL_NOEXCEPT;
+void TIDEPOOL_CALL Stop(void) TIDEPOOL_NOEXCEPT;
+void TIDEPOOL_CALL Destroy(void) TIDEPOOL_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

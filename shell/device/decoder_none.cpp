@@ -3,8 +3,9 @@
 
 namespace tp {
 
-DeviceResult CreateTextureFromFileEx(Device*, const char*, uint32_t, uint32_t, uint32_t, uint32_t, Format, Pool,
-                                     uint32_t, uint32_t, uint32_t, void*, void*, Texture** texture) {
+DeviceResult CreateTextureFromFileEx(Device*, const char*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                     Format, Pool, uint32_t, uint32_t, uint32_t, void*, void*,
+                                     Texture** texture) {
     *texture = nullptr;
     return kDeviceFail;
 }

@@ -14,7 +14,9 @@ namespace tp {
 using DeviceResult = int32_t;
 inline constexpr DeviceResult kDeviceOk = 0;
 inline constexpr DeviceResult kDeviceFail = static_cast<int32_t>(0x80004005u);
-inline bool Failed(DeviceResult r) { return r < 0; }
+inline bool Failed(DeviceResult r) {
+    return r < 0;
+}
 
 enum class RenderState : uint32_t {
     ZEnable = 7,
@@ -67,43 +69,45 @@ struct LockedRect {
 
 // Reference-counted, like the COM objects they stand for.
 class Surface {
-public:
+  public:
     // Whole surface only: the module never passes a rectangle.
     virtual DeviceResult LockRect(LockedRect* locked, uint32_t flags) = 0;
     virtual DeviceResult UnlockRect() = 0;
     virtual uint32_t Release() = 0;
 
-protected:
+  protected:
     ~Surface() = default;
 };
 
 class Texture {
-public:
+  public:
     virtual DeviceResult GetSurfaceLevel(uint32_t level, Surface** surface) = 0;
     virtual uint32_t Release() = 0;
 
-protected:
+  protected:
     ~Texture() = default;
 };
 
 class Device {
-public:
+  public:
     // No rectangles: the module always clears the whole target.
     virtual DeviceResult Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
     virtual DeviceResult SetRenderState(RenderState state, uint32_t value) = 0;
     // The module only ever selects fixed-function pixel processing (null shader).
     virtual DeviceResult SetPixelShaderNone() = 0;
-    virtual DeviceResult SetTextureStageState(uint32_t stage, TextureStageState type, uint32_t value) = 0;
+    virtual DeviceResult SetTextureStageState(uint32_t stage, TextureStageState type,
+                                              uint32_t value) = 0;
     virtual DeviceResult SetSamplerState(uint32_t sampler, SamplerState type, uint32_t value) = 0;
     virtual DeviceResult SetTexture(uint32_t stage, Texture* texture) = 0;
     virtual DeviceResult SetFVF(uint32_t fvf) = 0;
-    virtual DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
-                                         uint32_t stride) = 0;
+    virtual DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
+                                         const void* vertices, uint32_t stride) = 0;
     // No shared handle.
-    virtual DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                       Format format, Pool pool, Texture** texture) = 0;
+    virtual DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                       uint32_t usage, Format format, Pool pool,
+                                       Texture** texture) = 0;
 
-protected:
+  protected:
     ~Device() = default;
 };
 
@@ -111,10 +115,11 @@ protected:
 // success *texture is a system-memory texture whose level 0 can be locked,
 // rows exactly width * 4 bytes apart. *texture stays null when the file is
 // unusable. Implemented by the build's device back end.
-DeviceResult CreateTextureFromFileEx(Device* device, const char* path, uint32_t width, uint32_t height,
-                                     uint32_t mipLevels, uint32_t usage, Format format, Pool pool,
-                                     uint32_t filter, uint32_t mipFilter, uint32_t colorKey, void* sourceInfo,
-                                     void* palette, Texture** texture);
+DeviceResult CreateTextureFromFileEx(Device* device, const char* path, uint32_t width,
+                                     uint32_t height, uint32_t mipLevels, uint32_t usage,
+                                     Format format, Pool pool, uint32_t filter, uint32_t mipFilter,
+                                     uint32_t colorKey, void* sourceInfo, void* palette,
+                                     Texture** texture);
 
 // Turns HostProperties::device into the interface. The portable back end
 // takes the host's pointer as a tp::Device; the Direct3D back end wraps the

@@ -4,6 +4,8 @@
 
 namespace tp {
 
-Device* DeviceFromHost(void* hostDevice) { return static_cast<Device*>(hostDevice); }
+Device* DeviceFromHost(void* hostDevice) {
+    return static_cast<Device*>(hostDevice);
+}
 
 }  // namespace tp

@@ -5,7 +5,11 @@
 namespace tp::test {
 
 FakeTexture::FakeTexture(FakeDevice* owner_, int id_, uint32_t width_, uint32_t height_)
-    : id(id_), width(width_), height(height_), pixels(size_t{width_} * height_, 0xCDCDCDCDu), owner(owner_) {}
+    : id(id_),
+      width(width_),
+      height(height_),
+      pixels(size_t{width_} * height_, 0xCDCDCDCDu),
+      owner(owner_) {}
 
 DeviceResult FakeTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
     owner->calls.push_back({"GetSurfaceLevel", {level}, {}, id, {}});
@@ -67,8 +71,10 @@ DeviceResult FakeDevice::SetPixelShaderNone() {
     return kDeviceOk;
 }
 
-DeviceResult FakeDevice::SetTextureStageState(uint32_t stage, TextureStageState type, uint32_t value) {
-    calls.push_back({"SetTextureStageState", {stage, static_cast<uint32_t>(type), value}, {}, -1, {}});
+DeviceResult FakeDevice::SetTextureStageState(uint32_t stage, TextureStageState type,
+                                              uint32_t value) {
+    calls.push_back(
+        {"SetTextureStageState", {stage, static_cast<uint32_t>(type), value}, {}, -1, {}});
     return kDeviceOk;
 }
 
@@ -88,9 +94,10 @@ DeviceResult FakeDevice::SetFVF(uint32_t fvf) {
     return kDeviceOk;
 }
 
-DeviceResult FakeDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
-                                         uint32_t stride) {
-    DeviceCall call{"DrawPrimitiveUP", {static_cast<uint32_t>(type), primitiveCount, stride}, {}, -1, {}};
+DeviceResult FakeDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
+                                         const void* vertices, uint32_t stride) {
+    DeviceCall call{
+        "DrawPrimitiveUP", {static_cast<uint32_t>(type), primitiveCount, stride}, {}, -1, {}};
     if (stride == sizeof(PresentVertex) && vertices != nullptr) {
         call.quad.resize(primitiveCount + 2);
         std::memcpy(call.quad.data(), vertices, call.quad.size() * sizeof(PresentVertex));
@@ -99,14 +106,16 @@ DeviceResult FakeDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveC
     return drawResult;
 }
 
-DeviceResult FakeDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                       Format format, Pool pool, Texture** texture) {
+DeviceResult FakeDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
+                                       uint32_t usage, Format format, Pool pool,
+                                       Texture** texture) {
     const int id = static_cast<int>(textures.size());
-    calls.push_back({"CreateTexture",
-                     {width, height, levels, usage, static_cast<uint32_t>(format), static_cast<uint32_t>(pool)},
-                     {},
-                     id,
-                     {}});
+    calls.push_back(
+        {"CreateTexture",
+         {width, height, levels, usage, static_cast<uint32_t>(format), static_cast<uint32_t>(pool)},
+         {},
+         id,
+         {}});
     if (ShouldFail("CreateTexture")) {
         *texture = nullptr;
         return kDeviceFail;
@@ -116,7 +125,9 @@ DeviceResult FakeDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t
     return kDeviceOk;
 }
 
-void FakeDevice::FailCall(const std::string& op, int n) { failures_.push_back({op, n}); }
+void FakeDevice::FailCall(const std::string& op, int n) {
+    failures_.push_back({op, n});
+}
 
 bool FakeDevice::ShouldFail(const std::string& op) {
     int count = 0;
@@ -162,7 +173,9 @@ int FakeDevice::LockedSurfaces() const {
 }
 
 FakeTexture* FakeDevice::TextureById(int id) const {
-    return id >= 0 && id < static_cast<int>(textures.size()) ? textures[static_cast<size_t>(id)].get() : nullptr;
+    return id >= 0 && id < static_cast<int>(textures.size())
+               ? textures[static_cast<size_t>(id)].get()
+               : nullptr;
 }
 
 void FakeDevice::ReleaseEverything() {

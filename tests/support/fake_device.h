@@ -18,18 +18,18 @@ class FakeTexture;
 
 // Level 0 of a FakeTexture.
 class FakeSurface final : public Surface {
-public:
+  public:
     explicit FakeSurface(FakeTexture* texture) : texture_(texture) {}
     DeviceResult LockRect(LockedRect* locked, uint32_t flags) override;
     DeviceResult UnlockRect() override;
     uint32_t Release() override;
 
-private:
+  private:
     FakeTexture* texture_;
 };
 
 class FakeTexture final : public Texture {
-public:
+  public:
     FakeTexture(FakeDevice* owner, int id, uint32_t width, uint32_t height);
 
     DeviceResult GetSurfaceLevel(uint32_t level, Surface** surface) override;
@@ -47,26 +47,27 @@ public:
 };
 
 struct DeviceCall {
-    std::string op;                  // "Clear", "SetRenderState", "CreateTexture", "LockRect", ...
-    std::vector<uint64_t> args;      // integer arguments in order
-    std::vector<float> floats;       // float arguments in order
-    int texture = -1;                // id of the texture involved, -1 for none
-    std::vector<PresentVertex> quad; // DrawPrimitiveUP only
+    std::string op;                   // "Clear", "SetRenderState", "CreateTexture", "LockRect", ...
+    std::vector<uint64_t> args;       // integer arguments in order
+    std::vector<float> floats;        // float arguments in order
+    int texture = -1;                 // id of the texture involved, -1 for none
+    std::vector<PresentVertex> quad;  // DrawPrimitiveUP only
 };
 
 class FakeDevice final : public Device {
-public:
+  public:
     DeviceResult Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
     DeviceResult SetRenderState(RenderState state, uint32_t value) override;
     DeviceResult SetPixelShaderNone() override;
-    DeviceResult SetTextureStageState(uint32_t stage, TextureStageState type, uint32_t value) override;
+    DeviceResult SetTextureStageState(uint32_t stage, TextureStageState type,
+                                      uint32_t value) override;
     DeviceResult SetSamplerState(uint32_t sampler, SamplerState type, uint32_t value) override;
     DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
     DeviceResult SetFVF(uint32_t fvf) override;
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t stride) override;
-    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                               Pool pool, Texture** texture) override;
+    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               Format format, Pool pool, Texture** texture) override;
 
     // Makes the n-th call (counted from 1 since the last Reset) of an
     // operation fail: "CreateTexture", "GetSurfaceLevel" or "LockRect".
@@ -85,12 +86,12 @@ public:
 
     std::vector<DeviceCall> calls;
     std::vector<std::unique_ptr<FakeTexture>> textures;  // every texture ever created, by id
-    DeviceResult drawResult = kDeviceOk;                  // what DrawPrimitiveUP returns
+    DeviceResult drawResult = kDeviceOk;                 // what DrawPrimitiveUP returns
 
     // Counts a call of op and says whether it is one chosen to fail.
     bool ShouldFail(const std::string& op);
 
-private:
+  private:
     struct Failure {
         std::string op;
         int n;

@@ -8,8 +8,12 @@ ScriptedPlatform* ScriptedPlatform::current = nullptr;
 
 namespace {
 
-uint32_t Tick() { return ScriptedPlatform::current->tick; }
-int64_t Seconds() { return ScriptedPlatform::current->seconds; }
+uint32_t Tick() {
+    return ScriptedPlatform::current->tick;
+}
+int64_t Seconds() {
+    return ScriptedPlatform::current->seconds;
+}
 
 void Seed(uint32_t seed) {
     ScriptedPlatform* p = ScriptedPlatform::current;

@@ -19,16 +19,16 @@ struct ScriptedPlatform {
     ScriptedPlatform(const ScriptedPlatform&) = delete;
     ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
 
-    uint32_t tick = 0;                  // what tickMs() reads
-    int64_t seconds = 0;                // what calendarSeconds() reads
-    std::deque<int> script;             // draws replayed first, in order
-    LcgRandom lcg;                      // then the runtime's formula
-    std::vector<uint32_t> seeds;        // every seedRandom() argument
-    int draws = 0;                      // how many values were drawn
+    uint32_t tick = 0;            // what tickMs() reads
+    int64_t seconds = 0;          // what calendarSeconds() reads
+    std::deque<int> script;       // draws replayed first, in order
+    LcgRandom lcg;                // then the runtime's formula
+    std::vector<uint32_t> seeds;  // every seedRandom() argument
+    int draws = 0;                // how many values were drawn
 
-    static ScriptedPlatform* current;   // the installed instance
+    static ScriptedPlatform* current;  // the installed instance
 
-private:
+  private:
     Platform saved_;
 };
 
