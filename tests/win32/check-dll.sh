@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The DLL exports exactly the nine undecorated names, and imports only
+# system DLLs and Direct3D: the C++ runtime is inside it.
+# Usage: check-dll.sh OBJDUMP tidepool.dll
+set -euo pipefail
+objdump=$1 dll=$2
+dump=$($objdump -p "$dll")
+
+exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | awk 'NR > 1 && /\[/ && NF == 3 {print $3}' | sort)
+expected=$(printf '%s\n' Create Destroy FreeSettings GetSettings GetStatus HasSettings SetSetting Stop get_addon | sort)
+if [ "$exports" != "$expected" ]; then
+  echo "exports differ from the nine names:"; diff <(echo "$expected") <(echo "$exports") || true
+  exit 1
+fi
+
+status=0
+while read -r name; do
+  case "${name,,}" in
+    kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | d3d9.dll | d3dx9_*.dll) ;;
+    *) echo "unexpected import: $name"; status=1 ;;
+  esac
+done < <(awk '/DLL Name:/ {print $3}' <<<"$dump")
+[ "$status" -eq 0 ] && echo "nine exports, imports: $(awk '/DLL Name:/ {printf "%s ", $3}' <<<"$dump")"
+exit "$status"
