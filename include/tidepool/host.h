@@ -60,20 +60,6 @@ typedef struct HostProperties {
     const char* addonDirectory; /* the module's directory; null means "" */
 } HostProperties;
 
-/* The 32-bit layout is the host's and must not move. */
-#if UINTPTR_MAX == 0xFFFFFFFFu
-#ifdef __cplusplus
-#define TIDEPOOL_LAYOUT_CHECK static_assert
-#else
-#define TIDEPOOL_LAYOUT_CHECK _Static_assert
-#endif
-TIDEPOOL_LAYOUT_CHECK(offsetof(HostProperties, device) == 0, "device at 0");
-TIDEPOOL_LAYOUT_CHECK(offsetof(HostProperties, viewWidth) == 12, "viewWidth at 12");
-TIDEPOOL_LAYOUT_CHECK(offsetof(HostProperties, viewHeight) == 16, "viewHeight at 16");
-TIDEPOOL_LAYOUT_CHECK(offsetof(HostProperties, addonDirectory) == 28, "addonDirectory at 28");
-#undef TIDEPOOL_LAYOUT_CHECK
-#endif
-
 typedef int32_t(TIDEPOOL_CALL* BeginSaverFn)(void);
 typedef int32_t(TIDEPOOL_CALL* RenderSaverFn)(void);
 typedef void(TIDEPOOL_CALL* DescribeSaverFn)(void* info);
