@@ -1,11 +1,124 @@
-// Placeholder until the texture library lands.
+// The four image slots: decode into a slot, exchange two, mix two into a third.
 #include "textures/slots.h"
 
-namespace tp {
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
-void LoadSlot(const char*, int) {}
-void SwapSlots(int, int) {}
-void BlendSlots(int, int, int, float) {}
-void FreeSlots() {}
+#include "shell/state.h"
+#include "textures/blend.h"
+
+namespace tp {
+namespace {
+
+constexpr size_t kSlotBytes = size_t{kSlotSize} * kSlotSize * 4;
+constexpr size_t kAllocationSlack = 16;
+
+bool ValidSlot(int slot) {
+    return slot >= 0 && slot < kSlotCount;
+}
+
+// A fresh buffer of `bytes` pixel bytes, its pixels rounded up to 8. A
+// failed allocation leaves the slot empty.
+bool AllocateSlot(TextureSlots& slots, int slot, size_t bytes) {
+    void* block = std::malloc(bytes + kAllocationSlack);
+    if (block == nullptr) return false;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    slots.allocation[slot] = block;
+    slots.pixels[slot] = static_cast<uint8_t*>(block) + ((8 - address % 8) % 8);
+    return true;
+}
+
+void ReleaseSlot(TextureSlots& slots, int slot) {
+    std::free(slots.allocation[slot]);
+    slots.allocation[slot] = nullptr;
+    slots.pixels[slot] = nullptr;
+}
+
+// Copies the decoded image's level 0 into dst; false when it cannot be had.
+bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
+    Surface* surface = nullptr;
+    if (Failed(texture->GetSurfaceLevel(0, &surface)) || surface == nullptr) return false;
+    LockedRect locked{};
+    bool copied = false;
+    if (!Failed(surface->LockRect(&locked, 0)) && locked.bits != nullptr) {
+        std::memcpy(dst, locked.bits, kSlotBytes);
+        copied = true;
+        surface->UnlockRect();
+    }
+    surface->Release();
+    return copied;
+}
+
+}  // namespace
+
+void LoadSlot(const char* path, int slot) {
+    if (!ValidSlot(slot)) return;
+    TextureSlots& slots = gSaver.textures.slots;
+    if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, kSlotBytes)) return;
+    slots.width[slot] = kSlotSize;
+    slots.height[slot] = kSlotSize;
+    ++slots.changeCount;
+
+    bool decoded = false;
+    if (path != nullptr) {
+        Texture* texture = nullptr;
+        CreateTextureFromFileEx(gSaver.shell.device, path, kSlotSize, kSlotSize, 1, 0,
+                                Format::A8R8G8B8, Pool::SystemMem, kDecodeFilterLinear,
+                                kDecodeFilterLinear, 0, nullptr, nullptr, &texture);
+        if (texture != nullptr) {
+            decoded = CopyDecodedImage(texture, slots.pixels[slot]);
+            texture->Release();
+        }
+    }
+    if (!decoded) std::memset(slots.pixels[slot], 0, kSlotBytes);
+}
+
+void SwapSlots(int a, int b) {
+    if (!ValidSlot(a) || !ValidSlot(b)) return;
+    TextureSlots& slots = gSaver.textures.slots;
+    std::swap(slots.allocation[a], slots.allocation[b]);
+    std::swap(slots.pixels[a], slots.pixels[b]);
+    std::swap(slots.width[a], slots.width[b]);
+    std::swap(slots.height[a], slots.height[b]);
+    ++slots.changeCount;
+}
+
+void BlendSlots(int first, int second, int target, float fraction) {
+    if (!ValidSlot(first) || !ValidSlot(second) || !ValidSlot(target)) return;
+    TextureSlots& slots = gSaver.textures.slots;
+    if (slots.pixels[first] == nullptr || slots.pixels[second] == nullptr) return;
+    if (slots.width[first] != slots.width[second] || slots.height[first] != slots.height[second])
+        return;
+
+    const size_t n =
+        static_cast<size_t>(slots.width[first]) * static_cast<size_t>(slots.height[first]);
+    const float one = 1.0f;
+    const auto wFirst = static_cast<int32_t>((one - fraction) * 255.0f);
+    const auto wSecond = static_cast<int32_t>(fraction * 255.0f);
+
+    if (slots.pixels[target] != nullptr && (slots.width[target] != slots.width[first] ||
+                                            slots.height[target] != slots.height[first])) {
+        ReleaseSlot(slots, target);
+    }
+    if (slots.pixels[target] == nullptr) {
+        if (!AllocateSlot(slots, target, n * 4)) return;
+        slots.width[target] = slots.width[first];
+        slots.height[target] = slots.height[first];
+    }
+    BlendBytes(slots.pixels[first], slots.pixels[second], slots.pixels[target], n * 4, wFirst,
+               wSecond);
+    ++slots.changeCount;
+}
+
+void FreeSlots() {
+    TextureSlots& slots = gSaver.textures.slots;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (slots.allocation[slot] != nullptr) ReleaseSlot(slots, slot);
+    }
+    ++slots.changeCount;
+    ClearCatalogue();
+}
 
 }  // namespace tp

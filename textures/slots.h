@@ -15,13 +15,13 @@ struct ImagePathNode {
 
 // Parallel arrays per slot, then the catalogue.
 struct TextureSlots {
-    uint8_t* pixels[kSlotCount] = {};     // 8-aligned, inside allocation; null while empty
-    int32_t width[kSlotCount] = {};       // pixels per row
-    int32_t height[kSlotCount] = {};      // rows
-    void* allocation[kSlotCount] = {};    // block from the allocator; null while empty
-    ImagePathNode* head = nullptr;        // catalogue: most recently found file first
-    int32_t count = 0;                    // catalogue: number of nodes
-    uint32_t changeCount = 0;             // bumped whenever slot pixels are written or moved
+    uint8_t* pixels[kSlotCount] = {};   // 8-aligned, inside allocation; null while empty
+    int32_t width[kSlotCount] = {};     // pixels per row
+    int32_t height[kSlotCount] = {};    // rows
+    void* allocation[kSlotCount] = {};  // block from the allocator; null while empty
+    ImagePathNode* head = nullptr;      // catalogue: most recently found file first
+    int32_t count = 0;                  // catalogue: number of nodes
+    uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
 };
 
 void LoadSlot(const char* path, int slot);

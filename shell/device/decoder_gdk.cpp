@@ -1,0 +1,352 @@
+// Portable image decoder on GdkPixbuf. Only JPEG, BMP and TGA content gets
+// through, recognised from the file's own bytes, so that none of the other
+// loaders installed beside them can be reached from the image folder. Each
+// file is read once, up to a fixed cap, and a decode whose working memory
+// would pass a fixed budget is refused before the loader allocates it.
+#include "shell/device/decoder_gdk.h"
+
+#include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace tp {
+namespace {
+
+// ---- the returned texture: one lockable level in main memory ----
+
+class MemoryTexture;
+
+class MemorySurface final : public Surface {
+  public:
+    explicit MemorySurface(MemoryTexture* texture) : texture_(texture) {}
+    DeviceResult LockRect(LockedRect* locked, uint32_t flags) override;
+    DeviceResult UnlockRect() override;
+    uint32_t Release() override;
+
+  private:
+    MemoryTexture* texture_;
+};
+
+class MemoryTexture final : public Texture {
+  public:
+    static MemoryTexture* Create(uint32_t width, uint32_t height) {
+        auto* texture = new (std::nothrow) MemoryTexture(width, height);
+        if (texture == nullptr) return nullptr;
+        texture->pixels = static_cast<uint8_t*>(std::malloc(size_t{width} * height * 4));
+        if (texture->pixels == nullptr) {
+            delete texture;
+            return nullptr;
+        }
+        return texture;
+    }
+
+    DeviceResult GetSurfaceLevel(uint32_t level, Surface** surface) override {
+        if (level != 0) {
+            *surface = nullptr;
+            return kDeviceFail;
+        }
+        ++refs;  // the surface keeps its texture alive, as in COM
+        *surface = &surface_;
+        return kDeviceOk;
+    }
+
+    uint32_t Release() override {
+        if (--refs > 0) return refs;
+        std::free(pixels);
+        delete this;
+        return 0;
+    }
+
+    uint8_t* pixels = nullptr;
+    uint32_t width, height;
+    uint32_t refs = 1;
+    bool locked = false;
+
+  private:
+    MemoryTexture(uint32_t w, uint32_t h) : width(w), height(h) {}
+    MemorySurface surface_{this};
+};
+
+DeviceResult MemorySurface::LockRect(LockedRect* locked, uint32_t) {
+    if (texture_->locked) return kDeviceFail;
+    texture_->locked = true;
+    locked->pitch = static_cast<int32_t>(texture_->width * 4);
+    locked->bits = texture_->pixels;
+    return kDeviceOk;
+}
+
+DeviceResult MemorySurface::UnlockRect() {
+    if (!texture_->locked) return kDeviceFail;
+    texture_->locked = false;
+    return kDeviceOk;
+}
+
+uint32_t MemorySurface::Release() {
+    return texture_->Release();
+}
+
+// ---- reading and recognising the file ----
+
+struct FileBytes {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+// Reads a regular file of 1..maxBytes bytes whole. Non-blocking open, so a
+// FIFO in the folder cannot hang the frame.
+bool ReadCapped(const char* path, size_t maxBytes, FileBytes* out) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+              static_cast<uint64_t>(info.st_size) <= maxBytes;
+    if (ok) {
+        const size_t size = static_cast<size_t>(info.st_size);
+        out->data = static_cast<uint8_t*>(std::malloc(size));
+        ok = out->data != nullptr;
+        while (ok && out->size < size) {
+            const ssize_t got = read(fd, out->data + out->size, size - out->size);
+            if (got <= 0) break;  // shrank while reading: keep what came
+            out->size += static_cast<size_t>(got);
+        }
+        ok = ok && out->size > 0;
+    }
+    close(fd);
+    if (!ok) {
+        std::free(out->data);
+        *out = FileBytes{};
+    }
+    return ok;
+}
+
+enum class Kind { None, Jpeg, Bmp, Tga };
+
+uint32_t Le16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
+uint32_t Le32(const uint8_t* p) {
+    return Le16(p) | (Le16(p + 2) << 16);
+}
+
+bool HasTgaName(const char* path) {
+    const size_t n = std::strlen(path);
+    return n >= 4 && strcasecmp(path + n - 4, ".tga") == 0;
+}
+
+// TGA has no signature: accept only a header whose every field is one the
+// format defines.
+bool PlausibleTgaHeader(const uint8_t* b, size_t n) {
+    if (n < 18) return false;
+    const uint8_t mapType = b[1], type = b[2], depth = b[16];
+    const bool paletted = type == 1 || type == 9;
+    const bool known = paletted || type == 2 || type == 3 || type == 10 || type == 11;
+    if (!known || mapType > 1 || (mapType == 1) != paletted) return false;
+    if (paletted && (Le16(b + 5) == 0 || depth != 8)) return false;
+    const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+    return depthOk && Le16(b + 12) > 0 && Le16(b + 14) > 0;
+}
+
+Kind Recognise(const FileBytes& file, const char* path) {
+    const uint8_t* b = file.data;
+    if (file.size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Kind::Jpeg;
+    if (file.size >= 26 && b[0] == 'B' && b[1] == 'M') {
+        const uint32_t header = Le32(b + 14);
+        if (header == 12 || header == 40 || header == 52 || header == 56 || header == 64 ||
+            header == 108 || header == 124) {
+            return Kind::Bmp;
+        }
+        return Kind::None;
+    }
+    if (HasTgaName(path) && PlausibleTgaHeader(b, file.size)) return Kind::Tga;
+    return Kind::None;
+}
+
+struct JpegFrame {
+    bool found = false;
+    bool progressive = true;  // until a sequential frame header says otherwise
+    int components = 4;
+};
+
+// The frame header (SOFn) before the first scan: whether the decode needs a
+// whole-image coefficient buffer, and for how many components.
+JpegFrame ReadJpegFrame(const FileBytes& file) {
+    const uint8_t* b = file.data;
+    JpegFrame frame;
+    size_t p = 2;
+    while (p + 4 <= file.size) {
+        if (b[p] != 0xFF) break;
+        const uint8_t marker = b[p + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++p;
+            continue;
+        }
+        p += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD9 || marker == 0xDA) break;
+        const size_t length = (b[p] << 8) | b[p + 1];
+        if (length < 2) break;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            if (p + 8 > file.size) break;
+            frame.found = true;
+            frame.progressive = !(marker == 0xC0 || marker == 0xC1);
+            frame.components = b[p + 7] > 0 ? b[p + 7] : 1;
+            break;
+        }
+        p += length;
+    }
+    return frame;
+}
+
+// ---- the load ----
+
+struct LoadContext {
+    Kind kind;
+    JpegFrame jpeg;
+    uint32_t width, height;  // requested
+    uint64_t maxWorkBytes;
+    bool refused = false;
+};
+
+// Working memory of the decode, in bytes (as a double: absurd headers must
+// not wrap). The JPEG loader decodes at the smallest DCT scale that still
+// covers the requested size; the others decode at full size.
+double WorkBytes(const LoadContext& ctx, double w, double h) {
+    double decoded = w * h * 4;
+    if (ctx.kind == Kind::Jpeg) {
+        double scale = 8;
+        while (scale > 1 && (std::ceil(w / scale) < ctx.width || std::ceil(h / scale) < ctx.height))
+            scale /= 2;
+        decoded = std::ceil(w / scale) * std::ceil(h / scale) * 4;
+        if (ctx.jpeg.progressive) {
+            const double coefficients = (std::ceil(w / 16) * 16) * (std::ceil(h / 16) * 16);
+            decoded += coefficients * ctx.jpeg.components * 2;
+        }
+    }
+    return decoded +
+           static_cast<double>(ctx.width) * ctx.height * 4 * 3;  // scaled, turned, converted
+}
+
+void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+    auto* ctx = static_cast<LoadContext*>(data);
+    if (width <= 0 || height <= 0 ||
+        WorkBytes(*ctx, width, height) > static_cast<double>(ctx->maxWorkBytes)) {
+        ctx->refused = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);  // a zero size tells the loader to stop
+        return;
+    }
+    gdk_pixbuf_loader_set_size(loader, static_cast<int>(ctx->width), static_cast<int>(ctx->height));
+}
+
+const char* LoaderName(Kind kind) {
+    switch (kind) {
+        case Kind::Jpeg:
+            return "jpeg";
+        case Kind::Bmp:
+            return "bmp";
+        case Kind::Tga:
+            return "tga";
+        case Kind::None:
+            break;
+    }
+    return nullptr;
+}
+
+// Runs the loader on the bytes; a new reference to the result, or null.
+GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx) {
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(LoaderName(ctx->kind), &error);
+    if (loader == nullptr) {
+        g_clear_error(&error);
+        return nullptr;
+    }
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), ctx);
+    bool ok = gdk_pixbuf_loader_write(loader, file.data, file.size, &error) != FALSE;
+    g_clear_error(&error);
+    ok = gdk_pixbuf_loader_close(loader, &error) != FALSE && ok;
+    g_clear_error(&error);
+    GdkPixbuf* pixbuf = ok && !ctx->refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf != nullptr) g_object_ref(pixbuf);
+    g_object_unref(loader);
+    return pixbuf;
+}
+
+// Turned as its EXIF orientation says, and stretched to the requested size
+// when the loader has not done it.
+GdkPixbuf* Finish(GdkPixbuf* pixbuf, uint32_t width, uint32_t height) {
+    GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(pixbuf);
+    g_object_unref(pixbuf);
+    if (oriented == nullptr) return nullptr;
+    if (static_cast<uint32_t>(gdk_pixbuf_get_width(oriented)) == width &&
+        static_cast<uint32_t>(gdk_pixbuf_get_height(oriented)) == height) {
+        return oriented;
+    }
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(oriented, static_cast<int>(width),
+                                                static_cast<int>(height), GDK_INTERP_BILINEAR);
+    g_object_unref(oriented);
+    return scaled;
+}
+
+MemoryTexture* ToTexture(GdkPixbuf* pixbuf) {
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf) != FALSE;
+    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels != (alpha ? 4 : 3)) {
+        return nullptr;
+    }
+    const auto width = static_cast<uint32_t>(gdk_pixbuf_get_width(pixbuf));
+    const auto height = static_cast<uint32_t>(gdk_pixbuf_get_height(pixbuf));
+    MemoryTexture* texture = MemoryTexture::Create(width, height);
+    if (texture == nullptr) return nullptr;
+    const guint8* src = gdk_pixbuf_read_pixels(pixbuf);
+    const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+    uint8_t* dst = texture->pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        const guint8* s = src + y * stride;
+        for (uint32_t x = 0; x < width; ++x, s += channels, dst += 4) {
+            dst[0] = s[2];
+            dst[1] = s[1];
+            dst[2] = s[0];
+            dst[3] = alpha ? s[3] : 255;
+        }
+    }
+    return texture;
+}
+
+}  // namespace
+
+Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
+                         const DecodeLimits& limits) {
+    if (path == nullptr || width == 0 || height == 0 || width > 16384 || height > 16384)
+        return nullptr;
+    FileBytes file;
+    if (!ReadCapped(path, limits.maxFileBytes, &file)) return nullptr;
+    LoadContext ctx{Recognise(file, path), {}, width, height, limits.maxWorkBytes};
+    if (ctx.kind == Kind::Jpeg) ctx.jpeg = ReadJpegFrame(file);
+    GdkPixbuf* pixbuf = ctx.kind != Kind::None ? RunLoader(file, &ctx) : nullptr;
+    std::free(file.data);
+    if (pixbuf == nullptr) return nullptr;
+    pixbuf = Finish(pixbuf, width, height);
+    if (pixbuf == nullptr) return nullptr;
+    MemoryTexture* texture = ToTexture(pixbuf);
+    g_object_unref(pixbuf);
+    return texture;
+}
+
+DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, uint32_t height,
+                                     uint32_t, uint32_t, Format format, Pool, uint32_t, uint32_t,
+                                     uint32_t, void*, void*, Texture** texture) {
+    *texture =
+        format == Format::A8R8G8B8 ? DecodeImageFile(path, width, height, DecodeLimits{}) : nullptr;
+    return *texture != nullptr ? kDeviceOk : kDeviceFail;
+}
+
+}  // namespace tp
