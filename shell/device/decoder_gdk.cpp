@@ -172,6 +172,7 @@ struct JpegFrame {
     bool found = false;
     bool progressive = true;  // until a sequential frame header says otherwise
     int components = 4;
+    uint32_t width = 0, height = 0;
 };
 
 // The frame header (SOFn) before the first scan: whether the decode needs a
@@ -199,6 +200,8 @@ JpegFrame ReadJpegFrame(const FileBytes& file) {
             frame.found = true;
             frame.progressive = !(marker == 0xC0 || marker == 0xC1);
             frame.components = b[p + 7] > 0 ? b[p + 7] : 1;
+            frame.height = (b[p + 3] << 8) | b[p + 4];
+            frame.width = (b[p + 5] << 8) | b[p + 6];
             break;
         }
         p += length;
@@ -244,6 +247,26 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
         return;
     }
     gdk_pixbuf_loader_set_size(loader, static_cast<int>(ctx->width), static_cast<int>(ctx->height));
+}
+
+// The size the header claims, where the format puts it at a fixed place; 0
+// when unknown.
+void HeaderSize(const LoadContext& ctx, const FileBytes& file, double* width, double* height) {
+    const uint8_t* b = file.data;
+    *width = *height = 0;
+    if (ctx.kind == Kind::Jpeg) {
+        *width = ctx.jpeg.width;
+        *height = ctx.jpeg.height;
+    } else if (ctx.kind == Kind::Bmp && Le32(b + 14) == 12) {
+        *width = Le16(b + 18);
+        *height = Le16(b + 20);
+    } else if (ctx.kind == Kind::Bmp) {
+        *width = std::fabs(static_cast<double>(static_cast<int32_t>(Le32(b + 18))));
+        *height = std::fabs(static_cast<double>(static_cast<int32_t>(Le32(b + 22))));
+    } else if (ctx.kind == Kind::Tga) {
+        *width = Le16(b + 12);
+        *height = Le16(b + 14);
+    }
 }
 
 const char* LoaderName(Kind kind) {
@@ -331,7 +354,14 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     if (!ReadCapped(path, limits.maxFileBytes, &file)) return nullptr;
     LoadContext ctx{Recognise(file, path), {}, width, height, limits.maxWorkBytes};
     if (ctx.kind == Kind::Jpeg) ctx.jpeg = ReadJpegFrame(file);
-    GdkPixbuf* pixbuf = ctx.kind != Kind::None ? RunLoader(file, &ctx) : nullptr;
+    // The header's own claim is checked first, so that the usual refusals
+    // never reach a loader (some complain on stderr when stopped); the
+    // loader's size-prepared check stays the one that counts.
+    double claimedWidth = 0, claimedHeight = 0;
+    if (ctx.kind != Kind::None) HeaderSize(ctx, file, &claimedWidth, &claimedHeight);
+    const bool overBudget =
+        WorkBytes(ctx, claimedWidth, claimedHeight) > static_cast<double>(ctx.maxWorkBytes);
+    GdkPixbuf* pixbuf = ctx.kind != Kind::None && !overBudget ? RunLoader(file, &ctx) : nullptr;
     std::free(file.data);
     if (pixbuf == nullptr) return nullptr;
     pixbuf = Finish(pixbuf, width, height);

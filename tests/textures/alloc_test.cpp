@@ -1,0 +1,145 @@
+// Steady frames allocate nothing: once slots 0, 1 and 2 hold buffers, the
+// only allocations left are the decoder's, in the frames that load a file.
+// The link routes every malloc-family and operator new call made from the
+// module's static code through the counters below.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "shell/state.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/textures/fixtures.h"
+
+namespace {
+size_t gAllocations = 0;
+}
+
+extern "C" {
+void* __real_malloc(size_t);
+void* __real_calloc(size_t, size_t);
+void* __real_realloc(void*, size_t);
+void* __wrap_malloc(size_t n) {
+    return ++gAllocations, __real_malloc(n);
+}
+void* __wrap_calloc(size_t n, size_t m) {
+    return ++gAllocations, __real_calloc(n, m);
+}
+void* __wrap_realloc(void* p, size_t n) {
+    return ++gAllocations, __real_realloc(p, n);
+}
+void* __real__Znwm(size_t);
+void* __real__Znam(size_t);
+void* __real__ZnwmRKSt9nothrow_t(size_t, const std::nothrow_t&);
+void* __real__ZnamRKSt9nothrow_t(size_t, const std::nothrow_t&);
+void* __wrap__Znwm(size_t n) {
+    return ++gAllocations, __real__Znwm(n);
+}
+void* __wrap__Znam(size_t n) {
+    return ++gAllocations, __real__Znam(n);
+}
+void* __wrap__ZnwmRKSt9nothrow_t(size_t n, const std::nothrow_t& t) {
+    return ++gAllocations, __real__ZnwmRKSt9nothrow_t(n, t);
+}
+void* __wrap__ZnamRKSt9nothrow_t(size_t n, const std::nothrow_t& t) {
+    return ++gAllocations, __real__ZnamRKSt9nothrow_t(n, t);
+}
+}
+
+namespace tp::test {
+namespace {
+
+// A device that does its work without logging, so that it allocates nothing
+// per frame itself: textures are made once, at the start.
+class QuietTexture final : public Texture, public Surface {
+  public:
+    QuietTexture(uint32_t w, uint32_t h) : width(w), pixels(size_t{w} * h) {}
+    DeviceResult GetSurfaceLevel(uint32_t, Surface** surface) override {
+        *surface = this;
+        return kDeviceOk;
+    }
+    DeviceResult LockRect(LockedRect* locked, uint32_t) override {
+        locked->pitch = static_cast<int32_t>(width * 4);
+        locked->bits = pixels.data();
+        return kDeviceOk;
+    }
+    DeviceResult UnlockRect() override { return kDeviceOk; }
+    uint32_t Release() override { return 1; }  // owned by the device
+
+    uint32_t width;
+    std::vector<uint32_t> pixels;
+};
+
+class QuietDevice final : public Device {
+  public:
+    DeviceResult Clear(uint32_t, uint32_t, float, uint32_t) override { return kDeviceOk; }
+    DeviceResult SetRenderState(RenderState, uint32_t) override { return kDeviceOk; }
+    DeviceResult SetPixelShaderNone() override { return kDeviceOk; }
+    DeviceResult SetTextureStageState(uint32_t, TextureStageState, uint32_t) override {
+        return kDeviceOk;
+    }
+    DeviceResult SetSamplerState(uint32_t, SamplerState, uint32_t) override { return kDeviceOk; }
+    DeviceResult SetTexture(uint32_t, Texture*) override { return kDeviceOk; }
+    DeviceResult SetFVF(uint32_t) override { return kDeviceOk; }
+    DeviceResult DrawPrimitiveUP(PrimitiveType, uint32_t, const void*, uint32_t) override {
+        return kDeviceOk;
+    }
+    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t, uint32_t, Format, Pool,
+                               Texture** texture) override {
+        textures.push_back(std::make_unique<QuietTexture>(width, height));
+        *texture = textures.back().get();
+        return kDeviceOk;
+    }
+    std::vector<std::unique_ptr<QuietTexture>> textures;
+};
+
+TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
+    FreshSaverState();
+    ScriptedPlatform platform;
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.path() / "resources" / "textures");
+    folder.Write("resources/textures/a.jpg", EncodeJpeg(Quadrants(320, 240), JpegKind::Baseline));
+    folder.Write("resources/textures/b.bmp", EncodeBmp(Quadrants(64, 64), BmpKind::Rgb24));
+
+    QuietDevice device;
+    ASSERT_TRUE(StartIn(folder, &device));
+
+    // 40 ms frames; the clock is also set directly, in case it does not
+    // follow the tick.
+    int frame = 0;
+    auto render = [&] {
+        ++frame;
+        platform.tick += 40;
+        gSaver.motion.clock.smoothedClock = static_cast<float>(frame) * 0.04f;
+        SaverRender();
+    };
+    const TextureSlots& slots = gSaver.textures.slots;
+    while (slots.pixels[0] == nullptr || slots.pixels[1] == nullptr || slots.pixels[2] == nullptr) {
+        render();
+        ASSERT_LT(frame, 10000);
+    }
+
+    size_t steady = 0, loads = 0, decoderAllocations = 0;
+    for (int i = 0; i < 2000; ++i) {  // 80 s: three more fades
+        const int draws = platform.draws;
+        const size_t before = gAllocations;
+        render();
+        const size_t made = gAllocations - before;
+        if (platform.draws != draws) {
+            ++loads;  // a pick, so a decode: outside the rule
+            decoderAllocations += made;
+        } else {
+            steady += made;
+        }
+    }
+    EXPECT_EQ(steady, 0u);
+    EXPECT_GE(loads, 3u);
+    EXPECT_GT(decoderAllocations, 0u);  // the counters do see the module's calls
+    SaverStop();
+    FreshSaverState();
+}
+
+}  // namespace
+}  // namespace tp::test

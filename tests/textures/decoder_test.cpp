@@ -1,0 +1,381 @@
+// What the decoder makes of files users drop into the folder: the right
+// picture, or a zero-filled slot; never a crash, a hang or a leak.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "shell/device/decoder_gdk.h"
+#include "shell/state.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/textures/fixtures.h"
+
+namespace tp::test {
+namespace {
+
+enum class Expect { Picture, GreyPicture, Zeros };
+
+bool IsZeroSlot(const uint8_t* pixels) {
+    for (size_t i = 0; i < 256 * 256 * 4; ++i) {
+        if (pixels[i] != 0) return false;
+    }
+    return true;
+}
+
+// The quadrant centres of a Quadrants() source, as shown in the slot.
+void ExpectQuadrants(const uint8_t* pixels, const Image& source, int tolerance) {
+    const int centres[4][2] = {{64, 64}, {192, 64}, {64, 192}, {192, 192}};
+    const int sourceAt[4][2] = {{source.width / 4, source.height / 4},
+                                {source.width * 3 / 4, source.height / 4},
+                                {source.width / 4, source.height * 3 / 4},
+                                {source.width * 3 / 4, source.height * 3 / 4}};
+    for (int q = 0; q < 4; ++q) {
+        const Rgba got = SlotPixel(pixels, centres[q][0], centres[q][1]);
+        const Rgba want = source.at(sourceAt[q][0], sourceAt[q][1]);
+        EXPECT_NEAR(got.r, want.r, tolerance) << "quadrant " << q;
+        EXPECT_NEAR(got.g, want.g, tolerance) << "quadrant " << q;
+        EXPECT_NEAR(got.b, want.b, tolerance) << "quadrant " << q;
+        EXPECT_EQ(got.a, 255) << "quadrant " << q;
+    }
+}
+
+class DecoderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { FreshSaverState(); }
+    void TearDown() override { FreshSaverState(); }
+
+    // Loads into slot 0 over a non-zero fill, so a zero result is the load's.
+    const uint8_t* Load(const std::string& path) {
+        LoadSlot(nullptr, 0);
+        std::memset(gSaver.textures.slots.pixels[0], 0x5A, 256 * 256 * 4);
+        LoadSlot(path.c_str(), 0);
+        EXPECT_EQ(gSaver.textures.slots.width[0], 256);
+        EXPECT_EQ(gSaver.textures.slots.height[0], 256);
+        return gSaver.textures.slots.pixels[0];
+    }
+
+    ScratchFolder folder;
+};
+
+struct BadInput {
+    const char* label;
+    std::function<std::string(const ScratchFolder&)> make;  // returns the path
+    Expect expect;
+};
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> out(n);
+    for (auto& b : out) b = static_cast<uint8_t>(gen());
+    return out;
+}
+
+const Image kColour = Quadrants(64, 48);
+const Image kGrey = Quadrants(64, 48, true);
+
+TEST_F(DecoderTest, EveryInputGivesThePictureOrZeros) {
+    const std::vector<BadInput> table = {
+        {"zero bytes", [](auto& f) { return f.Write("empty.jpg", std::string()); }, Expect::Zeros},
+        {"truncated jpeg",
+         [](auto& f) {
+             auto jpeg = EncodeJpeg(kColour, JpegKind::Baseline);
+             jpeg.resize(jpeg.size() / 2);
+             return f.Write("half.jpg", jpeg);
+         },
+         Expect::Zeros},
+        {"random bytes .jpg", [](auto& f) { return f.Write("noise.jpg", RandomBytes(5000, 1)); },
+         Expect::Zeros},
+        {"random bytes .tga", [](auto& f) { return f.Write("noise.tga", RandomBytes(5000, 2)); },
+         Expect::Zeros},
+        {"random after jpeg signature",
+         [](auto& f) {
+             auto bytes = RandomBytes(5000, 3);
+             bytes[0] = 0xFF, bytes[1] = 0xD8, bytes[2] = 0xFF;
+             return f.Write("sig.jpg", bytes);
+         },
+         Expect::Zeros},
+        {"random after bmp signature",
+         [](auto& f) {
+             auto bytes = EncodeBmp(kColour, BmpKind::Rgb24);
+             auto noise = RandomBytes(bytes.size() - 54, 4);
+             std::copy(noise.begin(), noise.end(), bytes.begin() + 54);
+             bytes[18] = 0xFF, bytes[19] = 0xFF, bytes[20] = 0xFF;  // width far past the data
+             return f.Write("sig.bmp", bytes);
+         },
+         Expect::Zeros},
+        {"directory named .jpg",
+         [](auto& f) {
+             std::filesystem::create_directory(f.path() / "x.jpg");
+             return (f.path() / "x.jpg").string();
+         },
+         Expect::Zeros},
+        {"dangling link",
+         [](auto& f) {
+             std::filesystem::create_symlink(f.path() / "gone", f.path() / "link.jpg");
+             return (f.path() / "link.jpg").string();
+         },
+         Expect::Zeros},
+        {"fifo",
+         [](auto& f) {
+             const std::string path = (f.path() / "pipe.jpg").string();
+             mkfifo(path.c_str(), 0600);
+             return path;
+         },
+         Expect::Zeros},
+        {"png named .jpg",
+         [](auto& f) {
+             const std::string path = (f.path() / "png.jpg").string();
+             EXPECT_EQ(std::system(("convert -size 16x16 xc:red PNG:'" + path + "'").c_str()), 0);
+             return path;
+         },
+         Expect::Zeros},
+        {"text named .jpg",
+         [](auto& f) { return f.Write("readme.jpg", std::string("just some words\n")); },
+         Expect::Zeros},
+        {"tga content named .jpg",
+         [](auto& f) {
+             return f.Write("tga.jpg", EncodeTga(kColour, TgaKind::True24, false, false));
+         },
+         Expect::Zeros},
+        {"jpeg claiming 60000 x 60000",
+         [](auto& f) { return f.Write("huge.jpg", JpegHeaderOnly(60000, 60000, false)); },
+         Expect::Zeros},
+        {"progressive jpeg claiming 60000 x 60000",
+         [](auto& f) { return f.Write("hugep.jpg", JpegHeaderOnly(60000, 60000, true)); },
+         Expect::Zeros},
+        {"bmp claiming 60000 x 60000",
+         [](auto& f) {
+             auto bytes = EncodeBmp(kColour, BmpKind::Rgb24);
+             bytes[18] = 0x60, bytes[19] = 0xEA, bytes[20] = 0, bytes[21] = 0;  // 60000
+             bytes[22] = 0x60, bytes[23] = 0xEA, bytes[24] = 0, bytes[25] = 0;
+             return f.Write("huge.bmp", bytes);
+         },
+         Expect::Zeros},
+        {"tga claiming 60000 x 60000",
+         [](auto& f) {
+             auto bytes = EncodeTga(kColour, TgaKind::True24, false, false);
+             bytes[12] = 0x60, bytes[13] = 0xEA, bytes[14] = 0x60, bytes[15] = 0xEA;
+             return f.Write("huge.tga", bytes);
+         },
+         Expect::Zeros},
+        // Usable files, in the variants the loaders must cope with.
+        {"tga 24 bottom-up",
+         [](auto& f) {
+             return f.Write("a.tga", EncodeTga(kColour, TgaKind::True24, false, false));
+         },
+         Expect::Picture},
+        {"tga 24 top-down",
+         [](auto& f) { return f.Write("b.tga", EncodeTga(kColour, TgaKind::True24, false, true)); },
+         Expect::Picture},
+        {"tga 32",
+         [](auto& f) {
+             return f.Write("c.TGA", EncodeTga(kColour, TgaKind::True32, false, false));
+         },
+         Expect::Picture},
+        {"tga 16",
+         [](auto& f) {
+             return f.Write("d.tga", EncodeTga(kColour, TgaKind::True16, false, false));
+         },
+         Expect::Picture},
+        {"tga paletted",
+         [](auto& f) {
+             return f.Write("e.tga", EncodeTga(kColour, TgaKind::Paletted, false, false));
+         },
+         Expect::Picture},
+        {"tga greyscale",
+         [](auto& f) { return f.Write("f.tga", EncodeTga(kGrey, TgaKind::Grey, false, false)); },
+         Expect::GreyPicture},
+        {"tga rle 24",
+         [](auto& f) { return f.Write("g.tga", EncodeTga(kColour, TgaKind::True24, true, true)); },
+         Expect::Picture},
+        {"tga rle paletted",
+         [](auto& f) {
+             return f.Write("h.tga", EncodeTga(kColour, TgaKind::Paletted, true, false));
+         },
+         Expect::Picture},
+        {"tga rle grey",
+         [](auto& f) { return f.Write("i.tga", EncodeTga(kGrey, TgaKind::Grey, true, false)); },
+         Expect::GreyPicture},
+        {"bmp 24 bottom-up",
+         [](auto& f) { return f.Write("a.bmp", EncodeBmp(kColour, BmpKind::Rgb24)); },
+         Expect::Picture},
+        {"bmp 24 top-down",
+         [](auto& f) { return f.Write("b.bmp", EncodeBmp(kColour, BmpKind::Rgb24TopDown)); },
+         Expect::Picture},
+        {"bmp 16", [](auto& f) { return f.Write("c.bmp", EncodeBmp(kColour, BmpKind::Rgb16)); },
+         Expect::Picture},
+        {"bmp rle8", [](auto& f) { return f.Write("d.bmp", EncodeBmp(kColour, BmpKind::Rle8)); },
+         Expect::Picture},
+        {"bmp content named .jpg",
+         [](auto& f) { return f.Write("bmp.jpg", EncodeBmp(kColour, BmpKind::Rgb24)); },
+         Expect::Picture},
+        {"jpeg baseline",
+         [](auto& f) { return f.Write("a.jpg", EncodeJpeg(kColour, JpegKind::Baseline)); },
+         Expect::Picture},
+        {"jpeg progressive",
+         [](auto& f) { return f.Write("b.jpg", EncodeJpeg(kColour, JpegKind::Progressive)); },
+         Expect::Picture},
+        {"jpeg cmyk", [](auto& f) { return f.Write("c.jpg", EncodeJpeg(kColour, JpegKind::Cmyk)); },
+         Expect::Picture},
+        {"jpeg greyscale",
+         [](auto& f) { return f.Write("d.jpg", EncodeJpeg(kGrey, JpegKind::Grey)); },
+         Expect::GreyPicture},
+        {"name with spaces",
+         [](auto& f) {
+             return f.Write("my holiday photo.jpg", EncodeJpeg(kColour, JpegKind::Baseline));
+         },
+         Expect::Picture},
+        {"name not in UTF-8",
+         [](auto& f) {
+             return f.Write("caf\xE9\xFF.jpg", EncodeJpeg(kColour, JpegKind::Baseline));
+         },
+         Expect::Picture},
+    };
+    for (const BadInput& row : table) {
+        SCOPED_TRACE(row.label);
+        const uint8_t* pixels = Load(row.make(folder));
+        switch (row.expect) {
+            case Expect::Zeros:
+                EXPECT_TRUE(IsZeroSlot(pixels));
+                break;
+            case Expect::Picture:
+                ExpectQuadrants(pixels, kColour, 24);
+                break;
+            case Expect::GreyPicture:
+                ExpectQuadrants(pixels, kGrey, 24);
+                break;
+        }
+    }
+}
+
+TEST_F(DecoderTest, UnreadableFileIsZerosUnlessWeMayReadAnyway) {
+    const std::string path = folder.Write("locked.jpg", EncodeJpeg(kColour, JpegKind::Baseline));
+    chmod(path.c_str(), 0);
+    const uint8_t* pixels = Load(path);
+    if (access(path.c_str(), R_OK) == 0) {
+        ExpectQuadrants(pixels, kColour, 24);  // root reads it all the same
+    } else {
+        EXPECT_TRUE(IsZeroSlot(pixels));
+    }
+}
+
+TEST_F(DecoderTest, StretchesToTheSlotWithoutCropping) {
+    // Marks at a quarter of the width and height land at 64 in the slot only
+    // when the whole picture is scaled to 256 x 256.
+    const Image marks = QuarterMarks(640, 480);
+    for (const std::string& path :
+         {folder.Write("wide.bmp", EncodeBmp(marks, BmpKind::Rgb24)),
+          folder.Write("wide.jpg", EncodeJpeg(marks, JpegKind::Baseline))}) {
+        SCOPED_TRACE(path);
+        const uint8_t* pixels = Load(path);
+        const struct {
+            int x, y;
+            Rgba want;
+        } probes[] = {{58, 200, {255, 0, 0, 255}}, {70, 200, {0, 0, 255, 255}},
+                      {200, 58, {0, 255, 0, 255}}, {200, 70, {0, 0, 255, 255}},
+                      {2, 2, {255, 0, 0, 255}},    {253, 253, {0, 0, 255, 255}}};
+        for (const auto& probe : probes) {
+            const Rgba got = SlotPixel(pixels, probe.x, probe.y);
+            EXPECT_NEAR(got.r, probe.want.r, 24) << probe.x << "," << probe.y;
+            EXPECT_NEAR(got.g, probe.want.g, 24) << probe.x << "," << probe.y;
+            EXPECT_NEAR(got.b, probe.want.b, 24) << probe.x << "," << probe.y;
+        }
+    }
+}
+
+TEST_F(DecoderTest, FollowsExifOrientation) {
+    // Orientation 6: the stored picture is shown turned 90 degrees clockwise,
+    // so the stored bottom-left quadrant appears top-left.
+    const std::string path =
+        folder.Write("turned.jpg", WithExifOrientation(EncodeJpeg(kColour, JpegKind::Baseline), 6));
+    const uint8_t* pixels = Load(path);
+    const struct {
+        int x, y;
+        Rgba want;
+    } probes[] = {{64, 64, {0, 0, 255, 255}},
+                  {192, 64, {255, 0, 0, 255}},
+                  {64, 192, {255, 255, 255, 255}},
+                  {192, 192, {0, 255, 0, 255}}};
+    for (const auto& probe : probes) {
+        const Rgba got = SlotPixel(pixels, probe.x, probe.y);
+        EXPECT_NEAR(got.r, probe.want.r, 24) << probe.x << "," << probe.y;
+        EXPECT_NEAR(got.g, probe.want.g, 24) << probe.x << "," << probe.y;
+        EXPECT_NEAR(got.b, probe.want.b, 24) << probe.x << "," << probe.y;
+    }
+}
+
+TEST_F(DecoderTest, LimitsRefuseBeforeDecoding) {
+    // A 1024 x 1024 picture needs 4 MiB to decode; files of a few KiB.
+    const Image big = Solid(1024, 1024, {10, 20, 30, 255});
+    const struct {
+        const char* label;
+        std::string path;
+        DecodeLimits limits;
+        bool decodes;
+    } table[] = {
+        {"bmp within limits", folder.Write("big.bmp", EncodeBmp(big, BmpKind::Rle8)), {}, true},
+        {"bmp over the work budget",
+         folder.path() / "big.bmp",
+         {kDecodeMaxFileBytes, 4u << 20},
+         false},
+        {"tga over the work budget",
+         folder.Write("big.tga", EncodeTga(big, TgaKind::True24, true, false)),
+         {kDecodeMaxFileBytes, 4u << 20},
+         false},
+        {"progressive jpeg within limits",
+         folder.Write("big.jpg", EncodeJpeg(big, JpegKind::Progressive)),
+         {},
+         true},
+        {"progressive jpeg counts its coefficients",
+         folder.path() / "big.jpg",
+         {kDecodeMaxFileBytes, 6u << 20},
+         false},
+        {"stray bytes within limits",
+         folder.Write("stray.jpg",
+                      WithStrayBytesBeforeFrame(EncodeJpeg(big, JpegKind::Progressive))),
+         {},
+         true},
+        {"the loader's own size check refuses what the header walk missed",
+         folder.path() / "stray.jpg",
+         {kDecodeMaxFileBytes, 6u << 20},
+         false},
+        {"baseline jpeg decodes at a reduced scale",
+         folder.Write("small.jpg", EncodeJpeg(big, JpegKind::Baseline)),
+         {kDecodeMaxFileBytes, 2u << 20},
+         true},
+        {"file over the read cap", folder.path() / "small.jpg", {1000, kDecodeMaxWorkBytes}, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.label);
+        Texture* texture = DecodeImageFile(row.path.c_str(), 256, 256, row.limits);
+        EXPECT_EQ(texture != nullptr, row.decodes);
+        if (texture != nullptr) texture->Release();
+    }
+}
+
+size_t ThreadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+TEST_F(DecoderTest, DecodingStartsNoThreads) {
+    const size_t before = ThreadCount();
+    for (const std::string& path :
+         {folder.Write("a.jpg", EncodeJpeg(kColour, JpegKind::Progressive)),
+          folder.Write("a.bmp", EncodeBmp(kColour, BmpKind::Rle8)),
+          folder.Write("a.tga", EncodeTga(kColour, TgaKind::Paletted, true, false))}) {
+        Load(path);
+    }
+    EXPECT_EQ(ThreadCount(), before);
+}
+
+}  // namespace
+}  // namespace tp::test
