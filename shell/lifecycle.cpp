@@ -92,10 +92,7 @@ int32_t SaverRender() {
     AdvanceAnimationTime(frameDelta);
     if (gSaver.textures.slots.pixels[0] != nullptr) {
         BuildWarpGrid();  // enters the single-precision float mode
-        // Interim: restores the float mode right after the grid. Moves into
-        // ComposeFrame, right after the feedback weights, once it lands.
-        if (gSaver.motion.floatMode.changed) LeaveWarpFloatMode(gSaver.motion.floatMode);
-        ComposeFrame();
+        ComposeFrame();   // leaves it after the feedback weights
     }
     return PresentFrame();
 }

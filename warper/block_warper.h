@@ -8,9 +8,39 @@
 
 namespace tp {
 
-void BlockWarper(WarpNode topLeft, WarpNode topRight, WarpNode bottomLeft, WarpNode bottomRight, int32_t x0,
-                 int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous, int32_t prevWeight,
-                 int32_t texelWeight, uint32_t* destination, int32_t stride, const uint32_t* image,
-                 uint8_t bilinear);
+// The plain scalar renderer, reading `image` directly. It is the reference
+// every faster path must match byte for byte.
+void BlockWarper(WarpNode topLeft, WarpNode topRight, WarpNode bottomLeft, WarpNode bottomRight,
+                 int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
+                 int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,
+                 const uint32_t* image, uint8_t bilinear);
+
+// Adds the same whole number of periods to four corner coordinates so that
+// the smallest lies between 2^29 and 2^30 when it was negative; leaves them
+// alone otherwise (NaN included).
+void ShiftPeriod(float* a, float* b, float* c, float* d);
+
+// The image with column 0 repeated after column 255 and row 0 after row 255,
+// so that a texel and its right neighbour are one 64-bit load and the wrap
+// needs no masking. The packed paths read only this copy.
+inline constexpr int kPaddedPitch = 257;
+inline constexpr int kPaddedRows = 257;
+struct PaddedImage {
+    alignas(64) uint32_t texel[kPaddedPitch * kPaddedRows];
+};
+void PadImage(const uint32_t* image, PaddedImage* padded);
+
+// Pixel loop implementations. Auto picks the fastest one this build and CPU
+// offer; the packed ones exist only on x86.
+enum class WarpPath : uint8_t { Auto, Scalar, Sse2, Avx2 };
+bool WarpPathAvailable(WarpPath path);
+WarpPath BestWarpPath();
+
+// BlockWarper through the chosen path. A path that is not available, or a
+// packed path without `padded`, falls back to the scalar one.
+void WarpBlock(WarpPath path, const PaddedImage* padded, WarpNode topLeft, WarpNode topRight,
+               WarpNode bottomLeft, WarpNode bottomRight, int32_t x0, int32_t y0, int32_t x1,
+               int32_t y1, const uint32_t* previous, int32_t prevWeight, int32_t texelWeight,
+               uint32_t* destination, int32_t stride, const uint32_t* image, uint8_t bilinear);
 
 }  // namespace tp

@@ -1,0 +1,113 @@
+// Whole-frame composition, packed path against the scalar reference in the
+// same run. Run with --benchmark_repetitions=N for medians.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "shell/state.h"
+
+namespace tp {
+namespace {
+
+// Just enough of a lockable texture for ComposeFrame.
+class BenchTexture final : public Texture, public Surface {
+  public:
+    BenchTexture(int32_t width, int32_t height)
+        : pixels(static_cast<size_t>(width) * height, 0x80808080u) {}
+    DeviceResult GetSurfaceLevel(uint32_t, Surface** surface) override {
+        *surface = this;
+        return kDeviceOk;
+    }
+    DeviceResult LockRect(LockedRect* locked, uint32_t) override {
+        locked->bits = pixels.data();
+        return kDeviceOk;
+    }
+    DeviceResult UnlockRect() override { return kDeviceOk; }
+    uint32_t Release() override { return 1; }
+    std::vector<uint32_t> pixels;
+};
+
+constexpr float kPeriod = 536870912.0f;
+
+// A smooth, slightly twisted field covering about half the image, like the
+// default zoom.
+void FillGrid(float w, float h) {
+    for (int i = 0; i < kGridColumns; ++i) {
+        for (int j = 0; j < kGridRows; ++j) {
+            const float x = static_cast<float>(i) / 34.0f, y = static_cast<float>(j) / 26.0f;
+            WarpNode& n = gSaver.motion.grid.node[i][j];
+            n.u = kPeriod * (0.25f + 0.55f * x + 0.05f * std::sin(6.0f * y));
+            n.v = kPeriod * (0.25f + 0.55f * y + 0.05f * std::cos(5.0f * x));
+            n.uDx = 0.55f * kPeriod / w;
+            n.uDy = 0.3f * kPeriod / h * std::cos(6.0f * y);
+            n.uDxDy = 0.0f;
+            n.vDx = -0.25f * kPeriod / w * std::sin(5.0f * x);
+            n.vDy = 0.55f * kPeriod / h;
+            n.vDxDy = 0.0f;
+        }
+    }
+}
+
+void ComposeBench(benchmark::State& state, WarpPath path) {
+    const auto size = static_cast<int32_t>(state.range(0));
+    const bool bilinear = state.range(1) != 0;
+    const bool blend = state.range(2) != 0;
+
+    std::mt19937 rng(1);
+    std::vector<uint32_t> slot(65536);
+    for (uint32_t& p : slot) p = static_cast<uint32_t>(rng());
+    BenchTexture targets[2] = {{size, size}, {size, size}};
+
+    SaverLoad();
+    gSaver.textures.slots.pixels[0] = reinterpret_cast<uint8_t*>(slot.data());
+    gSaver.textures.slots.width[0] = gSaver.textures.slots.height[0] = 256;
+    gSaver.targets.texture[0] = &targets[0];
+    gSaver.targets.texture[1] = &targets[1];
+    gSaver.targets.targetWidth = gSaver.targets.targetHeight = size;
+    gSaver.tunables.bilinearSampling = bilinear ? 1 : 0;
+    gSaver.tunables.motionBlurLevel = blend ? 7 : 0;
+    gSaver.compose.path = path;
+    FillGrid(static_cast<float>(size), static_cast<float>(size));
+
+    for (auto _ : state) {
+        ++gSaver.shell.frameCounter;
+        ComposeFrame();
+        benchmark::ClobberMemory();
+    }
+    const double pixels = static_cast<double>(size) * size;
+    state.counters["per_pixel"] = benchmark::Counter(
+        pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(bilinear ? (blend ? "bilinear+blend" : "bilinear+copy")
+                            : (blend ? "nearest+blend" : "nearest+copy"));
+
+    gSaver.textures.slots.pixels[0] = nullptr;
+    gSaver.targets = RenderTargets{};
+}
+
+void BM_ComposeFrame(benchmark::State& state) {
+    ComposeBench(state, WarpPath::Auto);
+}
+void BM_ComposeFrameScalar(benchmark::State& state) {
+    ComposeBench(state, WarpPath::Scalar);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"size", "bilinear", "blend"});
+    for (int64_t size : {256, 512}) {
+        for (int64_t bilinear : {1, 0}) {
+            for (int64_t blend : {1, 0}) b->Args({size, bilinear, blend});
+        }
+    }
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_ComposeFrame)->Apply(Sizes);
+BENCHMARK(BM_ComposeFrameScalar)->Apply(Sizes);
+
+}  // namespace
+}  // namespace tp
+
+BENCHMARK_MAIN();

@@ -1,0 +1,106 @@
+// SSE2 pixel loops, four pixels per step. SSE2 has no gathers and no 32-bit
+// low multiply, so texels are fetched one by one and the multiply is built
+// from two 32 x 32 -> 64 multiplies.
+#include "warper/row_kernels.h"
+
+#if defined(__SSE2__) && !defined(TIDEPOOL_SCALAR_ONLY)
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "warper/row_simd.h"
+
+namespace tp {
+
+namespace {
+
+struct Sse2 {
+    using Reg = __m128i;
+    static constexpr int kLanes = 4;
+
+    static Reg Set1(uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
+    static Reg LaneIndex() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static Reg Add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
+    static Reg Mullo32(Reg a, Reg b) {
+        const Reg even = _mm_mul_epu32(a, b);
+        const Reg odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    }
+    template <int n>
+    static Reg Srli32(Reg a) {
+        return _mm_srli_epi32(a, n);
+    }
+    template <int n>
+    static Reg Slli32(Reg a) {
+        return _mm_slli_epi32(a, n);
+    }
+    template <int n>
+    static Reg Srli16(Reg a) {
+        return _mm_srli_epi16(a, n);
+    }
+    static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
+    static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    static Reg Xor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+    static Reg Unpacklo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
+    static Reg Unpackhi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
+    static Reg Unpacklo32(Reg a, Reg b) { return _mm_unpacklo_epi32(a, b); }
+    static Reg Unpackhi32(Reg a, Reg b) { return _mm_unpackhi_epi32(a, b); }
+    static Reg Unpacklo64(Reg a, Reg b) { return _mm_unpacklo_epi64(a, b); }
+    static Reg Unpackhi64(Reg a, Reg b) { return _mm_unpackhi_epi64(a, b); }
+    static Reg Add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
+    static Reg AddsU16(Reg a, Reg b) { return _mm_adds_epu16(a, b); }
+    static Reg Mullo16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
+    static Reg MulHiU16(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
+    static Reg PackUS16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
+
+    static Reg Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const Reg*>(p)); }
+    static void Store(uint32_t* p, Reg x) { _mm_storeu_si128(reinterpret_cast<Reg*>(p), x); }
+    // Tails touch only the pixels that belong to the block.
+    static Reg LoadPart(const uint32_t* p, int count) {
+        uint32_t lanes[kLanes] = {};
+        std::memcpy(lanes, p, static_cast<size_t>(count) * sizeof(uint32_t));
+        return Load(lanes);
+    }
+    static void StorePart(uint32_t* p, Reg x, int count) {
+        uint32_t lanes[kLanes];
+        Store(lanes, x);
+        std::memcpy(p, lanes, static_cast<size_t>(count) * sizeof(uint32_t));
+    }
+
+    static void Indices(Reg index, uint32_t* out) { Store(out, index); }
+    static Reg Pair(const uint32_t* base, uint32_t k) {
+        return _mm_loadl_epi64(reinterpret_cast<const Reg*>(base + k));
+    }
+    static Reg Gather32(const uint32_t* base, Reg index) {
+        uint32_t k[kLanes];
+        Indices(index, k);
+        return _mm_setr_epi32(static_cast<int>(base[k[0]]), static_cast<int>(base[k[1]]),
+                              static_cast<int>(base[k[2]]), static_cast<int>(base[k[3]]));
+    }
+    // Pixels 0, 1 into a and 2, 3 into b, each as texel and right neighbour.
+    static void GatherPairs(const uint32_t* base, Reg index, Reg* a, Reg* b) {
+        uint32_t k[kLanes];
+        Indices(index, k);
+        *a = _mm_unpacklo_epi64(Pair(base, k[0]), Pair(base, k[1]));
+        *b = _mm_unpacklo_epi64(Pair(base, k[2]), Pair(base, k[3]));
+    }
+};
+
+}  // namespace
+
+const RowKernels* Sse2RowKernels() {
+    return &kPackedRowKernels<Sse2>;
+}
+
+}  // namespace tp
+
+#else
+
+namespace tp {
+const RowKernels* Sse2RowKernels() {
+    return nullptr;
+}
+}  // namespace tp
+
+#endif
