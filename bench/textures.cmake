@@ -1,0 +1,8 @@
+# Texture library: picture load against the decode floor and the naive
+# decode, the SIMD mix against its scalar reference, and the folder scan.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
+pkg_check_modules(BENCH_TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+add_executable(textures_bench ${CMAKE_CURRENT_LIST_DIR}/textures_bench.cpp)
+target_link_libraries(textures_bench PRIVATE tidepool_core benchmark::benchmark
+  PkgConfig::BENCH_GDKPIXBUF PkgConfig::BENCH_TURBOJPEG)

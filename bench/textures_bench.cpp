@@ -1,0 +1,185 @@
+// Picture load, mix and folder scan. Run with --benchmark_repetitions=N and
+// compare the medians within one run:
+//   BM_LoadSlot / BM_TurboJpegEighth    (the floor: entropy decoding must read the whole file)
+//   BM_FullDecodeResize / BM_LoadSlot
+//   BM_BlendSlotsScalar / BM_BlendSlots
+#include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/state.h"
+#include "textures/blend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder for the run, removed at exit.
+const fs::path& Scratch() {
+    static const fs::path path = [] {
+        std::string pattern = (fs::temp_directory_path() / "tidepool-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        std::atexit([] { fs::remove_all(Scratch()); });
+        return fs::path(pattern);
+    }();
+    return path;
+}
+
+// A 6000 x 4000 baseline JPEG with photo-like detail: smooth shading under
+// fine texture and noise, so the entropy decoder has real work.
+const std::string& PhotoJpeg() {
+    static const std::string path = [] {
+        const int w = 6000, h = 4000;
+        std::vector<unsigned char> rgb(size_t{w} * h * 3);
+        uint32_t noise = 12345;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const int grain = static_cast<int>(noise >> 27) - 16;
+                const int texture = ((x * 7 + y * 3) % 23) * 2 + ((x / 5 + y / 9) % 7) * 3;
+                unsigned char* p = &rgb[(size_t{static_cast<size_t>(y)} * w + x) * 3];
+                p[0] =
+                    static_cast<unsigned char>(std::clamp(x * 200 / w + texture + grain, 0, 255));
+                p[1] = static_cast<unsigned char>(
+                    std::clamp(y * 200 / h + texture / 2 + grain, 0, 255));
+                p[2] = static_cast<unsigned char>(std::clamp(128 + texture - grain, 0, 255));
+            }
+        }
+        tjhandle handle = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        if (tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0) !=
+            0)
+            std::abort();
+        const std::string file = (Scratch() / "photo.jpg").string();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
+        tjFree(jpeg);
+        tjDestroy(handle);
+        return file;
+    }();
+    return path;
+}
+
+std::vector<unsigned char> ReadFile(const std::string& path) {
+    std::vector<unsigned char> bytes(fs::file_size(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+    return bytes;
+}
+
+void BM_LoadSlot(benchmark::State& state) {
+    const std::string& path = PhotoJpeg();
+    tp::SaverLoad();
+    for (auto _ : state) {
+        tp::LoadSlot(path.c_str(), 0);
+        benchmark::DoNotOptimize(tp::gSaver.textures.slots.pixels[0][0]);
+    }
+    state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
+    tp::SaverUnload();
+}
+
+// The floor: read the file and decode it at 1/8 scale, nothing else.
+void BM_TurboJpegEighth(benchmark::State& state) {
+    const std::string& path = PhotoJpeg();
+    tjhandle handle = tjInitDecompress();
+    std::vector<unsigned char> out(size_t{750} * 500 * 4);
+    for (auto _ : state) {
+        const std::vector<unsigned char> bytes = ReadFile(path);
+        if (tjDecompress2(handle, bytes.data(), bytes.size(), out.data(), 750, 0, 500, TJPF_BGRA,
+                          0) != 0) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out[0]);
+    }
+    tjDestroy(handle);
+}
+
+// The naive way: full-size decode, then scale to 256 x 256.
+void BM_FullDecodeResize(benchmark::State& state) {
+    const std::string& path = PhotoJpeg();
+    for (auto _ : state) {
+        GdkPixbuf* full = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+        GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, 256, 256, GDK_INTERP_BILINEAR);
+        benchmark::DoNotOptimize(gdk_pixbuf_read_pixels(scaled));
+        g_object_unref(scaled);
+        g_object_unref(full);
+    }
+}
+
+struct BlendFixture {
+    BlendFixture() {
+        tp::SaverLoad();
+        tp::LoadSlot(nullptr, 1);
+        tp::LoadSlot(nullptr, 2);
+        for (size_t i = 0; i < 256 * 256 * 4; ++i) {
+            tp::gSaver.textures.slots.pixels[1][i] = static_cast<uint8_t>(i * 7);
+            tp::gSaver.textures.slots.pixels[2][i] = static_cast<uint8_t>(i * 13 + 5);
+        }
+        tp::BlendSlots(2, 1, 0, 0.37f);  // the target buffer, made once
+    }
+    ~BlendFixture() { tp::SaverUnload(); }
+};
+
+void BM_BlendSlots(benchmark::State& state) {
+    BlendFixture fixture;
+    for (auto _ : state) {
+        tp::BlendSlots(2, 1, 0, 0.37f);
+        benchmark::DoNotOptimize(tp::gSaver.textures.slots.pixels[0][0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 256 * 256 * 4);
+}
+
+void BM_BlendSlotsScalar(benchmark::State& state) {
+    BlendFixture fixture;
+    const tp::TextureSlots& slots = tp::gSaver.textures.slots;
+    const auto wFirst = static_cast<int32_t>((1.0f - 0.37f) * 255.0f);
+    const auto wSecond = static_cast<int32_t>(0.37f * 255.0f);
+    for (auto _ : state) {
+        tp::BlendBytesScalar(slots.pixels[2], slots.pixels[1], slots.pixels[0], 256 * 256 * 4,
+                             wFirst, wSecond);
+        benchmark::DoNotOptimize(slots.pixels[0][0]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 256 * 256 * 4);
+}
+
+// 10,000 entries, a third under each pattern.
+void BM_ScanImageFolder(benchmark::State& state) {
+    const fs::path folder = Scratch() / "many";
+    if (!fs::exists(folder)) {
+        fs::create_directory(folder);
+        const char* exts[] = {".tga", ".bmp", ".jpg"};
+        for (int i = 0; i < 10000; ++i) {
+            std::ofstream(folder / ("picture " + std::to_string(i) + exts[i % 3]));
+        }
+    }
+    tp::SaverLoad();
+    for (auto _ : state) {
+        tp::ScanImageFolder(folder.c_str());
+        if (tp::gSaver.textures.slots.count != 10000) state.SkipWithError("wrong count");
+    }
+    tp::SaverUnload();
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadSlot)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurboJpegEighth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullDecodeResize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlendSlots)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendSlotsScalar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanImageFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
