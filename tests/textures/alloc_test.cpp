@@ -106,13 +106,13 @@ TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
     QuietDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
 
-    // 40 ms frames; the clock is also set directly, in case it does not
+    // 100 ms frames; the clock is also set directly, in case it does not
     // follow the tick.
     int frame = 0;
     auto render = [&] {
         ++frame;
-        platform.tick += 40;
-        gSaver.motion.clock.smoothedClock = static_cast<float>(frame) * 0.04f;
+        platform.tick += 100;
+        gSaver.motion.clock.smoothedClock = static_cast<float>(frame) * 0.1f;
         SaverRender();
     };
     const TextureSlots& slots = gSaver.textures.slots;
@@ -122,7 +122,7 @@ TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
     }
 
     size_t steady = 0, loads = 0, decoderAllocations = 0;
-    for (int i = 0; i < 2000; ++i) {  // 80 s: three more fades
+    for (int i = 0; i < 1000; ++i) {  // 100 s: three or four more fades
         const int draws = platform.draws;
         const size_t before = gAllocations;
         render();
