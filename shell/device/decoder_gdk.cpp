@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,7 @@ bool ReadCapped(const char* path, size_t maxBytes, FileBytes* out) {
         ok = out->data != nullptr;
         while (ok && out->size < size) {
             const ssize_t got = read(fd, out->data + out->size, size - out->size);
+            if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;  // shrank while reading: keep what came
             out->size += static_cast<size_t>(got);
         }
