@@ -1,14 +1,75 @@
-// Placeholder until the motion engine lands.
+// The smoothed clock, the animation time and the behaviour drawn per start.
 #include "motion/clock.h"
 
+#include "motion/single_math.h"
 #include "platform/platform.h"
 #include "shell/state.h"
 
 namespace tp {
 
-void RecordStartTick() { gSaver.motion.clock.startTick = gPlatform.tickMs(); }
-void DrawBehaviourSeeds() {}
-float AdvanceClock() { return 0.0f; }
-void AdvanceAnimationTime(float) {}
+void RecordStartTick() {
+    gSaver.motion.clock.startTick = gPlatform.tickMs();
+}
+
+namespace {
+
+struct SeedDraw {
+    int k;     // the draw modulo 4096
+    bool odd;  // the draw modulo 2
+};
+
+SeedDraw Draw() {
+    const int r = gPlatform.drawRandom();
+    return {r % 4096, r % 2 == 1};
+}
+
+// (k * scale) / 4096, in single precision.
+float Scaled(int k, float scale) {
+    return static_cast<float>(k) * scale / 4096.0f;
+}
+
+}  // namespace
+
+void DrawBehaviourSeeds() {
+    BehaviourSeeds& seeds = gSaver.motion.seeds;
+    seeds.phaseA = Scaled(Draw().k, 6.28f);
+    seeds.phaseB = Scaled(Draw().k, 6.28f);
+    seeds.phaseC = Scaled(Draw().k, 6.28f);
+    seeds.phaseD = Scaled(Draw().k, 6.28f);
+    // The flipped sign is kept in the tunable, so it carries into later runs.
+    if (Draw().odd) gSaver.tunables.rotationRate = -gSaver.tunables.rotationRate;
+    for (int i = 0; i < 4; ++i) {
+        seeds.waveTimeRate[i] = 0.02f + Scaled(Draw().k, 0.015f);
+        seeds.waveFreqX[i] = 0.23f + Scaled(Draw().k, 0.12f);
+        seeds.waveFreqY[i] = 0.23f + Scaled(Draw().k, 0.12f);
+        seeds.wavePhase[i] = Scaled(Draw().k, 6.28f);
+        if (Draw().odd) seeds.waveTimeRate[i] = -seeds.waveTimeRate[i];
+        if (Draw().odd) seeds.waveFreqX[i] = -seeds.waveFreqX[i];
+        if (Draw().odd) seeds.waveFreqY[i] = -seeds.waveFreqY[i];
+        if (Draw().odd) seeds.wavePhase[i] = -seeds.wavePhase[i];
+    }
+}
+
+float AdvanceClock() {
+    FrameClock& clock = gSaver.motion.clock;
+    // Unsigned difference: stays right across one wrap of the tick.
+    const uint32_t elapsedMs = gPlatform.tickMs() - clock.startTick;
+    const float elapsed = static_cast<float>(elapsedMs);
+    if (clock.smoothedClock == 0.0f) {
+        clock.smoothedClock = elapsed * 0.001f / 0.92f;
+    } else {
+        clock.smoothedClock = clock.smoothedClock * 0.92f + elapsed * 0.08f * 0.001f;
+    }
+    const float frameDelta = clock.smoothedClock - clock.previousClock;
+    clock.previousClock = clock.smoothedClock;
+    return frameDelta;
+}
+
+void AdvanceAnimationTime(float frameDelta) {
+    const Tunables& tunables = gSaver.tunables;
+    const float speedFactor = (tunables.speedScale * 0.75f) *
+                              PowF(8.0f, 1.0f - 0.1f * static_cast<float>(tunables.speedLevel));
+    gSaver.motion.clock.animationTime += frameDelta * speedFactor;
+}
 
 }  // namespace tp

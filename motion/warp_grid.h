@@ -26,7 +26,16 @@ struct alignas(64) WarpGrid {
     WarpNode node[kGridColumns][kGridRows];
 };
 
-enum MotionMode : int { Wave = 0, Swirl, FineSwirl, PivotSpin, PivotZoom, Ripple, Radial, kModeCount };
+enum MotionMode : int {
+    Wave = 0,
+    Swirl,
+    FineSwirl,
+    PivotSpin,
+    PivotZoom,
+    Ripple,
+    Radial,
+    kModeCount
+};
 
 struct ModeWeights {
     float w[kModeCount];
@@ -37,10 +46,10 @@ struct Point2 {
 };
 
 struct WarpFrameParams {
-    float waveTime;      // 22.5 * T
-    float waveDivisor;   // 0.45 + 0.1 * sin(0.01 * waveTime)
-    float spinAngle;     // T * rotationRate * 6.28
-    float zoomPulse;     // 1 + 1.15 * (2^e - 1)
+    float waveTime;     // 22.5 * T
+    float waveDivisor;  // 0.45 + 0.1 * sin(0.01 * waveTime)
+    float spinAngle;    // T * rotationRate * 6.28
+    float zoomPulse;    // 1 + 1.15 * (2^e - 1)
     float rippleFreq[4];
     Point2 pivotA;
     float pivotAngleA;
@@ -56,10 +65,34 @@ struct FloatMode {
     bool changed;             // false: the mode was already right, nothing to restore
 };
 
+// Switches to single precision, round to nearest, all exceptions masked, and
+// returns the mode that was in force (changed is false when it already was).
 FloatMode EnterWarpFloatMode();
+// Loads a mode saved by EnterWarpFloatMode (or CurrentFloatMode).
 void LeaveWarpFloatMode(const FloatMode& previous);
+// The mode in force now; changed is false.
+FloatMode CurrentFloatMode();
 
 ModeWeights ComputeModeWeights();
-void BuildWarpGrid();
+
+// How the node loop evaluates its elementary functions. Plain calls the
+// single-precision wrappers once per term in the formulas' own order. The
+// vector paths take the per-frame terms once and the per-node ones several
+// nodes at a time with their own sine, cosine and arctangent: Baseline four
+// at a time (every build), Fast on the widest set the machine has (the same
+// bytes as Baseline). They agree with Plain up to an ulp or so of each
+// function.
+enum class MathsPath { Fast, Baseline, Plain };
+
+// Rebuilds gSaver.motion.grid, params and weights. Leaves the single-precision
+// float mode in force and its predecessor in gSaver.motion.floatMode; the frame
+// composition restores it.
+void BuildWarpGrid(MathsPath path = MathsPath::Fast);
+
+// Where node (i, j) samples the warp space: x spans +-0.6665, y +0.5 (top) to
+// -0.5 (bottom); odd columns and rows are the probes 0.05 beyond their corner.
+Point2 NodePosition(int column, int row);
+// The point that one mode maps (x, y) to, with this frame's params (Plain path).
+Point2 MapPoint(MotionMode mode, float x, float y);
 
 }  // namespace tp

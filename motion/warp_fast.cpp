@@ -1,0 +1,104 @@
+// The vector node loops and the choice between them.
+#include "motion/single_math.h"
+#include "motion/warp_fast_kernel.h"
+#include "shell/state.h"
+
+namespace tp {
+
+#if defined(TIDEPOOL_GRID_AVX2)
+// motion/warp_fast_avx2.cpp, built for AVX2 (without FMA, which would round
+// differently).
+void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const NodeBatch& batch);
+#endif
+
+namespace {
+
+FrameTerms TakeFrameTerms() {
+    const float t = gSaver.motion.clock.animationTime;
+    const BehaviourSeeds& s = gSaver.motion.seeds;
+    const WarpFrameParams& p = gSaver.motion.params;
+    const float a = gSaver.tunables.waveAmplitude;
+    FrameTerms f;
+    f.phaseA = s.phaseA;
+    f.phaseB = s.phaseB;
+    f.phaseC = s.phaseC;
+    f.phaseD = s.phaseD;
+    for (int k = 0; k < 4; ++k) {
+        f.waveRate[k] = p.waveTime * s.waveTimeRate[k];
+        f.freqX[k] = s.waveFreqX[k];
+        f.freqY[k] = s.waveFreqY[k];
+        f.phase[k] = s.wavePhase[k];
+    }
+    f.amplitude65 = 0.65f * a;
+    f.amplitude35 = 0.35f * a;
+    f.divisor = p.waveDivisor;
+    f.spinCos = CosF(p.spinAngle);
+    f.spinSin = SinF(p.spinAngle);
+    f.driftX = 2.0f * SinF(0.00613f * p.waveTime);
+    f.driftY = 2.0f * CosF(0.0138f * p.waveTime);
+    f.swirlRadiusTime = 0.53f * t;
+    f.swirlAngleTime = 0.45f * t;
+    f.fineRadiusTime = 1.59f * t;
+    f.fineAngleTime = 1.35f * t;
+    f.px = p.pivotA.x;
+    f.py = p.pivotA.y;
+    f.cosA = CosF(p.pivotAngleA);
+    f.sinA = SinF(p.pivotAngleA);
+    f.qx = p.pivotB.x;
+    f.qy = p.pivotB.y;
+    f.zoom = p.zoomPulse;
+    f.cosB = CosF(p.pivotAngleB);
+    f.sinB = SinF(p.pivotAngleB);
+    const float* r = p.rippleFreq;
+    f.f0Plus2 = r[0] + 2.0f;
+    f.f1Plus2 = r[1] + 2.0f;
+    f.f2Plus2 = r[2] + 2.0f;
+    f.f3Plus2 = r[3] + 2.0f;
+    f.f1MinusTenth = -0.1f * r[1];
+    f.f3NineTenths = 0.9f * r[3];
+    f.f0NineTenths = 0.9f * r[0];
+    f.f2Tenth = 0.1f * r[2];
+    f.rippleTime1 = 1.13f * t;
+    f.rippleTime2 = 0.53f * t;
+    f.rippleTime3 = 1.03f * t;
+    f.rippleTime4 = 0.58f * t;
+    f.radialX = 3.0f * SinF(0.133f * t + s.phaseA);
+    f.radialTime = 0.079f * t;
+    return f;
+}
+
+void FillBatch(WarpGrid* grid, NodeBatch* batch) {
+    float columnX[kGridColumns];
+    float rowY[kGridRows];
+    for (int i = 0; i < kGridColumns; ++i) columnX[i] = NodePosition(i, 0).x;
+    for (int j = 0; j < kGridRows; ++j) rowY[j] = NodePosition(0, j).y;
+    for (int i = 0; i < kGridColumns; ++i) {
+        for (int j = 0; j < kGridRows; ++j) {
+            batch->x[i * kGridRows + j] = columnX[i];
+            batch->y[i * kGridRows + j] = rowY[j];
+        }
+    }
+    batch->nodes = &grid->node[0][0];
+}
+
+}  // namespace
+
+void EvaluateNodesBaseline(const ModeWeights& weights, WarpGrid* grid) {
+    NodeBatch batch;
+    FillBatch(grid, &batch);
+    vec::EvaluateNodes(TakeFrameTerms(), weights.w, batch);
+}
+
+void EvaluateNodesFast(const ModeWeights& weights, WarpGrid* grid) {
+#if defined(TIDEPOOL_GRID_AVX2)
+    if (__builtin_cpu_supports("avx2")) {
+        NodeBatch batch;
+        FillBatch(grid, &batch);
+        EvaluateNodesAvx2(TakeFrameTerms(), weights.w, batch);
+        return;
+    }
+#endif
+    EvaluateNodesBaseline(weights, grid);
+}
+
+}  // namespace tp

@@ -1,0 +1,14 @@
+// The vector node loop with eight lanes, for machines with AVX2.
+#include "motion/warp_fast_kernel.h"
+
+#if !defined(__AVX2__) || defined(__FMA__)
+#error "build this file with AVX2 and without FMA"
+#endif
+
+namespace tp {
+
+void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const NodeBatch& batch) {
+    vec::EvaluateNodes(terms, weights, batch);
+}
+
+}  // namespace tp
