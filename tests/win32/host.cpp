@@ -4,7 +4,8 @@
 // passes.
 //
 // Beside the program: tidepool.dll, addon-pictures\resources\textures\ with
-// a TGA, a BMP and a JPEG, and no addon-empty folder at all.
+// a TGA, a BMP and a JPEG, addon-tga, addon-bmp and addon-jpg with one each,
+// and no addon-empty folder at all.
 #include "tidepool/host.h"
 
 #include <d3d9.h>
@@ -30,6 +31,30 @@ void Check(bool ok, const char* what) {
         std::printf("FAIL: %s\n", what);
     }
     std::fflush(stdout);
+}
+
+// Calls a callback the way a host built by another compiler may: with the
+// stack aligned to only 4 bytes. skew 0 keeps GCC's 16-byte alignment at the
+// call; 4, 8 and 12 break it, which the module's SSE code must survive. The
+// thunk is a real function, so the compiler treats it as any call.
+extern "C" int32_t CallSkewedThunk(int32_t(TIDEPOOL_CALL* fn)(), uint32_t skew);
+__asm__(
+    ".text\n"
+    ".globl _CallSkewedThunk\n"
+    "_CallSkewedThunk:\n"
+    "    pushl %ebp\n"
+    "    movl %esp, %ebp\n"
+    "    movl 8(%ebp), %eax\n"
+    "    movl 12(%ebp), %ecx\n"
+    "    andl $-16, %esp\n"
+    "    subl %ecx, %esp\n"
+    "    call *%eax\n"
+    "    movl %ebp, %esp\n"
+    "    popl %ebp\n"
+    "    ret\n");
+
+int32_t CallSkewed(int32_t(TIDEPOOL_CALL* fn)(), uint32_t skew) {
+    return CallSkewedThunk(fn, skew);
 }
 
 // The nine exports, looked up by their undecorated names.
@@ -171,12 +196,12 @@ struct Frame {
 };
 
 // BeginScene, RenderSaver, EndScene, read back, Present: the host's frame.
-Frame RunFrame(Host* host, const Module& m) {
+Frame RunFrame(Host* host, const Module& m, uint32_t skew = 0) {
     Frame frame;
     IDirect3DDevice9* d = host->device;
     d->Clear(0, nullptr, D3DCLEAR_TARGET, kHostClear, 1.0f, 0);
     d->BeginScene();
-    frame.result = m.callbacks.RenderSaver();
+    frame.result = CallSkewed(m.callbacks.RenderSaver, skew);
     d->EndScene();
 
     IDirect3DBaseTexture9* shown = nullptr;
@@ -314,7 +339,7 @@ void CheckPictureRun(Host* host, const Module& m, const char* run, Frame* last) 
     bool ok = true, changing = true;
     double lit = 0;
     for (int i = 0; i < kFrames; ++i) {
-        Frame f = RunFrame(host, m);
+        Frame f = RunFrame(host, m, static_cast<uint32_t>(i % 4) * 4u);
         const FrameStats s = Measure(f);
         ok &= f.result == 0 && s.read && !s.uncovered;
         if (i > 0) changing &= CountChanged(previous, f) > 0;
@@ -344,6 +369,24 @@ void SavePng(Host* host, const Frame& frame, const std::string& path) {
     Check(SUCCEEDED(hr), "saving a presented frame as PNG");
 }
 
+// Each format alone, through a fresh load of the library, whose first frame
+// picks and decodes the folder's only picture.
+void CheckEachFormat(Host* host, const std::string& dllPath, const std::string& folder) {
+    static const char* const kFormats[] = {"tga", "bmp", "jpg"};
+    for (const char* format : kFormats) {
+        Module m;
+        if (!LoadModule(dllPath, &m)) return;
+        const std::string dir = folder + "\\addon-" + format;
+        HostRecord record = MakeRecord(host->device, kViewWidth, kViewHeight, dir.c_str());
+        m.Create(nullptr, reinterpret_cast<HostProperties*>(record.bytes));
+        const std::string run = std::string("only a .") + format;
+        Check(m.callbacks.BeginSaver() == 1, (run + ": BeginSaver gives 1").c_str());
+        CheckPictureRun(host, m, run.c_str(), nullptr);
+        m.Stop();
+        UnloadModule(&m);
+    }
+}
+
 // Pictures in all three formats: lit, moving frames, also in a second run
 // after Stop, which keeps the image of the first.
 void CheckPictures(Host* host, const std::string& dllPath, const std::string& addonDir,
@@ -354,13 +397,13 @@ void CheckPictures(Host* host, const std::string& dllPath, const std::string& ad
     Check(m.Create(nullptr, reinterpret_cast<HostProperties*>(record.bytes)) == 0,
           "Create with pictures gives 0");
 
-    Check(m.callbacks.BeginSaver() == 1, "BeginSaver with pictures gives 1");
+    Check(CallSkewed(m.callbacks.BeginSaver, 4) == 1, "BeginSaver with pictures gives 1");
     Frame last;
     CheckPictureRun(host, m, "first run", &last);
     SavePng(host, last, pngPath);
     m.Stop();
 
-    Check(m.callbacks.BeginSaver() == 1, "BeginSaver after Stop gives 1");
+    Check(CallSkewed(m.callbacks.BeginSaver, 12) == 1, "BeginSaver after Stop gives 1");
     CheckPictureRun(host, m, "run after Stop", nullptr);
     m.Stop();
     m.Destroy();
@@ -376,6 +419,7 @@ int main() {
     Host host;
     if (CreateHost(&host)) {
         CheckExportsAndEmptyFolder(&host, dllPath, folder + "\\addon-empty");
+        CheckEachFormat(&host, dllPath, folder);
         CheckPictures(&host, dllPath, folder + "\\addon-pictures", folder + "\\frame.png");
     }
     DestroyHost(&host);
