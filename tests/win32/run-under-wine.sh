@@ -6,8 +6,9 @@ set -uo pipefail
 program=$(realpath "$1")
 export WINEPREFIX=$(realpath -m "$2")
 export WINEDEBUG=-all WINEARCH=win32
-# No Mono or Gecko installer prompts, no desktop menu entries.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No Mono or Gecko installer prompts, no desktop menu entries, and no
+# debugger waiting on a crash.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
 limit=${TIDEPOOL_WINE_TIMEOUT:-300}
 mkdir -p "$WINEPREFIX"
 cd "$(dirname "$program")"
