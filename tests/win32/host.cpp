@@ -168,9 +168,11 @@ bool CreateHost(Host* host) {
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    const HRESULT hr =
-        host->d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, host->window,
-                                D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &host->device);
+    // FPU_PRESERVE keeps the thread's double precision, so the module's
+    // single-precision bracket has a mode to hand back.
+    const HRESULT hr = host->d3d->CreateDevice(
+        D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, host->window,
+        D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp, &host->device);
     Check(SUCCEEDED(hr) && host->device != nullptr, "CreateDevice HAL");
     if (host->device == nullptr) return false;
 
@@ -182,15 +184,38 @@ bool CreateHost(Host* host) {
 
 void DestroyHost(Host* host) {
     if (host->readback) host->readback->Release();
-    if (host->device) host->device->Release();
+    if (host->device) {
+        // Every texture and surface holds a reference on its device, so the
+        // last release finds nothing the module forgot to release.
+        host->device->SetTexture(0, nullptr);
+        Check(host->device->Release() == 0, "no Direct3D object of the module outlives it");
+    }
     if (host->d3d) host->d3d->Release();
     if (host->window) DestroyWindow(host->window);
     *host = Host{};
 }
 
+// The floating-point modes of the calling thread: the module may change
+// them inside a frame but must hand them back as it found them. The MXCSR's
+// exception flags are status, not mode, and are left out.
+struct FloatModes {
+    uint16_t x87 = 0;
+    uint32_t mxcsr = 0;
+    bool operator==(const FloatModes&) const = default;
+};
+
+FloatModes ReadFloatModes() {
+    FloatModes modes;
+    __asm__ __volatile__("fnstcw %0" : "=m"(modes.x87));
+    __asm__ __volatile__("stmxcsr %0" : "=m"(modes.mxcsr));
+    modes.mxcsr &= ~0x3Fu;
+    return modes;
+}
+
 // One presented frame as the host saw it.
 struct Frame {
     int32_t result = -1;                     // RenderSaver's
+    bool floatModesKept = false;             // x87 control word and MXCSR as before the call
     std::vector<uint32_t> pixels;            // X8R8G8B8, kViewWidth * kViewHeight
     IDirect3DBaseTexture9* shown = nullptr;  // stage 0 after the frame (not referenced)
 };
@@ -201,7 +226,9 @@ Frame RunFrame(Host* host, const Module& m, uint32_t skew = 0) {
     IDirect3DDevice9* d = host->device;
     d->Clear(0, nullptr, D3DCLEAR_TARGET, kHostClear, 1.0f, 0);
     d->BeginScene();
+    const FloatModes before = ReadFloatModes();
     frame.result = CallSkewed(m.callbacks.RenderSaver, skew);
+    frame.floatModesKept = ReadFloatModes() == before;
     d->EndScene();
 
     IDirect3DBaseTexture9* shown = nullptr;
@@ -336,12 +363,13 @@ void CheckExportsAndEmptyFolder(Host* host, const std::string& dllPath,
 void CheckPictureRun(Host* host, const Module& m, const char* run, Frame* last) {
     constexpr int kFrames = 40;
     Frame previous;
-    bool ok = true, changing = true;
+    bool ok = true, changing = true, floatModesKept = true;
     double lit = 0;
     for (int i = 0; i < kFrames; ++i) {
         Frame f = RunFrame(host, m, static_cast<uint32_t>(i % 4) * 4u);
         const FrameStats s = Measure(f);
         ok &= f.result == 0 && s.read && !s.uncovered;
+        floatModesKept &= f.floatModesKept;
         if (i > 0) changing &= CountChanged(previous, f) > 0;
         lit = s.lit;
         previous = std::move(f);
@@ -353,6 +381,8 @@ void CheckPictureRun(Host* host, const Module& m, const char* run, Frame* last) 
     Check(lit > 0.5, what.c_str());
     what = std::string(run) + ": every frame differs from the one before";
     Check(changing, what.c_str());
+    what = std::string(run) + ": the x87 control word and MXCSR are the host's after every frame";
+    Check(floatModesKept, what.c_str());
     if (last != nullptr) *last = std::move(previous);
 }
 
