@@ -1,0 +1,229 @@
+#include "player/check_mode.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "player/memory_device.h"
+#include "player/private_dir.h"
+#include "shell/device/device.h"
+#include "shell/state.h"
+
+namespace tp::player {
+namespace {
+
+// Enough for the header of any of the three formats, and for JPEG's
+// markers up to the frame header in all but odd files.
+constexpr size_t kSniffBytes = 1 << 20;
+
+uint32_t Le16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
+uint32_t Be16(const uint8_t* p) {
+    return (p[0] << 8) | p[1];
+}
+int32_t Le32(const uint8_t* p) {
+    return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
+                                (static_cast<uint32_t>(p[3]) << 24));
+}
+
+bool EndsWithTga(const std::string& path) {
+    return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".tga") == 0;
+}
+
+// Walks the markers to the frame header.
+void SniffJpeg(const std::vector<uint8_t>& b, FileSniff* s) {
+    size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (b[i] != 0xFF) {
+            s->reason = "damaged JPEG (no marker where one belongs)";
+            return;
+        }
+        const uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) break;  // end of image, or scan data before any frame
+        const uint32_t length = Be16(&b[i + 2]);
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 9 > b.size()) break;
+            s->height = static_cast<int>(Be16(&b[i + 5]));
+            s->width = static_cast<int>(Be16(&b[i + 7]));
+            if (marker == 0xC2) s->kind = "progressive JPEG";
+            return;
+        }
+        if (length < 2) break;
+        i += 2 + length;
+    }
+    s->reason = "damaged JPEG (no frame header)";
+}
+
+void SniffBmp(const std::vector<uint8_t>& b, FileSniff* s) {
+    if (b.size() < 26) {
+        s->reason = "truncated BMP header";
+        return;
+    }
+    const int32_t infoSize = Le32(&b[14]);
+    if (infoSize == 12) {
+        s->width = static_cast<int>(Le16(&b[18]));
+        s->height = static_cast<int>(Le16(&b[20]));
+    } else {
+        const int32_t w = Le32(&b[18]), h = Le32(&b[22]);
+        s->width = w;
+        s->height = h == INT32_MIN ? 0 : (h < 0 ? -h : h);  // negative: stored top-down
+    }
+}
+
+void SniffTga(const std::vector<uint8_t>& b, FileSniff* s) {
+    const uint8_t type = b[2];
+    const uint8_t bits = b[16];
+    const bool knownType =
+        type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+    const bool knownBits = bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
+    if (b[1] > 1 || !knownType || !knownBits) {
+        s->kind.clear();
+        s->reason = "not a TGA, BMP or JPEG (its header fits none of them)";
+        return;
+    }
+    s->width = static_cast<int>(Le16(&b[12]));
+    s->height = static_cast<int>(Le16(&b[14]));
+}
+
+}  // namespace
+
+FileSniff SniffFile(const std::string& path) {
+    FileSniff s;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        s.reason = std::string("cannot be read: ") + std::strerror(errno);
+        return s;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        s.reason = "a folder, not a file";
+        return s;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        s.reason = "not a regular file";
+        return s;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        s.reason = std::string("cannot be read: ") + std::strerror(errno);
+        return s;
+    }
+    std::vector<uint8_t> b(kSniffBytes);
+    size_t have = 0;
+    while (have < b.size()) {
+        const ssize_t n = read(fd, b.data() + have, b.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            s.reason = std::string("cannot be read: ") + std::strerror(errno);
+            close(fd);
+            return s;
+        }
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    close(fd);
+    b.resize(have);
+    s.readable = true;
+
+    if (have == 0) {
+        s.reason = "an empty file";
+    } else if (have >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        s.kind = "JPEG";
+        SniffJpeg(b, &s);
+    } else if (have >= 2 && b[0] == 'B' && b[1] == 'M') {
+        s.kind = "BMP";
+        SniffBmp(b, &s);
+    } else if (have >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
+        s.reason = "PNG content; only JPEG, BMP and TGA are shown";
+    } else if (have >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0) {
+        s.reason = "GIF content; only JPEG, BMP and TGA are shown";
+    } else if (EndsWithTga(path) && have >= 18) {
+        s.kind = "TGA";
+        SniffTga(b, &s);
+    } else {
+        s.reason = "not a JPEG, BMP or TGA (its content is none of them)";
+    }
+    return s;
+}
+
+int RunCheck(const std::string& folder, std::FILE* out) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::fprintf(out, "%s: no such folder; the module would show black\n", folder.c_str());
+        return 1;
+    }
+    // Scan the way the module does, through its own directory, so that its
+    // path limit and listing apply as they would.
+    PrivateModuleDir dir;
+    std::string error;
+    if (!dir.Make(folder, &error)) {
+        std::fprintf(out, "%s\n", error.c_str());
+        return 1;
+    }
+    SaverLoad();
+    if (!FormImageFolder(dir.path().c_str(), gSaver.textures.imageFolder)) {
+        std::fprintf(out, "%s: the path is too long for the module\n", folder.c_str());
+        SaverUnload();
+        return 1;
+    }
+    ScanImageFolder(gSaver.textures.imageFolder);
+
+    const std::string prefix = std::string(gSaver.textures.imageFolder);
+    const std::string shown =
+        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    MemoryDevice device;
+    int listed = 0, decoded = 0;
+    std::fprintf(out, "%s: %d file%s, in the order the module lists them\n", folder.c_str(),
+                 gSaver.textures.slots.count, gSaver.textures.slots.count == 1 ? "" : "s");
+    for (const ImagePathNode* node = gSaver.textures.slots.head; node != nullptr;
+         node = node->next) {
+        ++listed;
+        std::string name = node->path;
+        if (name.compare(0, prefix.size(), prefix) == 0) name = shown + name.substr(prefix.size());
+        const FileSniff sniff = SniffFile(node->path);
+
+        Texture* texture = nullptr;
+        if (sniff.readable) {
+            CreateTextureFromFileEx(&device, node->path, 256, 256, 1, 0, Format::A8R8G8B8,
+                                    Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0,
+                                    nullptr, nullptr, &texture);
+        }
+        if (texture != nullptr) {
+            texture->Release();
+            ++decoded;
+            if (sniff.kind.empty()) {
+                std::fprintf(out, "  %s: decodes\n", name.c_str());
+            } else if (sniff.width > 0 && sniff.height > 0) {
+                std::fprintf(out, "  %s: decodes, %s %dx%d\n", name.c_str(), sniff.kind.c_str(),
+                             sniff.width, sniff.height);
+            } else {
+                std::fprintf(out, "  %s: decodes, %s\n", name.c_str(), sniff.kind.c_str());
+            }
+        } else if (!sniff.reason.empty()) {
+            std::fprintf(out, "  %s: does not decode: %s\n", name.c_str(), sniff.reason.c_str());
+        } else {
+            std::fprintf(out,
+                         "  %s: does not decode: damaged, unsupported or too large (%s, header "
+                         "says %dx%d)\n",
+                         name.c_str(), sniff.kind.c_str(), sniff.width, sniff.height);
+        }
+    }
+    std::fprintf(out, "%d of %d decode%s\n", decoded, listed,
+                 listed == 0 ? "; the module would show black" : "");
+    SaverUnload();
+    return listed > 0 && decoded == listed ? 0 : 1;
+}
+
+}  // namespace tp::player

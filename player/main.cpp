@@ -1,0 +1,37 @@
+// tidepool: watch the module in a window, run it as an XScreenSaver hack,
+// record it offline, or check a picture folder.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "player/check_mode.h"
+#include "player/hack_mode.h"
+#include "player/options.h"
+#include "player/record_mode.h"
+#include "player/signals.h"
+#include "player/window_mode.h"
+
+int main(int argc, char** argv) {
+    using namespace tp::player;
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error)) {
+        std::fprintf(stderr, "tidepool: %s\n%s", error.c_str(), UsageText());
+        return 2;
+    }
+    switch (options.mode) {
+        case Mode::Help:
+            std::fputs(UsageText(), stdout);
+            return 0;
+        case Mode::Check:
+            return RunCheck(options.checkFolder, stdout);
+        case Mode::Record:
+            InstallQuitSignals();
+            return RecordMain(options);
+        case Mode::Hack:
+            return HackMain(options);
+        case Mode::Window:
+            return WindowMain(options);
+    }
+    return 2;
+}

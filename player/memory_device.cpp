@@ -1,0 +1,44 @@
+#include "player/memory_device.h"
+
+#include <cstring>
+#include <new>
+
+namespace tp::player {
+
+void MemoryDevice::Forget(CpuTexture* texture) {
+    TextureList::Forget(texture);
+    if (bound_ == texture) bound_ = nullptr;
+    if (drawnTexture == texture) drawnTexture = nullptr;
+}
+
+DeviceResult MemoryDevice::SetTexture(uint32_t stage, Texture* texture) {
+    if (stage == 0) bound_ = dynamic_cast<CpuTexture*>(texture);
+    return kDeviceOk;
+}
+
+DeviceResult MemoryDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
+                                           const void* vertices, uint32_t stride) {
+    if (!ReadQuad(type, primitiveCount, vertices, stride, drawnQuad)) return kDeviceFail;
+    drawnTexture = bound_;
+    drawn = true;
+    return kDeviceOk;
+}
+
+DeviceResult MemoryDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t,
+                                         Format format, Pool, Texture** texture) {
+    if (texture == nullptr) return kDeviceFail;
+    *texture = nullptr;
+    if (!TextureRequestValid(width, height, levels, format)) return kDeviceFail;
+    // No exception may unwind through the module's frames.
+    CpuTexture* made = nullptr;
+    try {
+        made = new CpuTexture(this, width, height);
+    } catch (const std::bad_alloc&) {
+        return kDeviceFail;
+    }
+    if (!Adopt(made)) return kDeviceFail;
+    *texture = made;
+    return kDeviceOk;
+}
+
+}  // namespace tp::player

@@ -1,0 +1,41 @@
+// A device whose textures live in main memory: the host for record mode and
+// hack mode, which scale the presented target themselves. It remembers the
+// last quad drawn and the texture it showed.
+#pragma once
+
+#include <cstdint>
+
+#include "player/cpu_texture.h"
+#include "shell/device/device.h"
+#include "shell/render_targets.h"
+
+namespace tp::player {
+
+class MemoryDevice final : public Device, public TextureList {
+  public:
+    DeviceResult Clear(uint32_t, uint32_t, float, uint32_t) override { return kDeviceOk; }
+    DeviceResult SetRenderState(RenderState, uint32_t) override { return kDeviceOk; }
+    DeviceResult SetPixelShaderNone() override { return kDeviceOk; }
+    DeviceResult SetTextureStageState(uint32_t, TextureStageState, uint32_t) override {
+        return kDeviceOk;
+    }
+    DeviceResult SetSamplerState(uint32_t, SamplerState, uint32_t) override { return kDeviceOk; }
+    DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
+    DeviceResult SetFVF(uint32_t) override { return kDeviceOk; }
+    DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                                 uint32_t stride) override;
+    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               Format format, Pool pool, Texture** texture) override;
+    void Forget(CpuTexture* texture) override;
+
+    // What the last draw showed: the texture bound at the time (null when
+    // none was) and its quad. The host clears drawn before each frame.
+    bool drawn = false;
+    CpuTexture* drawnTexture = nullptr;
+    PresentVertex drawnQuad[4] = {};
+
+  private:
+    CpuTexture* bound_ = nullptr;
+};
+
+}  // namespace tp::player

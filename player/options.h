@@ -1,0 +1,49 @@
+// The player's command line: which mode to run and its settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tp::player {
+
+enum class Mode { Window, Hack, Record, Check, Help };
+
+struct Options {
+    Mode mode = Mode::Window;
+
+    // Window mode.
+    bool fullscreen = false;
+
+    // Hack mode: draw into a window given by XScreenSaver, or into the root.
+    bool root = false;
+    bool hasWindowId = false;
+    unsigned long windowId = 0;
+
+    // Record mode.
+    std::string recordDir;
+    long frames = 0;
+    double fps = 60.0;
+    bool hasSeed = false;
+    int64_t seed = 0;
+    bool dumpTargets = false;
+    std::string video;
+
+    // Every mode: view size (the window's first size outside record mode)
+    // and the picture folder (empty: the bundled pictures).
+    int width = 1280;
+    int height = 720;
+    std::string images;
+
+    // Check mode.
+    std::string checkFolder;
+};
+
+// Parses argv. envWindow is XSCREENSAVER_WINDOW (null when unset). On
+// failure returns false with a one-line message in *error.
+bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options,
+                  std::string* error);
+
+// Usage text for --help and for errors.
+const char* UsageText();
+
+}  // namespace tp::player

@@ -1,0 +1,110 @@
+#include "player/private_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tp::player {
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder holding the running program.
+std::string ProgramFolder() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return {};
+    std::string path(buffer.data(), static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string Absolute(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+// <prefix>/bin/tidepool -> <prefix>/<libdir>/tidepool
+std::string InstalledModuleFolder() {
+    const std::string bin = ProgramFolder();
+    if (bin.empty()) return {};
+    return bin + "/../" TIDEPOOL_INSTALL_LIBDIR "/tidepool";
+}
+
+}  // namespace
+
+bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
+    Remove();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tidepool-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        *error = "cannot make a private folder in " + pattern + ": " + std::strerror(errno);
+        return false;
+    }
+    path_ = name.data();
+    const std::string resources = path_ + "/resources";
+    if (mkdir(resources.c_str(), 0700) != 0 ||
+        symlink(Absolute(pictures).c_str(), (resources + "/textures").c_str()) != 0) {
+        *error = "cannot prepare " + resources + ": " + std::strerror(errno);
+        Remove();
+        return false;
+    }
+    return true;
+}
+
+void PrivateModuleDir::Remove() {
+    if (path_.empty()) return;
+    const std::string resources = path_ + "/resources";
+    unlink((resources + "/textures").c_str());
+    rmdir(resources.c_str());
+    rmdir(path_.c_str());
+    path_.clear();
+}
+
+std::string BundledPictures() {
+    const std::string installed = InstalledModuleFolder() + "/resources/textures";
+    if (IsFolder(installed)) return Absolute(installed);
+    return TIDEPOOL_SOURCE_PICTURES;
+}
+
+std::string ModulePath() {
+    const std::string installed = InstalledModuleFolder() + "/libtidepool.so";
+    if (access(installed.c_str(), R_OK) == 0) return Absolute(installed);
+    return TIDEPOOL_BUILD_MODULE;
+}
+
+bool ChoosePictures(const std::string& images, std::string* folder, std::string* error) {
+    *folder = images.empty() ? BundledPictures() : images;
+    if (!IsFolder(*folder)) {
+        *error =
+            (images.empty() ? "the bundled pictures are missing: " : "not a folder: ") + *folder;
+        return false;
+    }
+    return true;
+}
+
+bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir) {
+    std::string pictures, error;
+    if (!ChoosePictures(images, &pictures, &error) || !dir->Make(pictures, &error)) {
+        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tp::player

@@ -1,0 +1,39 @@
+// The module's directory as the player hands it over: a private folder made
+// with mkdtemp whose resources/textures is the chosen picture folder.
+#pragma once
+
+#include <string>
+
+namespace tp::player {
+
+class PrivateModuleDir {
+  public:
+    PrivateModuleDir() = default;
+    PrivateModuleDir(const PrivateModuleDir&) = delete;
+    PrivateModuleDir& operator=(const PrivateModuleDir&) = delete;
+    ~PrivateModuleDir() { Remove(); }
+
+    // pictures must name an existing folder.
+    bool Make(const std::string& pictures, std::string* error);
+    // Removes the link and the two folders we made; never what they point to.
+    void Remove();
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The folder of the bundled pictures: beside an installed player's module,
+// else the source tree it was built from.
+std::string BundledPictures();
+
+// The module library to load in window and hack mode.
+std::string ModulePath();
+
+// pictures given with --images, or the bundled ones; checked to be a folder.
+bool ChoosePictures(const std::string& images, std::string* folder, std::string* error);
+
+// ChoosePictures, then dir->Make; says why on stderr when it fails.
+bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir);
+
+}  // namespace tp::player

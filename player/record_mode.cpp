@@ -1,0 +1,327 @@
+#include "player/record_mode.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "player/memory_device.h"
+#include "player/png_writer.h"
+#include "player/private_dir.h"
+#include "player/signals.h"
+#include "player/stretch.h"
+#include "shell/state.h"
+#include "tidepool/host.h"
+
+extern char** environ;
+
+namespace tp::player {
+namespace {
+
+// The virtual platform's readings.
+uint32_t gVirtualTick = 0;
+int64_t gVirtualSeconds = 0;
+LcgRandom gVirtualRandom;
+
+uint32_t VirtualTick() {
+    return gVirtualTick;
+}
+void VirtualSeed(uint32_t seed) {
+    LcgSeed(&gVirtualRandom, seed);
+}
+int VirtualDraw() {
+    return LcgDraw(&gVirtualRandom);
+}
+int64_t VirtualSeconds() {
+    return gVirtualSeconds;
+}
+
+// Puts the platform back however the recording ends.
+struct PlatformSwap {
+    Platform saved = gPlatform;
+    ~PlatformSwap() { gPlatform = saved; }
+};
+
+}  // namespace
+
+uint32_t RecordTick(long k, double fps) {
+    // Exact for whole frame rates: k * 1000 / fps is then either a whole
+    // number, which the division gives exactly, or clear of one.
+    const double ms = std::floor(static_cast<double>(k) * 1000.0 / fps);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+}
+
+bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error) {
+    PlatformSwap swap;
+    const Platform native = NativePlatform();
+    gPlatform = Platform{VirtualTick,      VirtualSeed,     VirtualDraw,     VirtualSeconds,
+                         native.findFirst, native.findNext, native.findClose};
+    gVirtualTick = 0;
+    gVirtualSeconds = settings.seed;
+    gVirtualRandom = LcgRandom{};
+
+    MemoryDevice device;
+    SaverLoad();
+    HostProperties properties{};
+    properties.device = static_cast<Device*>(&device);
+    properties.viewWidth = settings.width;
+    properties.viewHeight = settings.height;
+    properties.addonDirectory = settings.moduleDir.c_str();
+
+    bool ok = SaverCreate(&properties) == 0;
+    if (!ok) *error = "the module refused the host properties";
+    if (ok && SaverBegin() != 1) {
+        ok = false;
+        *error = "the module could not start";
+    }
+
+    std::vector<uint8_t> view(static_cast<size_t>(settings.width) *
+                              static_cast<size_t>(settings.height) * 3u);
+    Stretcher stretcher;
+    for (long k = 1; ok && k <= settings.frames; ++k) {
+        gVirtualTick = RecordTick(k, settings.fps);
+        device.drawn = false;
+        SaverRender();
+        CpuTexture* shown = device.drawnTexture;
+        RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
+        if (device.drawn && shown != nullptr) {
+            StretchToRgb(&stretcher, shown->bytes.data(), static_cast<int>(shown->width),
+                         static_cast<int>(shown->height), device.drawnQuad, view.data(),
+                         settings.width, settings.height);
+            frame.target = shown->bytes.data();
+            frame.targetWidth = static_cast<int>(shown->width);
+            frame.targetHeight = static_cast<int>(shown->height);
+        } else {
+            std::fill(view.begin(), view.end(), uint8_t{0});
+        }
+        if (!sink(frame)) break;
+    }
+
+    SaverStop();
+    SaverUnload();
+    return ok;
+}
+
+namespace {
+
+bool OnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    const std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+    std::string candidate;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string_view::npos) end = dirs.size();
+        candidate.assign(end > start ? dirs.substr(start, end - start) : std::string_view("."));
+        candidate.push_back('/');
+        candidate.append(program);
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+    const size_t n = std::strlen(tail);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != tail[i])
+            return false;
+    }
+    return true;
+}
+
+// ffmpeg reading raw RGB frames from a pipe, started with an argument vector.
+class VideoPipe {
+  public:
+    ~VideoPipe() { Finish(nullptr); }
+
+    bool Start(const std::string& file, int width, int height, double fps, std::string* error) {
+        if (!OnPath("ffmpeg")) {
+            *error =
+                "--video needs ffmpeg, which is not installed (Debian: apt-get install ffmpeg)";
+            return false;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) {
+            *error = std::string("pipe: ") + std::strerror(errno);
+            return false;
+        }
+        char size[32], rate[32];
+        std::snprintf(size, sizeof(size), "%dx%d", width, height);
+        std::snprintf(rate, sizeof(rate), "%.6g", fps);
+        // "file:" keeps a name that starts with '-' or looks like a URL a plain file.
+        std::string output("file:");
+        output.append(file);
+        std::vector<std::string> args = {"ffmpeg",        "-hide_banner", "-loglevel",   "error",
+                                         "-nostdin",      "-y",           "-f",          "rawvideo",
+                                         "-pixel_format", "rgb24",        "-video_size", size,
+                                         "-framerate",    rate,           "-i",          "pipe:0"};
+        if (EndsWith(file, ".mp4") || EndsWith(file, ".mov") || EndsWith(file, ".mkv") ||
+            EndsWith(file, ".m4v")) {
+            // Players expect 4:2:0, which needs even sides.
+            for (const char* a : {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p"})
+                args.push_back(a);
+        }
+        args.push_back(output);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        const int rc = posix_spawnp(&pid_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        if (rc != 0) {
+            close(fds[1]);
+            pid_ = -1;
+            *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
+            return false;
+        }
+        fd_ = fds[1];
+        return true;
+    }
+
+    bool Write(const uint8_t* data, size_t size) {
+        while (size > 0) {
+            const ssize_t n = write(fd_, data, size);
+            if (n < 0 && errno == EINTR && !QuitRequested()) continue;
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // Closes the pipe and waits for ffmpeg; true when it succeeded.
+    bool Finish(std::string* error) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        if (pid_ <= 0) return true;
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ok && error != nullptr) *error = "ffmpeg failed";
+        return ok;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+void ShowProgress(long done, long total) {
+    constexpr int kBar = 40;
+    const int filled =
+        static_cast<int>(static_cast<double>(done) * kBar / static_cast<double>(total));
+    char bar[kBar + 1];
+    for (int i = 0; i < kBar; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[kBar] = '\0';
+    std::fprintf(stderr, "\r[%s] %ld/%ld frames", bar, done, total);
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+std::string NumberedPath(const std::string& dir, const char* stem, long k) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "/%s-%05ld.png", stem, k);
+    return dir + name;
+}
+
+}  // namespace
+
+int RecordMain(const Options& options) {
+    std::string error;
+    std::error_code ec;
+    std::filesystem::create_directories(options.recordDir, ec);
+    if (ec || !std::filesystem::is_directory(options.recordDir)) {
+        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", options.recordDir.c_str(),
+                     ec ? ec.message().c_str() : "not a folder");
+        return 1;
+    }
+    PrivateModuleDir moduleDir;
+    if (!PrepareModuleDir(options.images, &moduleDir)) return 1;
+    VideoPipe video;
+    if (!options.video.empty() &&
+        !video.Start(options.video, options.width, options.height, options.fps, &error)) {
+        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        return 1;
+    }
+
+    RecordSettings settings;
+    settings.frames = options.frames;
+    settings.fps = options.fps;
+    settings.seed = options.hasSeed ? options.seed : static_cast<int64_t>(std::time(nullptr));
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.moduleDir = moduleDir.path();
+
+    const bool progress = isatty(STDERR_FILENO) == 1;
+    std::vector<uint8_t> rgba;
+    std::string failure;
+    const bool started = RunRecording(
+        settings,
+        [&](const RecordedFrame& frame) {
+            if (QuitRequested()) {
+                failure = "stopped by a signal";
+                return false;
+            }
+            if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view,
+                          frame.width, frame.height, 3, &failure)) {
+                return false;
+            }
+            if (options.dumpTargets && frame.target != nullptr) {
+                // The module's B, G, R, A put in PNG order.
+                const size_t n = static_cast<size_t>(frame.targetWidth) *
+                                 static_cast<size_t>(frame.targetHeight);
+                rgba.resize(n * 4u);
+                for (size_t i = 0; i < n; ++i) {
+                    rgba[i * 4 + 0] = frame.target[i * 4 + 2];
+                    rgba[i * 4 + 1] = frame.target[i * 4 + 1];
+                    rgba[i * 4 + 2] = frame.target[i * 4 + 0];
+                    rgba[i * 4 + 3] = frame.target[i * 4 + 3];
+                }
+                if (!WritePng(NumberedPath(options.recordDir, "target", frame.index), rgba.data(),
+                              frame.targetWidth, frame.targetHeight, 4, &failure)) {
+                    return false;
+                }
+            }
+            if (!options.video.empty() &&
+                !video.Write(frame.view, static_cast<size_t>(frame.width) *
+                                             static_cast<size_t>(frame.height) * 3u)) {
+                failure = "ffmpeg stopped reading the frames";
+                return false;
+            }
+            if (progress) ShowProgress(frame.index, options.frames);
+            return true;
+        },
+        &error);
+    if (!started) failure = error;
+    std::string videoError;
+    const bool videoOk = video.Finish(&videoError);
+    if (failure.empty() && !videoOk) failure = videoError;
+    if (!failure.empty()) {
+        if (progress) std::fputc('\n', stderr);
+        std::fprintf(stderr, "tidepool: %s\n", failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tp::player

@@ -1,0 +1,51 @@
+// The device interface over SDL_Renderer: the module's targets become
+// streaming textures, and its quad is drawn with SDL_RenderGeometry, so the
+// GPU does the stretching where there is one.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "player/cpu_texture.h"
+#include "shell/device/device.h"
+
+namespace tp::player {
+
+class SdlTexture final : public CpuTexture {
+  public:
+    SdlTexture(TextureOwner* owner, uint32_t width, uint32_t height, SDL_Texture* gpu);
+    ~SdlTexture() override;
+    // Uploads what the CPU wrote; SDL's pitch may differ from width * 4.
+    DeviceResult UnlockRect() override;
+
+    SDL_Texture* gpu;  // null for system-memory textures
+};
+
+class SdlDevice final : public Device, public TextureList {
+  public:
+    explicit SdlDevice(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+    DeviceResult Clear(uint32_t, uint32_t, float, uint32_t) override { return kDeviceOk; }
+    DeviceResult SetRenderState(RenderState state, uint32_t value) override;
+    DeviceResult SetPixelShaderNone() override { return kDeviceOk; }
+    DeviceResult SetTextureStageState(uint32_t, TextureStageState, uint32_t) override {
+        return kDeviceOk;
+    }
+    DeviceResult SetSamplerState(uint32_t sampler, SamplerState type, uint32_t value) override;
+    DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
+    DeviceResult SetFVF(uint32_t) override { return kDeviceOk; }
+    DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                                 uint32_t stride) override;
+    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               Format format, Pool pool, Texture** texture) override;
+    void Forget(CpuTexture* texture) override;
+
+  private:
+    SDL_Renderer* renderer_;
+    SdlTexture* bound_ = nullptr;
+    bool blend_ = false;  // alpha blending, off in the module's fixed state
+    bool linear_ = true;  // magnification filter
+};
+
+}  // namespace tp::player
