@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player/check_mode.h"
+#include "player/png_writer.h"
+#include "tests/player/process.h"
+
+namespace tp::player {
+namespace {
+
+void Put16(std::string* s, uint32_t v) {
+    s->push_back(static_cast<char>(v & 0xFF));
+    s->push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string* s, uint32_t v) {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+// A 24-bit bottom-up BMP of width x height, rows padded to four bytes;
+// claimed sizes may lie, in which case the pixels are left out.
+std::string Bmp(int32_t width, int32_t height, bool withPixels = true) {
+    const uint32_t row = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t pixels = withPixels ? row * static_cast<uint32_t>(height) : 0;
+    std::string s = "BM";
+    Put32(&s, 54 + pixels);
+    Put32(&s, 0);
+    Put32(&s, 54);
+    Put32(&s, 40);
+    Put32(&s, static_cast<uint32_t>(width));
+    Put32(&s, static_cast<uint32_t>(height));
+    Put16(&s, 1);
+    Put16(&s, 24);
+    for (int i = 0; i < 6; ++i) Put32(&s, i == 1 ? pixels : 0);
+    s.append(pixels, '\x60');
+    return s;
+}
+
+// An uncompressed 24-bit TGA.
+std::string Tga(uint16_t width, uint16_t height) {
+    std::string s(12, '\0');
+    s[2] = 2;
+    Put16(&s, width);
+    Put16(&s, height);
+    s.push_back(24);
+    s.push_back(0);
+    s.append(static_cast<size_t>(width) * height * 3, '\x30');
+    return s;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Check(const std::string& folder, int* code) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    *code = RunCheck(folder, out);
+    std::fclose(out);
+    std::string report(text, size);
+    std::free(text);
+    return report;
+}
+
+TEST(Check, ListsInCatalogueOrderWithVerdicts) {
+    test::TempDir tmp;
+    const std::string d = tmp.path;
+    Write(d + "/good.tga", Tga(4, 2));
+    Write(d + "/good.bmp", Bmp(3, 2));
+    Write(d + "/empty.jpg", "");
+    Write(d + "/notes.JPG", "just some words, not a picture\n");
+    Write(d + "/huge.bmp", Bmp(60000, 60000, false));
+    Write(d + "/cut.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x01\xE0\x02\x80", 11));
+    const uint8_t rgb[3 * 4] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::string error;
+    ASSERT_TRUE(WritePng(d + "/shot.jpg", rgb, 2, 2, 3, &error)) << error;
+    ASSERT_EQ(mkdir((d + "/album.jpg").c_str(), 0755), 0);
+    Write(d + "/readme.txt", "not listed");
+    Write(d + "/photo.jpeg", "not listed either");
+
+    int code = 0;
+    const std::string report = Check(d, &code);
+    EXPECT_EQ(code, 1) << report;
+
+    // Each pattern sorted, the three one after the other, then the list
+    // reversed by the head insertion.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"shot.jpg", "does not decode: PNG content"},
+        {"notes.JPG", "does not decode: not a JPEG, BMP or TGA"},
+        {"empty.jpg", "does not decode: an empty file"},
+        {"cut.jpg",
+         "does not decode: damaged, unsupported or too large (JPEG, header says 640x480)"},
+        {"album.jpg", "does not decode: a folder, not a file"},
+        {"huge.bmp",
+         "does not decode: damaged, unsupported or too large (BMP, header says 60000x60000)"},
+        {"good.bmp", "decodes, BMP 3x2"},
+        {"good.tga", "decodes, TGA 4x2"},
+    };
+    std::istringstream lines(report);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, d + ": 8 files, in the order the module lists them");
+    for (const auto& [name, verdict] : expected) {
+        ASSERT_TRUE(std::getline(lines, line)) << report;
+        EXPECT_EQ(line.rfind("  " + d + "/" + name + ": ", 0), 0u) << line;
+        EXPECT_NE(line.find(verdict), std::string::npos) << line;
+    }
+    std::getline(lines, line);
+    EXPECT_EQ(line, "2 of 8 decode");
+}
+
+TEST(Check, EmptyAndMissingFoldersSayTheViewStaysBlack) {
+    test::TempDir tmp;
+    int code = 0;
+    EXPECT_NE(Check(tmp.path, &code).find("0 of 0 decode; the module would show black"),
+              std::string::npos);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(Check(tmp.path + "/gone", &code).find("no such folder"), std::string::npos);
+    EXPECT_EQ(code, 1);
+}
+
+TEST(Check, BundledPicturesAllDecode) {
+    int code = 1;
+    const std::string report = Check(TIDEPOOL_SOURCE_PICTURES, &code);
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_NE(report.find("6 of 6 decode"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace tp::player

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "player/private_dir.h"
+#include "player/record_mode.h"
+#include "shell/state.h"
+#include "tests/player/process.h"
+
+namespace tp::player {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+TEST(RecordTick, FloorOfMillisecondsAtEachFrame) {
+    struct Case {
+        long k;
+        double fps;
+        uint32_t tick;
+    };
+    const Case cases[] = {{1, 60, 16}, {2, 60, 33},  {3, 60, 50}, {60, 60, 1000}, {1213, 60, 20216},
+                          {1, 30, 33}, {3, 30, 100}, {1, 24, 41}, {1, 29.97, 33}, {7, 1000, 7}};
+    for (const Case& c : cases) EXPECT_EQ(RecordTick(c.k, c.fps), c.tick) << c.k << " @ " << c.fps;
+}
+
+// Listing of a folder: file name to content.
+std::map<std::string, std::string> Files(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    }
+    return files;
+}
+
+TEST(RecordMode, SameArgumentsGiveIdenticalFiles) {
+    TempDir tmp;
+    const auto record = [&](const std::string& out, const char* seed) {
+        return test::Run({TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "12", "--seed", seed,
+                          "--size", "96x54", "--dump-targets", "--fps", "30"},
+                         60000, {}, tmp.path + "/log");
+    };
+    ASSERT_EQ(record(tmp.path + "/a", "1234"), 0) << ReadFile(tmp.path + "/log");
+    ASSERT_EQ(record(tmp.path + "/b", "1234"), 0) << ReadFile(tmp.path + "/log");
+    const auto a = Files(tmp.path + "/a"), b = Files(tmp.path + "/b");
+    ASSERT_EQ(a.size(), 24u);
+    EXPECT_TRUE(a.count("frame-00001.png") && a.count("frame-00012.png") &&
+                a.count("target-00012.png"));
+    EXPECT_TRUE(a == b);
+}
+
+TEST(RecordMode, ErrorsAreReported) {
+    TempDir tmp;
+    const std::string log = tmp.path + "/log";
+    // Not a folder of pictures.
+    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
+                         "--images", tmp.path + "/none"},
+                        30000, {}, log),
+              1);
+    EXPECT_NE(ReadFile(log).find("not a folder"), std::string::npos) << ReadFile(log);
+    // --video without ffmpeg on the path says so.
+    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
+                         "--video", tmp.path + "/v.mp4"},
+                        30000, {"PATH=" + tmp.path}, log),
+              1);
+    EXPECT_NE(ReadFile(log).find("needs ffmpeg"), std::string::npos) << ReadFile(log);
+}
+
+// In-process recordings over the bundled pictures.
+struct Recording {
+    std::vector<std::array<double, 3>>
+        targetMean;               // mean R, G, B of the presented target, per frame
+    std::vector<int32_t> fading;  // crossFadeActive after each frame
+};
+
+std::array<double, 3> MeanRgb(const RecordedFrame& f) {
+    std::array<double, 3> sum{};
+    if (f.target == nullptr) return sum;
+    const size_t n = static_cast<size_t>(f.targetWidth) * f.targetHeight;
+    for (size_t i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) sum[c] += f.target[i * 4 + (2 - c)];
+    }
+    for (double& s : sum) s /= static_cast<double>(n);
+    return sum;
+}
+
+class BundledRecording : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(dir.Make(TIDEPOOL_SOURCE_PICTURES, &error)) << error;
+        settings.moduleDir = dir.path();
+        settings.width = 32;
+        settings.height = 18;
+    }
+
+    Recording Record(long frames, const std::function<void(const RecordedFrame&)>& also = {}) {
+        Recording r;
+        settings.frames = frames;
+        std::string error;
+        EXPECT_TRUE(RunRecording(
+            settings,
+            [&](const RecordedFrame& f) {
+                r.targetMean.push_back(MeanRgb(f));
+                r.fading.push_back(gSaver.textures.cycle.crossFadeActive);
+                if (also) also(f);
+                return true;
+            },
+            &error))
+            << error;
+        return r;
+    }
+
+    PrivateModuleDir dir;
+    RecordSettings settings;
+};
+
+TEST_F(BundledRecording, FramesShowThePicture) {
+    settings.seed = 5;
+    double viewSum = 0;
+    const Recording r = Record(30, [&](const RecordedFrame& f) {
+        if (f.index != 30) return;
+        for (int i = 0; i < f.width * f.height * 3; ++i) viewSum += f.view[i];
+    });
+    EXPECT_GT(r.targetMean.back()[0] + r.targetMean.back()[1] + r.targetMean.back()[2], 60.0);
+    EXPECT_GT(viewSum / (settings.width * settings.height * 3), 20.0);
+}
+
+TEST_F(BundledRecording, EachFrameCarriesTheOneBefore) {
+    settings.seed = 5;
+    const Recording plain = Record(24);
+    // Whiten what frame 16 showed: frame 17 reads it as its previous frame.
+    const Recording whitened = Record(24, [](const RecordedFrame& f) {
+        if (f.index == 16)
+            std::fill(f.target, f.target + f.targetWidth * f.targetHeight * 4, uint8_t{255});
+    });
+    for (int k = 0; k < 15; ++k) ASSERT_EQ(plain.targetMean[k], whitened.targetMean[k]) << k + 1;
+    // The trail fades by the feedback weight each frame but stays visible.
+    for (int k : {16, 17, 20}) {
+        const double gain = whitened.targetMean[k][0] - plain.targetMean[k][0];
+        EXPECT_GT(gain, 20.0) << "frame " << k + 1;
+    }
+    EXPECT_GT(whitened.targetMean[16][0] - plain.targetMean[16][0],
+              whitened.targetMean[20][0] - plain.targetMean[20][0]);
+}
+
+}  // namespace
+}  // namespace tp::player
