@@ -51,10 +51,10 @@ int CompareNames(const void* a, const void* b) {
     return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
 }
 
-// True when name ends in ext (".jpg"), ignoring case, and has a stem.
+// True when name ends in ext (".jpg"), ignoring case; "*" also matches an empty stem.
 bool MatchesExtension(const char* name, const char* ext) {
     const size_t n = std::strlen(name), e = std::strlen(ext);
-    return n > e && strcasecmp(name + n - e, ext) == 0;
+    return n >= e && strcasecmp(name + n - e, ext) == 0;
 }
 
 // Understands exactly the patterns the scan forms: "<folder>/*<ext>".
