@@ -191,13 +191,12 @@ inline DH HalfTurnSine(DH x) {
     const DH r = (x - k * kHalfPiHi) - k * kHalfPiLo;
     const DH r2 = r * r;
     // Taylor series to r^13; the remainder is below 7e-10 on |r| <= pi/2.
-    const DH s =
-        r +
-        r * r2 *
-            (-1.0 / 6.0 +
-             r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 +
-                                       r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0 +
-                                                                    r2 * (1.0 / 6227020800.0))))));
+    // The coefficients pair up so that the chain of dependent steps stays short.
+    const DH r4 = r2 * r2;
+    const DH low = -1.0 / 6.0 + r2 * (1.0 / 120.0);
+    const DH mid = -1.0 / 5040.0 + r2 * (1.0 / 362880.0);
+    const DH high = -1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0);
+    const DH s = r + r * r2 * (low + r4 * (mid + r4 * high));
     // Negative after an odd number of half turns (one more for the cosine).
     const LH sign = ((LH)shifted + (kCosine ? 1 : 0)) << 63;
     return (DH)((LH)s ^ sign);
