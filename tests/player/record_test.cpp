@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -70,6 +71,19 @@ TEST(RecordMode, ErrorsAreReported) {
     EXPECT_NE(ReadFile(log).find("needs ffmpeg"), std::string::npos) << ReadFile(log);
 }
 
+TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
+    TempDir tmp;
+    // Spaces and a semicolon: the name reaches ffmpeg as one argument, no shell.
+    const std::string video = tmp.path + "/clip one;two.mp4";
+    ASSERT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "6",
+                         "--size", "63x35", "--seed", "3", "--video", video},
+                        60000, {}, tmp.path + "/log"),
+              0)
+        << ReadFile(tmp.path + "/log");
+    EXPECT_GT(ReadFile(video).size(), 100u);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path + "/clip one"));
+}
+
 // In-process recordings over the bundled pictures.
 struct Recording {
     std::vector<std::array<double, 3>>
@@ -86,6 +100,11 @@ std::array<double, 3> MeanRgb(const RecordedFrame& f) {
     }
     for (double& s : sum) s /= static_cast<double>(n);
     return sum;
+}
+
+double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 class BundledRecording : public ::testing::Test {
@@ -146,6 +165,29 @@ TEST_F(BundledRecording, EachFrameCarriesTheOneBefore) {
     }
     EXPECT_GT(whitened.targetMean[16][0] - plain.targetMean[16][0],
               whitened.targetMean[20][0] - plain.targetMean[20][0]);
+}
+
+TEST_F(BundledRecording, CrossFadesToAnotherPictureOnTheSmoothedClock) {
+    // This seed's first two picks differ: an orange picture, then a blue one.
+    settings.seed = 11;
+    const Recording r = Record(1560);
+    long start = 0, end = 0;
+    for (size_t i = 1; i < r.fading.size(); ++i) {
+        if (r.fading[i] != 0 && r.fading[i - 1] == 0 && start == 0)
+            start = static_cast<long>(i) + 1;
+        if (r.fading[i] == 0 && r.fading[i - 1] != 0 && end == 0) end = static_cast<long>(i) + 1;
+    }
+    // 20 s of hold and 5 s of fade, 11.5 frames late at 60 fps.
+    EXPECT_NEAR(start, 1213, 2);
+    EXPECT_NEAR(end, 1513, 2);
+
+    const auto before = r.targetMean[1199], during = r.targetMean[1362], after = r.targetMean[1559];
+    const double apart = Distance(before, after);
+    EXPECT_GT(apart, 60.0) << "the two pictures look alike";
+    EXPECT_LT(Distance(before, during), apart);
+    EXPECT_LT(Distance(during, after), apart);
+    EXPECT_GT(before[0], before[2]);  // orange first
+    EXPECT_GT(after[2], after[0]);    // then blue
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// Window and hack mode on a real X server (the test runs under xvfb-run).
+// gtest before Xlib, whose macros (None, Bool) clash with it.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+#include <signal.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "tests/player/process.h"
+
+namespace tp::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Display : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr) << "no X display; run under xvfb-run";
+    }
+    void TearDown() override {
+        if (child_.pid > 0) WaitFor(&child_, 0);  // kills a child a failed test left
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+
+    // Share of pixels in x0..w, y0..h of the window that are not black.
+    double LitShare(Window w, int x0, int y0, int width, int height) {
+        XImage* image = XGetImage(display_, w, x0, y0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) return 0.0;
+        long lit = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                if (((p >> 16) & 0xFF) > 16 || ((p >> 8) & 0xFF) > 16 || (p & 0xFF) > 16) ++lit;
+            }
+        }
+        XDestroyImage(image);
+        return static_cast<double>(lit) / (static_cast<double>(width) * height);
+    }
+
+    // Polls until done() or the deadline.
+    bool Within(int ms, const std::function<bool()>& done) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            if (done()) return true;
+            const timespec pause{0, 50 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        return done();
+    }
+
+    Window FindNamed(Window under, const char* name) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, under, &root, &parent, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            char* title = nullptr;
+            if (XFetchName(display_, children[i], &title) && title != nullptr) {
+                if (std::string(title) == name) found = children[i];
+                XFree(title);
+            }
+            if (found == 0) found = FindNamed(children[i], name);
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+
+    unsigned TopLevelCount() {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        if (children != nullptr) XFree(children);
+        return count;
+    }
+
+    // SIGTERM, then a prompt, clean exit.
+    void ExpectPromptExit() {
+        ASSERT_GT(child_.pid, 0);
+        kill(child_.pid, SIGTERM);
+        const auto sent = Clock::now();
+        EXPECT_EQ(WaitFor(&child_, 5000), 0) << Said();
+        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
+    }
+
+    // What the player said, for failure messages.
+    std::string Said() { return ReadFile(log_.path + "/out"); }
+    std::string LogPath() { return log_.path + "/out"; }
+
+    ::Display* display_ = nullptr;
+    Child child_;
+    TempDir log_;
+};
+
+TEST_F(Display, WindowModeDrawsAndQuitsOnSigterm) {
+    // SDL's D-Bus and GL driver libraries keep allocations past exit, which
+    // the leak checker would blame on us; our own code's leaks are checked
+    // by the hack mode test and the in-process tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+    child_ = Spawn({TIDEPOOL_PLAYER_BIN, "--size", "320x200"},
+                   {"XSCREENSAVER_WINDOW=", asanOptions}, LogPath());
+    ASSERT_GT(child_.pid, 0);
+    Window window = 0;
+    ASSERT_TRUE(Within(
+        15000, [&] { return (window = FindNamed(DefaultRootWindow(display_), "Tidepool")) != 0; }));
+    EXPECT_TRUE(Within(15000, [&] { return LitShare(window, 0, 0, 320, 200) > 0.25; }))
+        << "lit share " << LitShare(window, 0, 0, 320, 200) << "\n"
+        << Said();
+    ExpectPromptExit();
+}
+
+TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
+    struct Case {
+        const char* label;
+        bool idOnCommandLine;  // else XSCREENSAVER_WINDOW, with -root beside it
+    };
+    for (const Case& c :
+         {Case{"--window-id", true}, Case{"XSCREENSAVER_WINDOW with -root", false}}) {
+        SCOPED_TRACE(c.label);
+        const Window w =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 150, 0, 0, 0);
+        XMapWindow(display_, w);
+        XSync(display_, False);
+        const unsigned before = TopLevelCount();
+        char id[32];
+        std::snprintf(id, sizeof(id), c.idOnCommandLine ? "0x%lx" : "%lu",
+                      static_cast<unsigned long>(w));
+        child_ = c.idOnCommandLine ? Spawn({TIDEPOOL_PLAYER_BIN, "--window-id", id},
+                                           {"XSCREENSAVER_WINDOW="}, LogPath())
+                                   : Spawn({TIDEPOOL_PLAYER_BIN, "-root"},
+                                           {std::string("XSCREENSAVER_WINDOW=") + id}, LogPath());
+        ASSERT_GT(child_.pid, 0);
+
+        EXPECT_TRUE(Within(15000, [&] { return LitShare(w, 0, 0, 200, 150) > 0.25; }))
+            << "lit share " << LitShare(w, 0, 0, 200, 150) << "\n"
+            << Said();
+        EXPECT_EQ(TopLevelCount(), before) << "the hack made a window of its own";
+
+        XResizeWindow(display_, w, 320, 240);
+        XSync(display_, False);
+        EXPECT_TRUE(Within(10000, [&] { return LitShare(w, 200, 150, 120, 90) > 0.25; }))
+            << "the grown part stays dark";
+
+        ExpectPromptExit();
+        XDestroyWindow(display_, w);
+        XSync(display_, False);
+    }
+}
+
+}  // namespace
+}  // namespace tp::test
