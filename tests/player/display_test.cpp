@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -83,14 +84,18 @@ class Display : public ::testing::Test {
         return count;
     }
 
-    // SIGTERM, then a prompt, clean exit.
+    // SIGTERM, then a prompt, clean exit that takes its private folder along.
     void ExpectPromptExit() {
         ASSERT_GT(child_.pid, 0);
         kill(child_.pid, SIGTERM);
         const auto sent = Clock::now();
         EXPECT_EQ(WaitFor(&child_, 5000), 0) << Said();
         EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
+        EXPECT_TRUE(std::filesystem::is_empty(tmp_.path)) << "the private folder is left behind";
     }
+
+    // The child's TMPDIR, where its private folder goes.
+    std::string TmpEnv() { return "TMPDIR=" + tmp_.path; }
 
     // What the player said, for failure messages.
     std::string Said() { return ReadFile(log_.path + "/out"); }
@@ -99,6 +104,7 @@ class Display : public ::testing::Test {
     ::Display* display_ = nullptr;
     Child child_;
     TempDir log_;
+    TempDir tmp_;
 };
 
 TEST_F(Display, WindowModeDrawsAndQuitsOnSigterm) {
@@ -109,7 +115,7 @@ TEST_F(Display, WindowModeDrawsAndQuitsOnSigterm) {
     const std::string asanOptions =
         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
     child_ = Spawn({TIDEPOOL_PLAYER_BIN, "--size", "320x200"},
-                   {"XSCREENSAVER_WINDOW=", asanOptions}, LogPath());
+                   {"XSCREENSAVER_WINDOW=", asanOptions, TmpEnv()}, LogPath());
     ASSERT_GT(child_.pid, 0);
     Window window = 0;
     ASSERT_TRUE(Within(
@@ -136,10 +142,11 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
         char id[32];
         std::snprintf(id, sizeof(id), c.idOnCommandLine ? "0x%lx" : "%lu",
                       static_cast<unsigned long>(w));
-        child_ = c.idOnCommandLine ? Spawn({TIDEPOOL_PLAYER_BIN, "--window-id", id},
-                                           {"XSCREENSAVER_WINDOW="}, LogPath())
-                                   : Spawn({TIDEPOOL_PLAYER_BIN, "-root"},
-                                           {std::string("XSCREENSAVER_WINDOW=") + id}, LogPath());
+        child_ = c.idOnCommandLine
+                     ? Spawn({TIDEPOOL_PLAYER_BIN, "--window-id", id},
+                             {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath())
+                     : Spawn({TIDEPOOL_PLAYER_BIN, "-root"},
+                             {std::string("XSCREENSAVER_WINDOW=") + id, TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
 
         EXPECT_TRUE(Within(15000, [&] { return LitShare(w, 0, 0, 200, 150) > 0.25; }))
