@@ -107,7 +107,7 @@ class Display : public ::testing::Test {
     TempDir tmp_;
 };
 
-TEST_F(Display, WindowModeDrawsAndQuitsOnSigterm) {
+TEST_F(Display, WindowModeDrawsFollowsResizesAndQuitsOnSigterm) {
     // SDL's D-Bus and GL driver libraries keep allocations past exit, which
     // the leak checker would blame on us; our own code's leaks are checked
     // by the hack mode test and the in-process tests.
@@ -123,6 +123,11 @@ TEST_F(Display, WindowModeDrawsAndQuitsOnSigterm) {
     EXPECT_TRUE(Within(15000, [&] { return LitShare(window, 0, 0, 320, 200) > 0.25; }))
         << "lit share " << LitShare(window, 0, 0, 320, 200) << "\n"
         << Said();
+    // A bigger window gets a bigger quad: the player hands the new size over.
+    XResizeWindow(display_, window, 400, 300);
+    XSync(display_, False);
+    EXPECT_TRUE(Within(10000, [&] { return LitShare(window, 320, 200, 80, 100) > 0.25; }))
+        << "the grown part stays dark";
     ExpectPromptExit();
 }
 
