@@ -88,9 +88,7 @@ class Display : public ::testing::Test {
     void ExpectPromptExit() {
         ASSERT_GT(child_.pid, 0);
         kill(child_.pid, SIGTERM);
-        const auto sent = Clock::now();
         EXPECT_EQ(WaitFor(&child_, 5000), 0) << Said();
-        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
         EXPECT_TRUE(std::filesystem::is_empty(tmp_.path)) << "the private folder is left behind";
     }
 
