@@ -1,0 +1,63 @@
+// BlockWarper with arbitrary node values (NaN, infinities, huge values) and
+// arbitrary block bounds inside a small frame. The frames are allocated to
+// their exact size, so ASan catches anything outside them; inside, every
+// pixel outside the block must keep its sentinel.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "warper/block_warper.h"
+
+namespace {
+
+constexpr uint32_t kSentinel = 0xA5C3E10Fu;
+
+struct Input {
+    tp::WarpNode corner[4];
+    uint8_t width, height, x0, y0, x1, y1, prevWeight, texelWeight, bilinear;
+};
+
+const uint32_t* Image() {
+    static uint32_t image[256 * 256];
+    static bool made = false;
+    if (!made) {
+        for (uint32_t i = 0; i < 256 * 256; ++i) image[i] = i * 2654435761u;
+        made = true;
+    }
+    return image;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in{};
+    std::memcpy(&in, data, size < sizeof in ? size : sizeof in);
+    const int32_t width = 1 + in.width % 64, height = 1 + in.height % 64;
+    const int32_t x0 = in.x0 % (width + 1), x1 = in.x1 % (width + 1);
+    const int32_t y0 = in.y0 % (height + 1), y1 = in.y1 % (height + 1);
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+
+    std::unique_ptr<uint32_t[]> previous(new uint32_t[pixels]);
+    std::unique_ptr<uint32_t[]> destination(new uint32_t[pixels]);
+    for (size_t i = 0; i < pixels; ++i) {
+        previous[i] = static_cast<uint32_t>(i) * 40503u;
+        destination[i] = kSentinel;
+    }
+    tp::BlockWarper(in.corner[0], in.corner[1], in.corner[2], in.corner[3], x0, y0, x1, y1,
+                    previous.get(), in.prevWeight, in.texelWeight, destination.get(), width,
+                    Image(), in.bilinear);
+
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            if (!inside && destination[static_cast<size_t>(y) * width + x] != kSentinel) {
+                std::fprintf(stderr, "pixel (%d, %d) outside block [%d, %d) x [%d, %d) written\n",
+                             x, y, x0, x1, y0, y1);
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
