@@ -1,7 +1,8 @@
 // BlockWarper with arbitrary node values (NaN, infinities, huge values) and
-// arbitrary block bounds inside a small frame. The frames are allocated to
-// their exact size, so ASan catches anything outside them; inside, every
-// pixel outside the block must keep its sentinel.
+// arbitrary block bounds inside a small frame, through every pixel path this
+// CPU has. The frames are allocated to their exact size, so ASan catches
+// anything outside them; inside, every pixel outside the block must keep its
+// sentinel, and the packed paths must give the scalar path's bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +20,21 @@ struct Input {
     uint8_t width, height, x0, y0, x1, y1, prevWeight, texelWeight, bilinear;
 };
 
-const uint32_t* Image() {
-    static uint32_t image[256 * 256];
-    static bool made = false;
-    if (!made) {
-        for (uint32_t i = 0; i < 256 * 256; ++i) image[i] = i * 2654435761u;
-        made = true;
-    }
-    return image;
+uint32_t gImage[256 * 256];
+tp::PaddedImage gPadded;
+
+void Fail(const char* what, int32_t x, int32_t y, const char* path) {
+    std::fprintf(stderr, "%s at (%d, %d), path %s\n", what, x, y, path);
+    std::abort();
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (uint32_t i = 0; i < 256 * 256; ++i) gImage[i] = i * 2654435761u;
+    tp::PadImage(gImage, &gPadded);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{};
@@ -40,24 +45,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
 
     std::unique_ptr<uint32_t[]> previous(new uint32_t[pixels]);
-    std::unique_ptr<uint32_t[]> destination(new uint32_t[pixels]);
-    for (size_t i = 0; i < pixels; ++i) {
-        previous[i] = static_cast<uint32_t>(i) * 40503u;
-        destination[i] = kSentinel;
-    }
-    tp::BlockWarper(in.corner[0], in.corner[1], in.corner[2], in.corner[3], x0, y0, x1, y1,
-                    previous.get(), in.prevWeight, in.texelWeight, destination.get(), width,
-                    Image(), in.bilinear);
+    for (size_t i = 0; i < pixels; ++i) previous[i] = static_cast<uint32_t>(i) * 40503u;
+    std::unique_ptr<uint32_t[]> reference;
 
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-            if (!inside && destination[static_cast<size_t>(y) * width + x] != kSentinel) {
-                std::fprintf(stderr, "pixel (%d, %d) outside block [%d, %d) x [%d, %d) written\n",
-                             x, y, x0, x1, y0, y1);
-                std::abort();
+    const struct {
+        tp::WarpPath path;
+        const char* name;
+    } paths[] = {{tp::WarpPath::Scalar, "scalar"},
+                 {tp::WarpPath::Sse2, "sse2"},
+                 {tp::WarpPath::Avx2, "avx2"}};
+    for (const auto& p : paths) {
+        if (!tp::WarpPathAvailable(p.path)) continue;
+        std::unique_ptr<uint32_t[]> destination(new uint32_t[pixels]);
+        for (size_t i = 0; i < pixels; ++i) destination[i] = kSentinel;
+        if (p.path == tp::WarpPath::Scalar) {
+            tp::BlockWarper(in.corner[0], in.corner[1], in.corner[2], in.corner[3], x0, y0, x1, y1,
+                            previous.get(), in.prevWeight, in.texelWeight, destination.get(), width,
+                            gImage, in.bilinear);
+        } else {
+            tp::WarpBlock(p.path, &gPadded, in.corner[0], in.corner[1], in.corner[2], in.corner[3],
+                          x0, y0, x1, y1, previous.get(), in.prevWeight, in.texelWeight,
+                          destination.get(), width, gImage, in.bilinear);
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const size_t at = static_cast<size_t>(y) * width + x;
+                const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+                if (!inside && destination[at] != kSentinel) {
+                    Fail("pixel outside the block written", x, y, p.name);
+                }
+                if (reference && destination[at] != reference[at]) {
+                    Fail("pixel differs from the scalar path", x, y, p.name);
+                }
             }
         }
+        if (!reference) reference = std::move(destination);
     }
     return 0;
 }
