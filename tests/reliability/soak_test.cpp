@@ -1,0 +1,225 @@
+// A long run under the record mode's virtual clock (the tick reads 0 during
+// the start and floor(k * 1000 / 60) at frame k): 200,000 frames, about 133
+// cross-fades, over a folder with two good pictures, a truncated JPEG and a
+// directory named like a picture. The resident set must not grow, and once
+// slots 0, 1 and 2 hold buffers no frame allocates except one that loads a
+// picture. Optimised build only (label nosan).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/state.h"
+#include "tests/reliability/alloc_counter.h"
+#include "tests/reliability/strict_device.h"
+#include "tests/support/scripted_platform.h"
+#include "tidepool/host.h"
+
+namespace tp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A smooth colourful pattern, so the pictures are not flat.
+std::vector<uint8_t> Pattern(int width, int height) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<uint8_t>(x * 255 / width);
+            p[1] = static_cast<uint8_t>(y * 255 / height);
+            p[2] = static_cast<uint8_t>((x ^ y) & 0xFF);
+        }
+    }
+    return rgb;
+}
+
+std::vector<uint8_t> EncodeJpeg(int width, int height) {
+    const std::vector<uint8_t> rgb = Pattern(width, height);
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int status = tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size,
+                                   TJSAMP_420, 85, 0);
+    std::vector<uint8_t> bytes;
+    if (status == 0) bytes.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return bytes;
+}
+
+// 24-bit bottom-up BMP, rows padded to four bytes.
+std::vector<uint8_t> EncodeBmp(int width, int height) {
+    const std::vector<uint8_t> rgb = Pattern(width, height);
+    const uint32_t row = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t dataSize = row * static_cast<uint32_t>(height);
+    std::vector<uint8_t> bmp(54 + dataSize, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54 + dataSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, dataSize);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = &rgb[static_cast<size_t>(height - 1 - y) * width * 3];
+        uint8_t* dst = &bmp[54 + static_cast<size_t>(y) * row];
+        for (int x = 0; x < width; ++x) {
+            dst[x * 3 + 0] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3 + 0];
+        }
+    }
+    return bmp;
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, size_t count) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, count, file), count);
+    std::fclose(file);
+}
+
+size_t ResidentKib() {
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 1024u;
+}
+
+// The counter is what makes the soak's allocation check mean anything.
+TEST(AllocationCounter, SeesEveryAllocator) {
+    // Kept in a volatile array so the compiler cannot elide the pairs.
+    void* volatile blocks[4] = {};
+    ArmAllocationCounter();
+    blocks[0] = std::malloc(16);
+    blocks[1] = new int(3);
+    blocks[2] = strdup("text");
+    blocks[3] = std::realloc(nullptr, 64);
+    const size_t counted = DisarmAllocationCounter();
+    std::free(blocks[0]);
+    delete static_cast<int*>(blocks[1]);
+    std::free(blocks[2]);
+    std::free(blocks[3]);
+    EXPECT_EQ(counted, 4u);
+    ArmAllocationCounter();
+    EXPECT_EQ(DisarmAllocationCounter(), 0u);
+}
+
+TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
+    constexpr uint32_t kFrames = 200000;
+    constexpr uint64_t kFps = 60;
+
+    char dirTemplate[] = "/tmp/tidepool-soak-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const fs::path root = dirTemplate;
+    const fs::path images = root / "resources/textures";
+    fs::create_directories(images / "x.jpg");
+    const std::vector<uint8_t> jpeg = EncodeJpeg(640, 480);
+    ASSERT_FALSE(jpeg.empty());
+    WriteFile(images / "photo.jpg", jpeg, jpeg.size());
+    WriteFile(images / "broken.jpg", jpeg, jpeg.size() / 2);
+    const std::vector<uint8_t> bmp = EncodeBmp(300, 200);
+    WriteFile(images / "drawing.bmp", bmp, bmp.size());
+
+    FreshSaverState();
+    ScriptedPlatform platform;
+    platform.seconds = 1700000000;
+    StrictDevice device;
+    SaverCallbacks callbacks{};
+    get_addon(&callbacks);
+    HostProperties properties{};
+    properties.device = static_cast<Device*>(&device);
+    properties.viewWidth = 1280;
+    properties.viewHeight = 720;
+    const std::string directory = root.string();
+    properties.addonDirectory = directory.c_str();
+    ASSERT_EQ(Create(nullptr, &properties), 0);
+    platform.tick = 0;
+    ASSERT_EQ(callbacks.BeginSaver(), 1);
+
+    const TextureSlots& slots = gSaver.textures.slots;
+    const ImageCycle& cycle = gSaver.textures.cycle;
+    const std::vector<uint8_t> black(size_t{256} * 256 * 4, 0);
+    size_t fades = 0, blackCycles = 0, loadFrames = 0, steadyFrames = 0, steadyAllocations = 0;
+    uint32_t firstAllocatingFrame = 0;
+    size_t rssAfterFirstCycle = 0, rssMax = 0, rssMin = SIZE_MAX;
+    const auto started = std::chrono::steady_clock::now();
+
+    for (uint32_t k = 1; k <= kFrames; ++k) {
+        platform.tick = static_cast<uint32_t>(uint64_t{k} * 1000u / kFps);
+        const bool steady = slots.pixels[0] && slots.pixels[1] && slots.pixels[2];
+        const bool wasPending = cycle.initialImagePending != 0;
+        const bool wasFading = cycle.crossFadeActive != 0;
+
+        ArmAllocationCounter();
+        const int32_t result = callbacks.RenderSaver();
+        const size_t allocations = DisarmAllocationCounter();
+        ASSERT_EQ(result, 0) << "frame " << k;
+
+        // The initial image and every fade start decode a picture.
+        const bool loaded = (wasPending && cycle.initialImagePending == 0) ||
+                            (!wasFading && cycle.crossFadeActive != 0);
+        if (loaded) {
+            ++loadFrames;
+        } else if (steady) {
+            ++steadyFrames;
+            steadyAllocations += allocations;
+            if (allocations != 0 && firstAllocatingFrame == 0) firstAllocatingFrame = k;
+        }
+        if (wasFading && cycle.crossFadeActive == 0) {
+            ++fades;
+            if (slots.pixels[0] && std::memcmp(slots.pixels[0], black.data(), black.size()) == 0) {
+                ++blackCycles;
+            }
+            const size_t rss = ResidentKib();
+            if (fades == 1) rssAfterFirstCycle = rss;
+            rssMax = std::max(rssMax, rss);
+            rssMin = std::min(rssMin, rss);
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    Stop();
+
+    std::printf(
+        "soak: frames=%u fades=%zu black_cycles=%zu load_frames=%zu steady_frames=%zu "
+        "steady_allocations=%zu rss_first_cycle_kib=%zu rss_min_kib=%zu rss_max_kib=%zu "
+        "seconds=%.1f\n",
+        kFrames, fades, blackCycles, loadFrames, steadyFrames, steadyAllocations,
+        rssAfterFirstCycle, rssMin, rssMax, seconds);
+
+    EXPECT_GE(fades, 130u);
+    EXPECT_GT(blackCycles, 0u) << "the unusable entries were never shown";
+    EXPECT_LT(blackCycles, fades) << "the good pictures were never shown";
+    EXPECT_GT(steadyFrames, kFrames / 2);
+    EXPECT_EQ(steadyAllocations, 0u) << "first at frame " << firstAllocatingFrame;
+    EXPECT_LE(rssMax, rssAfterFirstCycle + 1024) << "resident set grew";
+    EXPECT_EQ(device.draws, static_cast<int>(kFrames));
+    EXPECT_EQ(device.faults, 0);
+    EXPECT_EQ(device.LiveTextures(), 0);
+
+    FreshSaverState();
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tp::test
