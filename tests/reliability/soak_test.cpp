@@ -161,7 +161,11 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
     const std::vector<uint8_t> black(size_t{256} * 256 * 4, 0);
     size_t fades = 0, blackCycles = 0, loadFrames = 0, steadyFrames = 0, steadyAllocations = 0;
     uint32_t firstAllocatingFrame = 0;
-    size_t rssAfterFirstCycle = 0, rssMax = 0, rssMin = SIZE_MAX;
+    // The baseline is taken once every entry has been loaded, so that each
+    // decoder's one-time set-up (a loader module mapped on first use) is in it.
+    std::vector<bool> shown(static_cast<size_t>(slots.count), false);
+    size_t unshown = shown.size(), fullCycleFade = 0;
+    size_t rssFirstFade = 0, rssAfterFullCycle = 0, rssMax = 0, rssMin = SIZE_MAX;
     const auto started = std::chrono::steady_clock::now();
 
     for (uint32_t k = 1; k <= kFrames; ++k) {
@@ -169,6 +173,10 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
         const bool steady = slots.pixels[0] && slots.pixels[1] && slots.pixels[2];
         const bool wasPending = cycle.initialImagePending != 0;
         const bool wasFading = cycle.crossFadeActive != 0;
+        // A pick draws once; predict the value to know which entry it took.
+        LcgRandom next = platform.lcg;
+        const int predicted = LcgDraw(&next);
+        const int drawsBefore = platform.draws;
 
         ArmAllocationCounter();
         const int32_t result = callbacks.RenderSaver();
@@ -178,6 +186,11 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
         // The initial image and every fade start decode a picture.
         const bool loaded = (wasPending && cycle.initialImagePending == 0) ||
                             (!wasFading && cycle.crossFadeActive != 0);
+        if (platform.draws == drawsBefore + 1 && slots.count > 0) {
+            const size_t picked = static_cast<size_t>(predicted % slots.count);
+            if (!shown[picked]) --unshown;
+            shown[picked] = true;
+        }
         if (loaded) {
             ++loadFrames;
         } else if (steady) {
@@ -191,9 +204,15 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
                 ++blackCycles;
             }
             const size_t rss = ResidentKib();
-            if (fades == 1) rssAfterFirstCycle = rss;
-            rssMax = std::max(rssMax, rss);
-            rssMin = std::min(rssMin, rss);
+            if (fades == 1) rssFirstFade = rss;
+            if (unshown == 0 && fullCycleFade == 0) {
+                fullCycleFade = fades;
+                rssAfterFullCycle = rss;
+            }
+            if (fullCycleFade != 0) {
+                rssMax = std::max(rssMax, rss);
+                rssMin = std::min(rssMin, rss);
+            }
         }
     }
     const double seconds =
@@ -202,17 +221,18 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
 
     std::printf(
         "soak: frames=%u fades=%zu black_cycles=%zu load_frames=%zu steady_frames=%zu "
-        "steady_allocations=%zu rss_first_cycle_kib=%zu rss_min_kib=%zu rss_max_kib=%zu "
-        "seconds=%.1f\n",
-        kFrames, fades, blackCycles, loadFrames, steadyFrames, steadyAllocations,
-        rssAfterFirstCycle, rssMin, rssMax, seconds);
+        "steady_allocations=%zu rss_first_fade_kib=%zu full_cycle_fade=%zu "
+        "rss_full_cycle_kib=%zu rss_min_kib=%zu rss_max_kib=%zu seconds=%.1f\n",
+        kFrames, fades, blackCycles, loadFrames, steadyFrames, steadyAllocations, rssFirstFade,
+        fullCycleFade, rssAfterFullCycle, rssMin, rssMax, seconds);
 
     EXPECT_GE(fades, 130u);
     EXPECT_GT(blackCycles, 0u) << "the unusable entries were never shown";
     EXPECT_LT(blackCycles, fades) << "the good pictures were never shown";
     EXPECT_GT(steadyFrames, kFrames / 2);
     EXPECT_EQ(steadyAllocations, 0u) << "first at frame " << firstAllocatingFrame;
-    EXPECT_LE(rssMax, rssAfterFirstCycle + 1024) << "resident set grew";
+    ASSERT_NE(fullCycleFade, 0u) << "some entry was never picked";
+    EXPECT_LE(rssMax, rssAfterFullCycle + 1024) << "resident set grew";
     EXPECT_EQ(device.draws, static_cast<int>(kFrames));
     EXPECT_EQ(device.faults, 0);
     EXPECT_EQ(device.LiveTextures(), 0);
