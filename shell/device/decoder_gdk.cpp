@@ -160,8 +160,13 @@ Kind Recognise(const FileBytes& file, const char* path) {
     if (file.size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Kind::Jpeg;
     if (file.size >= 26 && b[0] == 'B' && b[1] == 'M') {
         const uint32_t header = Le32(b + 14);
-        if (header == 12 || header == 40 || header == 52 || header == 56 || header == 64 ||
-            header == 108 || header == 124) {
+        if (header == 12) return Kind::Bmp;
+        if (header == 40 || header == 52 || header == 56 || header == 64 || header == 108 ||
+            header == 124) {
+            // The loader sizes its colour table from the header before any
+            // size check, so a table longer than the file would make it
+            // allocate gigabytes.
+            if (file.size < 50 || uint64_t{Le32(b + 46)} * 4 > file.size) return Kind::None;
             return Kind::Bmp;
         }
         return Kind::None;
