@@ -13,7 +13,8 @@ cmake --build "$out" -j "${JOBS:-8}"
 
 rm -rf "$out/seeds" "$out/logs"
 mkdir -p "$out/logs" "$out/artifacts"
-bash tests/fuzz/make-seeds.sh "$out/seeds/decoder" >/dev/null 2>&1
+mkdir -p "$out/seeds/decoder"
+"$out/write_seeds" "$out/seeds/decoder"
 
 declare -A max_len=([fuzz_decoder]=16384 [fuzz_block_warper]=256)
 pids=()
