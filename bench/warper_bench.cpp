@@ -78,8 +78,8 @@ void ComposeBench(benchmark::State& state, WarpPath path) {
         benchmark::ClobberMemory();
     }
     const double pixels = static_cast<double>(size) * size;
-    state.counters["per_pixel"] = benchmark::Counter(
-        pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_pixel"] = benchmark::Counter(
+        pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(bilinear ? (blend ? "bilinear+blend" : "bilinear+copy")
                             : (blend ? "nearest+blend" : "nearest+copy"));
 

@@ -38,9 +38,10 @@ WarpPath BestWarpPath();
 
 // BlockWarper through the chosen path. A path that is not available, or a
 // packed path without `padded`, falls back to the scalar one.
-void WarpBlock(WarpPath path, const PaddedImage* padded, WarpNode topLeft, WarpNode topRight,
-               WarpNode bottomLeft, WarpNode bottomRight, int32_t x0, int32_t y0, int32_t x1,
-               int32_t y1, const uint32_t* previous, int32_t prevWeight, int32_t texelWeight,
-               uint32_t* destination, int32_t stride, const uint32_t* image, uint8_t bilinear);
+void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft,
+               const WarpNode& topRight, const WarpNode& bottomLeft, const WarpNode& bottomRight,
+               int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
+               int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,
+               const uint32_t* image, uint8_t bilinear);
 
 }  // namespace tp

@@ -68,13 +68,20 @@ struct Avx2 {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
     // Pixels 0, 1, 4, 5 into a and 2, 3, 6, 7 into b (the unpacklo and
-    // unpackhi halves of a pixel register), each as texel and right neighbour.
+    // unpackhi halves of a pixel register), each as texel and right
+    // neighbour. Plain 64-bit loads beat the gather instructions here.
+    static __m128i Pairs(const uint32_t* base, uint32_t first, uint32_t second) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + first));
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(base + second)));
+    }
     static void GatherPairs(const uint32_t* base, Reg index, Reg* a, Reg* b) {
-        const __m128i lo = _mm256_castsi256_si128(index);
-        const __m128i hi = _mm256_extracti128_si256(index, 1);
-        const auto* pairs = reinterpret_cast<const long long*>(base);
-        *a = _mm256_i32gather_epi64(pairs, _mm_unpacklo_epi64(lo, hi), 4);
-        *b = _mm256_i32gather_epi64(pairs, _mm_unpackhi_epi64(lo, hi), 4);
+        alignas(32) uint32_t k[kLanes];
+        Store(k, index);
+        *a = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(base, k[0], k[1])),
+                                     Pairs(base, k[4], k[5]), 1);
+        *b = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(base, k[2], k[3])),
+                                     Pairs(base, k[6], k[7]), 1);
     }
 };
 

@@ -132,7 +132,18 @@ struct PackedRow {
             Group<true>(c, t, i, Ops::kLanes);
             t = Ops::Add32(t, step);
         }
-        if (i < row.width) Group<false>(c, t, i, row.width - i);
+        if (i == row.width) return;
+        // A short tail is done as one more full step ending at the row's end.
+        // It recomputes a few pixels of the block with the same result, which
+        // is cheaper than a masked store. Not when blending in place, where
+        // a second pass would blend twice.
+        if (row.width >= Ops::kLanes && row.previous != row.destination) {
+            const int32_t last = row.width - Ops::kLanes;
+            Group<true>(c, Ops::Add32(Ops::LaneIndex(), Ops::Set1(static_cast<uint32_t>(last))),
+                        last, Ops::kLanes);
+        } else {
+            Group<false>(c, t, i, row.width - i);
+        }
     }
 };
 

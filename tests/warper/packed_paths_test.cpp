@@ -131,5 +131,32 @@ TEST(PackedPaths, MatchScalarAcrossTheWrap) {
     }
 }
 
+TEST(PackedPaths, MatchScalarBlendingInPlace) {
+    // previous and destination the same buffer: each pixel is blended once.
+    std::mt19937 rng(8);
+    const TestImage image(test::RandomPixels(rng, 65536));
+    for (WarpPath path : test::AvailablePaths()) {
+        for (int width : {3, 8, 13, 21}) {
+            BlockCall call{RandomNode(rng),
+                           RandomNode(rng),
+                           RandomNode(rng),
+                           RandomNode(rng),
+                           0,
+                           0,
+                           width,
+                           5,
+                           224,
+                           30,
+                           width,
+                           1};
+            const std::vector<uint32_t> start = test::RandomPixels(rng, size_t(width) * 5);
+            std::vector<uint32_t> want = start, got = start;
+            call.Run(WarpPath::Scalar, image, want.data(), want.data());
+            call.Run(path, image, got.data(), got.data());
+            ASSERT_EQ(got, want) << test::PathName(path) << " width " << width;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tp
