@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "warper/cubic_span.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "warper/row_kernels.h"
 
 namespace tp {
@@ -17,6 +20,20 @@ constexpr float kPeriod = 536870912.0f;  // 2^29 units, one image width
 
 inline float Horner(const CubicSpan& s, float t) {
     return ((s.c3 * t + s.c2) * t + s.c1) * t + s.c0;
+}
+
+// TruncateToInt32 over a run whose length is a multiple of 4.
+void TruncateRun(const float* in, uint32_t* out, int count) {
+#if defined(__SSE2__)
+    // The packed conversion gives INT32_MIN for NaN and out-of-range values,
+    // exactly as TruncateToInt32 does.
+    for (int j = 0; j < count; j += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_cvttps_epi32(_mm_loadu_ps(in + j)));
+    }
+#else
+    for (int j = 0; j < count; ++j) out[j] = static_cast<uint32_t>(TruncateToInt32(in[j]));
+#endif
 }
 
 const RowKernels& KernelsFor(WarpPath path, const PaddedImage* padded) {
@@ -125,25 +142,28 @@ void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft
     const RowKernel kernel = KernelsFor(path, padded).row[bilinear != 0][blend];
     const SpanLength spanWidth = PrepareSpanLength(static_cast<float>(width));
 
-    WarpRow row;
-    row.width = static_cast<int32_t>(width);
-    row.prevWeight = static_cast<uint32_t>(prevWeight) & 0xFFFFu;
-    row.texelWeight = static_cast<uint32_t>(texelWeight) & 0xFFFFu;
-    row.image = image;
-    row.padded = padded != nullptr ? padded->texel : nullptr;
+    WarpRows rows;
+    rows.width = static_cast<int32_t>(width);
+    rows.prevWeight = static_cast<uint32_t>(prevWeight) & 0xFFFFu;
+    rows.texelWeight = static_cast<uint32_t>(texelWeight) & 0xFFFFu;
+    rows.stride = stride;
+    rows.image = image;
+    rows.padded = padded != nullptr ? padded->texel : nullptr;
 
-    // The float work of a batch of rows first, then their pixel loops: the
-    // rows are independent, so their long float chains overlap instead of
-    // each one stalling the pixel loop that follows it.
-    constexpr int kBatch = 32;
-    float t[kBatch];
-    float e[8][kBatch];
-    float cubic[2][2][kBatch];  // c2 and c3 of the u and v row spans, before truncation
-    for (int64_t r0 = 0; r0 < height; r0 += kBatch) {
-        const int n = static_cast<int>(height - r0 < kBatch ? height - r0 : kBatch);
-        for (int j = 0; j < n; ++j) t[j] = static_cast<float>(r0 + j);
+    // The float work of a run of rows first, then their pixel loops: the
+    // rows are independent, so their float chains overlap, and the loops
+    // below run side by side over the run. Runs are worked out in whole
+    // fours, a few rows past the block if need be; those rows are never
+    // drawn.
+    float t[kRowRun];
+    float e[8][kRowRun];
+    float cubic[2][2][kRowRun];  // c2 and c3 of the u and v row spans, before truncation
+    for (int64_t r0 = 0; r0 < height; r0 += kRowRun) {
+        const int n = static_cast<int>(height - r0 < kRowRun ? height - r0 : kRowRun);
+        const int n4 = (n + 3) & ~3;
+        for (int j = 0; j < n4; ++j) t[j] = static_cast<float>(r0 + j);
         for (int k = 0; k < 8; ++k) {
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n4; ++j)
                 e[k][j] = ((c3[k] * t[j] + c2[k]) * t[j] + c1[k]) * t[j] + c0[k];
         }
         // (left value, right value, left rate, right rate): u from edges 0, 4, 1, 5; v from 2, 6,
@@ -154,31 +174,28 @@ void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft
                 const float* right = e[2 * q + 4];
                 const float* leftRate = e[2 * q + 1];
                 const float* rightRate = e[2 * q + 5];
-                for (int j = 0; j < n; ++j) {
+                for (int j = 0; j < n4; ++j) {
                     SpanCubicTerms(spanWidth, left[j], right[j], leftRate[j], rightRate[j],
                                    &cubic[q][0][j], &cubic[q][1][j]);
                 }
             }
         } else {
             for (auto& terms : cubic) {
-                for (auto& c : terms) std::fill(c, c + n, 0.0f);
+                for (auto& c : terms) std::fill(c, c + n4, 0.0f);
             }
         }
-        for (int j = 0; j < n; ++j) {
-            row.a[0] = static_cast<uint32_t>(TruncateToInt32(e[0][j]));
-            row.a[1] = static_cast<uint32_t>(TruncateToInt32(e[1][j]));
-            row.a[2] = static_cast<uint32_t>(TruncateToInt32(cubic[0][0][j]));
-            row.a[3] = static_cast<uint32_t>(TruncateToInt32(cubic[0][1][j]));
-            row.b[0] = static_cast<uint32_t>(TruncateToInt32(e[2][j]));
-            row.b[1] = static_cast<uint32_t>(TruncateToInt32(e[3][j]));
-            row.b[2] = static_cast<uint32_t>(TruncateToInt32(cubic[1][0][j]));
-            row.b[3] = static_cast<uint32_t>(TruncateToInt32(cubic[1][1][j]));
-            const ptrdiff_t offset = static_cast<ptrdiff_t>(y0 + r0 + j) * stride + x0;
-            row.destination = destination + offset;
-            // previous may be null when copying; no pointer is formed from it then.
-            row.previous = blend ? previous + offset : nullptr;
-            kernel(row);
+        const float* sources[8] = {e[0], e[1], cubic[0][0], cubic[0][1],
+                                   e[2], e[3], cubic[1][0], cubic[1][1]};
+        for (int k = 0; k < 4; ++k) {
+            TruncateRun(sources[k], rows.a[k], n4);
+            TruncateRun(sources[k + 4], rows.b[k], n4);
         }
+        rows.count = n;
+        const ptrdiff_t offset = static_cast<ptrdiff_t>(y0 + r0) * stride + x0;
+        rows.destination = destination + offset;
+        // previous may be null when copying; no pointer is formed from it then.
+        rows.previous = blend ? previous + offset : nullptr;
+        kernel(rows);
     }
 }
 

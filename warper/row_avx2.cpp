@@ -34,20 +34,27 @@ struct Avx2 {
     }
     static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
     static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+    static Reg AndNot(Reg a, Reg b) { return _mm256_andnot_si256(a, b); }  // ~a & b
     static Reg Xor(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
-    // All unpacks and the pack work within each 128-bit half, so a register
-    // behaves as two SSE2 registers side by side.
-    static Reg Unpacklo8(Reg a, Reg b) { return _mm256_unpacklo_epi8(a, b); }
-    static Reg Unpackhi8(Reg a, Reg b) { return _mm256_unpackhi_epi8(a, b); }
-    static Reg Unpacklo32(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
-    static Reg Unpackhi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
-    static Reg Unpacklo64(Reg a, Reg b) { return _mm256_unpacklo_epi64(a, b); }
-    static Reg Unpackhi64(Reg a, Reg b) { return _mm256_unpackhi_epi64(a, b); }
+    // Shifts of 64-bit lanes, shuffles and unpacks work within each 128-bit
+    // half, so a register behaves as two SSE2 registers side by side.
+    template <int n>
+    static Reg Slli16(Reg a) {
+        return _mm256_slli_epi16(a, n);
+    }
+    template <int n>
+    static Reg Srli64(Reg a) {
+        return _mm256_srli_epi64(a, n);
+    }
+    template <int n>
+    static Reg Slli64(Reg a) {
+        return _mm256_slli_epi64(a, n);
+    }
+    static Reg BlendOdd(Reg a, Reg b) { return _mm256_blend_epi32(a, b, 0xAA); }
     static Reg Add16(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
     static Reg AddsU16(Reg a, Reg b) { return _mm256_adds_epu16(a, b); }
     static Reg Mullo16(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
     static Reg MulHiU16(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
-    static Reg PackUS16(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
 
     static Reg Load(const uint32_t* p) {
         return _mm256_loadu_si256(reinterpret_cast<const Reg*>(p));
@@ -67,21 +74,43 @@ struct Avx2 {
     static Reg Gather32(const uint32_t* base, Reg index) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
-    // Pixels 0, 1, 4, 5 into a and 2, 3, 6, 7 into b (the unpacklo and
-    // unpackhi halves of a pixel register), each as texel and right
-    // neighbour. Plain 64-bit loads beat the gather instructions here.
+    // One dword per pixel with the bytes 255 - fu, fu, 255 - fv, fv; each
+    // weight vector is then one byte shuffle of it.
+    static Reg Spread(Reg bytes, char p0, char p1, char p2, char p3) {
+        const char z = static_cast<char>(0x80);  // zero byte
+        const __m256i pick =
+            _mm256_setr_epi8(p0, z, p0, z, p1, z, p1, z, p2, z, p2, z, p3, z, p3, z,  //
+                             p0, z, p0, z, p1, z, p1, z, p2, z, p2, z, p3, z, p3, z);
+        return _mm256_shuffle_epi8(bytes, pick);
+    }
+    static void Weights(Reg u, Reg v, Reg k255, BilinearWeights<Avx2>* w) {
+        const Reg fractions =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(u, 13), k255),
+                            _mm256_and_si256(_mm256_slli_epi32(v, 3), _mm256_set1_epi32(0xFF0000)));
+        const Reg bytes =
+            _mm256_or_si256(_mm256_slli_epi32(fractions, 8),
+                            _mm256_xor_si256(fractions, _mm256_set1_epi32(0x00FF00FF)));
+        w->acrossA = Spread(bytes, 0, 1, 8, 9);    // pixels 0 and 2 of each half
+        w->acrossB = Spread(bytes, 4, 5, 12, 13);  // pixels 1 and 3
+        w->top = Spread(bytes, 2, 6, 10, 14);
+        w->bottom = Spread(bytes, 3, 7, 11, 15);
+    }
+
     static __m128i Pairs(const uint32_t* base, uint32_t first, uint32_t second) {
         const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + first));
         return _mm_castpd_si128(
             _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(base + second)));
     }
+    // The even pixels 0, 2, 4, 6 into a and the odd ones into b, each as
+    // texel and right neighbour. Plain 64-bit loads beat the gather
+    // instructions here.
     static void GatherPairs(const uint32_t* base, Reg index, Reg* a, Reg* b) {
         alignas(32) uint32_t k[kLanes];
         Store(k, index);
-        *a = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(base, k[0], k[1])),
-                                     Pairs(base, k[4], k[5]), 1);
-        *b = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(base, k[2], k[3])),
-                                     Pairs(base, k[6], k[7]), 1);
+        *a = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(base, k[0], k[2])),
+                                     Pairs(base, k[4], k[6]), 1);
+        *b = _mm256_inserti128_si256(_mm256_castsi128_si256(Pairs(base, k[1], k[3])),
+                                     Pairs(base, k[5], k[7]), 1);
     }
 };
 

@@ -1,25 +1,30 @@
 // The per-row pixel loops behind the block warper, one set per path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tp {
 
-// One pixel row of a block: U(i) = ((a3 i + a2) i + a1) i + a0 modulo 2^32,
-// V likewise from b.
-struct WarpRow {
-    uint32_t a[4];
-    uint32_t b[4];
-    int32_t width;             // > 0
-    const uint32_t* previous;  // row start in the previous frame; null when copying
-    uint32_t* destination;     // row start in the next frame
-    uint32_t prevWeight;       // low 16 bits, as a 16-bit lane multiply takes them
+inline constexpr int kRowRun = 32;  // rows per kernel call
+
+// A run of up to kRowRun rows of one block. Row j: U(i) = ((a3 i + a2) i +
+// a1) i + a0 modulo 2^32 with ak = a[k][j], V likewise from b.
+struct WarpRows {
+    uint32_t a[4][kRowRun];
+    uint32_t b[4][kRowRun];
+    int count;
+    int32_t width;        // > 0
+    uint32_t prevWeight;  // low 16 bits, as a 16-bit lane multiply takes them
     uint32_t texelWeight;
+    uint32_t* destination;     // first pixel of row 0; row j lies j * stride further
+    const uint32_t* previous;  // likewise in the previous frame; null when copying
+    ptrdiff_t stride;
     const uint32_t* image;   // 256 x 256 (scalar path)
     const uint32_t* padded;  // PaddedImage texels (packed paths)
 };
 
-using RowKernel = void (*)(const WarpRow&);
+using RowKernel = void (*)(const WarpRows&);
 
 // Indexed [bilinear][blend].
 struct RowKernels {

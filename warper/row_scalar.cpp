@@ -55,22 +55,27 @@ inline uint32_t Blend(uint32_t sample, uint32_t prev, uint32_t texelWeight, uint
 }
 
 template <bool kBilinear, bool kBlend>
-void ScalarRow(const WarpRow& row) {
-    const uint32_t* a = row.a;
-    const uint32_t* b = row.b;
-    for (int32_t i = 0; i < row.width; ++i) {
-        const uint32_t t = static_cast<uint32_t>(i);
-        const uint32_t u = ((a[3] * t + a[2]) * t + a[1]) * t + a[0];
-        const uint32_t v = ((b[3] * t + b[2]) * t + b[1]) * t + b[0];
-        uint32_t pixel = kBilinear ? Bilinear(row.image, u, v) : Nearest(row.image, u, v);
-        if constexpr (kBlend)
-            pixel = Blend(pixel, row.previous[i], row.texelWeight, row.prevWeight);
-        row.destination[i] = pixel;
+void ScalarRows(const WarpRows& rows) {
+    for (int j = 0; j < rows.count; ++j) {
+        const uint32_t a[4] = {rows.a[0][j], rows.a[1][j], rows.a[2][j], rows.a[3][j]};
+        const uint32_t b[4] = {rows.b[0][j], rows.b[1][j], rows.b[2][j], rows.b[3][j]};
+        uint32_t* destination = rows.destination + j * rows.stride;
+        for (int32_t i = 0; i < rows.width; ++i) {
+            const uint32_t t = static_cast<uint32_t>(i);
+            const uint32_t u = ((a[3] * t + a[2]) * t + a[1]) * t + a[0];
+            const uint32_t v = ((b[3] * t + b[2]) * t + b[1]) * t + b[0];
+            uint32_t pixel = kBilinear ? Bilinear(rows.image, u, v) : Nearest(rows.image, u, v);
+            if constexpr (kBlend) {
+                pixel = Blend(pixel, rows.previous[j * rows.stride + i], rows.texelWeight,
+                              rows.prevWeight);
+            }
+            destination[i] = pixel;
+        }
     }
 }
 
-constexpr RowKernels kScalar = {{{ScalarRow<false, false>, ScalarRow<false, true>},
-                                 {ScalarRow<true, false>, ScalarRow<true, true>}}};
+constexpr RowKernels kScalar = {{{ScalarRows<false, false>, ScalarRows<false, true>},
+                                 {ScalarRows<true, false>, ScalarRows<true, true>}}};
 
 }  // namespace
 

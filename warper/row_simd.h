@@ -1,7 +1,7 @@
 // The packed pixel loops, written once over an operations type that wraps
-// one register width (SSE2: 4 pixels, AVX2: 8 pixels). Each channel is a
-// 16-bit lane, so the multiplies, shifts and saturations are those of the
-// scalar formulas.
+// one register width (SSE2: 4 pixels, AVX2: 8 pixels). Each channel is
+// worked on in a 16-bit lane, so the multiplies, shifts and saturations are
+// those of the scalar formulas.
 //
 // Include only from a file built for that instruction set, with the Ops type
 // in an anonymous namespace: every instantiation then stays inside that file.
@@ -14,32 +14,96 @@
 
 namespace tp {
 
+// Bilinear weights in 16-bit lanes, every weight in both halves of a
+// pixel's dword. acrossA and acrossB weight the texel pairs of the even and
+// the odd pixels (255 - fu for the texel, fu for its right neighbour); top
+// and bottom are 255 - fv and fv, in pixel order.
+template <class Ops>
+struct BilinearWeights {
+    using R = typename Ops::Reg;
+    R acrossA, acrossB, top, bottom;
+};
+
+// The weights from shifts and unpacks alone, for instruction sets without a
+// byte shuffle.
+template <class Ops>
+void UnpackWeights(typename Ops::Reg u, typename Ops::Reg v, typename Ops::Reg k255,
+                   BilinearWeights<Ops>* w) {
+    using R = typename Ops::Reg;
+    auto spread = [](R x) { return Ops::Or(x, Ops::template Slli32<16>(x)); };
+    const R fu = Ops::And(Ops::template Srli32<13>(u), k255);
+    const R fv = Ops::And(Ops::template Srli32<13>(v), k255);
+    // Pixels 0, 2, 1, 3 in each 128-bit half, so the unpacks pair them up.
+    const R au = Ops::template Shuffle32<0xD8>(spread(Ops::Xor(fu, k255)));
+    const R bu = Ops::template Shuffle32<0xD8>(spread(fu));
+    w->acrossA = Ops::Unpacklo32(au, bu);
+    w->acrossB = Ops::Unpackhi32(au, bu);
+    w->top = spread(Ops::Xor(fv, k255));
+    w->bottom = spread(fv);
+}
+
 template <class Ops, bool kBilinear, bool kBlend>
 struct PackedRow {
     using R = typename Ops::Reg;
 
     struct Context {
-        R a[4], b[4];
         R texelWeight, prevWeight;  // in every 16-bit lane
-        R k255, zero;
+        R k255, lowBytes, zero;
         const uint32_t* padded;
-        const uint32_t* previous;
-        uint32_t* destination;
     };
 
-    static R Horner(const R* c, R t) {
-        R x = Ops::Add32(Ops::Mullo32(c[3], t), c[2]);
-        x = Ops::Add32(Ops::Mullo32(x, t), c[1]);
-        return Ops::Add32(Ops::Mullo32(x, t), c[0]);
+    // Lane positions t with t^2 and t^3, all modulo 2^32: the same for every
+    // row of a block, so the polynomial of a row costs three independent
+    // multiplies instead of Horner's chain of three.
+    struct Powers {
+        R t, t2, t3;
+    };
+    static Powers PowersOf(R t) {
+        const R t2 = Ops::Mullo32(t, t);
+        return {t, t2, Ops::Mullo32(t2, t)};
     }
 
-    // One texel and its right neighbour per 64 bits, channels in 16-bit
-    // lanes: TL * (255 - fu) / 256 + TR * fu / 256.
-    static R Across(R pairs, R weightsLo, R weightsHi, R zero) {
-        // Bytes in the high half of each lane, so mulhi gives (x * w) >> 8.
-        const R lo = Ops::MulHiU16(Ops::Unpacklo8(zero, pairs), weightsLo);
-        const R hi = Ops::MulHiU16(Ops::Unpackhi8(zero, pairs), weightsHi);
-        return Ops::Add16(Ops::Unpacklo64(lo, hi), Ops::Unpackhi64(lo, hi));
+    // The channels of a register of pixels split by parity: even holds
+    // channels 0 and 2, odd channels 1 and 3, each in the low byte of a
+    // 16-bit lane, so no unpacking or packing is needed.
+    struct Split {
+        R even, odd;
+    };
+
+    static Split SplitChannels(const Context& c, R pixels) {
+        return {Ops::And(pixels, c.lowBytes), Ops::template Srli16<8>(pixels)};
+    }
+    static R Join(Split s) { return Ops::Or(s.even, Ops::template Slli16<8>(s.odd)); }
+
+    // a0 + a1 t + a2 t^2 + a3 t^3 modulo 2^32 for row j, equal to Horner's form.
+    static R Cubic(const uint32_t (&a)[4][kRowRun], int j, const Powers& p) {
+        return Ops::Add32(Ops::Add32(Ops::Set1(a[0][j]), Ops::Mullo32(Ops::Set1(a[1][j]), p.t)),
+                          Ops::Add32(Ops::Mullo32(Ops::Set1(a[2][j]), p.t2),
+                                     Ops::Mullo32(Ops::Set1(a[3][j]), p.t3)));
+    }
+
+    // Texel and right neighbour in adjacent dwords: TL * (255 - fu) / 256
+    // and TR * fu / 256, each product shifted before the two are added.
+    // The channel sits in the high byte of its lane, so mulhi gives the
+    // shifted product. The sum lands in the texel's dword (kToTexel) or in
+    // the neighbour's.
+    template <bool kToTexel>
+    static Split Across(const Context& c, R pairs, R weights) {
+        const R even = Ops::MulHiU16(Ops::template Slli16<8>(pairs), weights);
+        const R odd = Ops::MulHiU16(Ops::AndNot(c.lowBytes, pairs), weights);
+        if constexpr (kToTexel) {
+            return {Ops::Add16(even, Ops::template Srli64<32>(even)),
+                    Ops::Add16(odd, Ops::template Srli64<32>(odd))};
+        } else {
+            return {Ops::Add16(even, Ops::template Slli64<32>(even)),
+                    Ops::Add16(odd, Ops::template Slli64<32>(odd))};
+        }
+    }
+
+    // The even pixels' sums sit in even dwords, the odd pixels' in odd ones.
+    static Split Merge(Split evenPixels, Split oddPixels) {
+        return {Ops::BlendOdd(evenPixels.even, oddPixels.even),
+                Ops::BlendOdd(evenPixels.odd, oddPixels.odd)};
     }
 
     static R Down(R top, R bottom, R weightTop, R weightBottom) {
@@ -51,98 +115,88 @@ struct PackedRow {
         return Ops::template Srli16<8>(
             Ops::AddsU16(Ops::Mullo16(sample, c.texelWeight), Ops::Mullo16(prev, c.prevWeight)));
     }
+    static Split Blend(const Context& c, Split sample, Split prev) {
+        return {Blend(c, sample.even, prev.even), Blend(c, sample.odd, prev.odd)};
+    }
 
-    static R Spread16(R x) { return Ops::Or(x, Ops::template Slli32<16>(x)); }
-
-    // Pixels i .. i + count - 1, lane coordinates t.
+    // Pixels i .. i + count - 1 of row j, lane positions p.
     template <bool kFull>
-    static void Group(const Context& c, R t, int32_t i, int count) {
-        const R u = Horner(c.a, t);
-        const R v = Horner(c.b, t);
-        const R col = Ops::And(Ops::template Srli32<21>(u), c.k255);
-        const R row = Ops::And(Ops::template Srli32<21>(v), c.k255);
+    static void Group(const Context& c, const WarpRows& rows, int j, const Powers& p, int32_t i,
+                      int count) {
+        const R u = Cubic(rows.a, j, p);
+        const R v = Cubic(rows.b, j, p);
+        const ptrdiff_t at = j * rows.stride + i;
+        // Bits 21-28: shifted up past bit 31 and down again, no mask needed.
+        const R col = Ops::template Srli32<24>(Ops::template Slli32<3>(u));
+        const R row = Ops::template Srli32<24>(Ops::template Slli32<3>(v));
         const R index =
             Ops::Add32(Ops::Add32(Ops::template Slli32<8>(row), row), col);  // row * 257 + col
 
         R prev = c.zero;
         if constexpr (kBlend) {
-            prev = kFull ? Ops::Load(c.previous + i) : Ops::LoadPart(c.previous + i, count);
+            prev = kFull ? Ops::Load(rows.previous + at) : Ops::LoadPart(rows.previous + at, count);
         }
 
         R out;
         if constexpr (kBilinear) {
-            const R fu = Ops::And(Ops::template Srli32<13>(u), c.k255);
-            const R fv = Ops::And(Ops::template Srli32<13>(v), c.k255);
-            const R au = Spread16(Ops::Xor(fu, c.k255));
-            const R av = Spread16(Ops::Xor(fv, c.k255));
-            const R bu = Spread16(fu);
-            const R bv = Spread16(fv);
-            // Group A holds the pixels that unpacklo of a pixel register
-            // yields, group B those of unpackhi, so all stages line up.
-            R topA, topB, bottomA, bottomB;
-            Ops::GatherPairs(c.padded, index, &topA, &topB);
-            Ops::GatherPairs(c.padded + kPaddedPitch, index, &bottomA, &bottomB);
-            const R wa = Ops::Unpacklo32(au, bu);
-            const R wb = Ops::Unpackhi32(au, bu);
-            const R wLoA = Ops::Unpacklo32(wa, wa), wHiA = Ops::Unpackhi32(wa, wa);
-            const R wLoB = Ops::Unpacklo32(wb, wb), wHiB = Ops::Unpackhi32(wb, wb);
-            R sampleA = Down(Across(topA, wLoA, wHiA, c.zero), Across(bottomA, wLoA, wHiA, c.zero),
-                             Ops::Unpacklo32(av, av), Ops::Unpacklo32(bv, bv));
-            R sampleB = Down(Across(topB, wLoB, wHiB, c.zero), Across(bottomB, wLoB, wHiB, c.zero),
-                             Ops::Unpackhi32(av, av), Ops::Unpackhi32(bv, bv));
-            if constexpr (kBlend) {
-                sampleA = Blend(c, sampleA, Ops::Unpacklo8(prev, c.zero));
-                sampleB = Blend(c, sampleB, Ops::Unpackhi8(prev, c.zero));
-            }
-            out = Ops::PackUS16(sampleA, sampleB);
+            R topEven, topOdd, bottomEven, bottomOdd;
+            Ops::GatherPairs(c.padded, index, &topEven, &topOdd);
+            Ops::GatherPairs(c.padded + kPaddedPitch, index, &bottomEven, &bottomOdd);
+            BilinearWeights<Ops> w;
+            Ops::Weights(u, v, c.k255, &w);
+            const Split top =
+                Merge(Across<true>(c, topEven, w.acrossA), Across<false>(c, topOdd, w.acrossB));
+            const Split bottom = Merge(Across<true>(c, bottomEven, w.acrossA),
+                                       Across<false>(c, bottomOdd, w.acrossB));
+            Split sample{Down(top.even, bottom.even, w.top, w.bottom),
+                         Down(top.odd, bottom.odd, w.top, w.bottom)};
+            if constexpr (kBlend) sample = Blend(c, sample, SplitChannels(c, prev));
+            out = Join(sample);
         } else {
             out = Ops::Gather32(c.padded, index);
-            if constexpr (kBlend) {
-                out = Ops::PackUS16(
-                    Blend(c, Ops::Unpacklo8(out, c.zero), Ops::Unpacklo8(prev, c.zero)),
-                    Blend(c, Ops::Unpackhi8(out, c.zero), Ops::Unpackhi8(prev, c.zero)));
-            }
+            if constexpr (kBlend)
+                out = Join(Blend(c, SplitChannels(c, out), SplitChannels(c, prev)));
         }
 
         if constexpr (kFull) {
-            Ops::Store(c.destination + i, out);
+            Ops::Store(rows.destination + at, out);
         } else {
-            Ops::StorePart(c.destination + i, out, count);
+            Ops::StorePart(rows.destination + at, out, count);
         }
     }
 
-    static void Run(const WarpRow& row) {
+    static void Run(const WarpRows& rows) {
         Context c;
-        for (int k = 0; k < 4; ++k) {
-            c.a[k] = Ops::Set1(row.a[k]);
-            c.b[k] = Ops::Set1(row.b[k]);
-        }
-        c.texelWeight = Ops::Set1(row.texelWeight * 0x10001u);
-        c.prevWeight = Ops::Set1(row.prevWeight * 0x10001u);
+        c.texelWeight = Ops::Set1(rows.texelWeight * 0x10001u);
+        c.prevWeight = Ops::Set1(rows.prevWeight * 0x10001u);
         c.k255 = Ops::Set1(255u);
+        c.lowBytes = Ops::Set1(0x00FF00FFu);
         c.zero = Ops::Set1(0u);
-        c.padded = row.padded;
-        c.previous = row.previous;
-        c.destination = row.destination;
+        c.padded = rows.padded;
+        const int32_t width = rows.width;
 
-        const R step = Ops::Set1(static_cast<uint32_t>(Ops::kLanes));
-        R t = Ops::LaneIndex();
+        // Column steps outermost: the lane powers serve every row of the run.
         int32_t i = 0;
-        for (; row.width - i >= Ops::kLanes; i += Ops::kLanes) {
-            Group<true>(c, t, i, Ops::kLanes);
-            t = Ops::Add32(t, step);
+        for (; width - i >= Ops::kLanes; i += Ops::kLanes) {
+            const Powers p =
+                PowersOf(Ops::Add32(Ops::LaneIndex(), Ops::Set1(static_cast<uint32_t>(i))));
+            for (int j = 0; j < rows.count; ++j) Group<true>(c, rows, j, p, i, Ops::kLanes);
         }
-        if (i == row.width) return;
+        if (i == width) return;
+
         // A short tail is done as one more full step ending at the row's end.
         // It recomputes a few pixels of the block with the same result, which
-        // is cheaper than a masked store. Not when blending in place, where
-        // a second pass would blend twice.
-        if (row.width >= Ops::kLanes && row.previous != row.destination) {
-            const int32_t last = row.width - Ops::kLanes;
-            Group<true>(c, Ops::Add32(Ops::LaneIndex(), Ops::Set1(static_cast<uint32_t>(last))),
-                        last, Ops::kLanes);
+        // is cheaper than a masked store; but not when blending in place,
+        // where a second pass would blend twice.
+        const int32_t last = width - Ops::kLanes;
+        if (last >= 0 && rows.previous != rows.destination) {
+            const Powers p =
+                PowersOf(Ops::Add32(Ops::LaneIndex(), Ops::Set1(static_cast<uint32_t>(last))));
+            for (int j = 0; j < rows.count; ++j) Group<true>(c, rows, j, p, last, Ops::kLanes);
         } else {
-            Group<false>(c, t, i, row.width - i);
+            const Powers p =
+                PowersOf(Ops::Add32(Ops::LaneIndex(), Ops::Set1(static_cast<uint32_t>(i))));
+            for (int j = 0; j < rows.count; ++j) Group<false>(c, rows, j, p, i, width - i);
         }
     }
 };

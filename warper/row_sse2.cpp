@@ -41,18 +41,35 @@ struct Sse2 {
     }
     static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
     static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    static Reg AndNot(Reg a, Reg b) { return _mm_andnot_si128(a, b); }  // ~a & b
     static Reg Xor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
-    static Reg Unpacklo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
-    static Reg Unpackhi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
+    template <int n>
+    static Reg Slli16(Reg a) {
+        return _mm_slli_epi16(a, n);
+    }
+    template <int n>
+    static Reg Srli64(Reg a) {
+        return _mm_srli_epi64(a, n);
+    }
+    template <int n>
+    static Reg Slli64(Reg a) {
+        return _mm_slli_epi64(a, n);
+    }
+    template <int imm>
+    static Reg Shuffle32(Reg a) {
+        return _mm_shuffle_epi32(a, imm);
+    }
     static Reg Unpacklo32(Reg a, Reg b) { return _mm_unpacklo_epi32(a, b); }
     static Reg Unpackhi32(Reg a, Reg b) { return _mm_unpackhi_epi32(a, b); }
-    static Reg Unpacklo64(Reg a, Reg b) { return _mm_unpacklo_epi64(a, b); }
-    static Reg Unpackhi64(Reg a, Reg b) { return _mm_unpackhi_epi64(a, b); }
+    // Even dwords from a, odd ones from b.
+    static Reg BlendOdd(Reg a, Reg b) {
+        const Reg odd = _mm_setr_epi32(0, -1, 0, -1);
+        return _mm_or_si128(_mm_andnot_si128(odd, a), _mm_and_si128(odd, b));
+    }
     static Reg Add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
     static Reg AddsU16(Reg a, Reg b) { return _mm_adds_epu16(a, b); }
     static Reg Mullo16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
     static Reg MulHiU16(Reg a, Reg b) { return _mm_mulhi_epu16(a, b); }
-    static Reg PackUS16(Reg a, Reg b) { return _mm_packus_epi16(a, b); }
 
     static Reg Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const Reg*>(p)); }
     static void Store(uint32_t* p, Reg x) { _mm_storeu_si128(reinterpret_cast<Reg*>(p), x); }
@@ -78,12 +95,17 @@ struct Sse2 {
         return _mm_setr_epi32(static_cast<int>(base[k[0]]), static_cast<int>(base[k[1]]),
                               static_cast<int>(base[k[2]]), static_cast<int>(base[k[3]]));
     }
-    // Pixels 0, 1 into a and 2, 3 into b, each as texel and right neighbour.
+    static void Weights(Reg u, Reg v, Reg k255, BilinearWeights<Sse2>* w) {
+        UnpackWeights<Sse2>(u, v, k255, w);
+    }
+
+    // The even pixels 0, 2 into a and the odd ones 1, 3 into b, each as
+    // texel and right neighbour.
     static void GatherPairs(const uint32_t* base, Reg index, Reg* a, Reg* b) {
         uint32_t k[kLanes];
         Indices(index, k);
-        *a = _mm_unpacklo_epi64(Pair(base, k[0]), Pair(base, k[1]));
-        *b = _mm_unpacklo_epi64(Pair(base, k[2]), Pair(base, k[3]));
+        *a = _mm_unpacklo_epi64(Pair(base, k[0]), Pair(base, k[2]));
+        *b = _mm_unpacklo_epi64(Pair(base, k[1]), Pair(base, k[3]));
     }
 };
 
