@@ -1,5 +1,5 @@
-// Whole-frame composition, packed path against the scalar reference in the
-// same run. Run with --benchmark_repetitions=N for medians.
+// Whole-frame composition, the best packed path against the scalar reference
+// in the same run. Run with --benchmark_repetitions=N for medians.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -52,6 +52,10 @@ void FillGrid(float w, float h) {
 }
 
 void ComposeBench(benchmark::State& state, WarpPath path) {
+    if (!WarpPathAvailable(path)) {
+        state.SkipWithError("path not available on this build or CPU");
+        return;
+    }
     const auto size = static_cast<int32_t>(state.range(0));
     const bool bilinear = state.range(1) != 0;
     const bool blend = state.range(2) != 0;
@@ -93,6 +97,10 @@ void BM_ComposeFrame(benchmark::State& state) {
 void BM_ComposeFrameScalar(benchmark::State& state) {
     ComposeBench(state, WarpPath::Scalar);
 }
+// The path the 32-bit Windows build runs.
+void BM_ComposeFrameSse2(benchmark::State& state) {
+    ComposeBench(state, WarpPath::Sse2);
+}
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"size", "bilinear", "blend"});
@@ -106,6 +114,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ComposeFrame)->Apply(Sizes);
 BENCHMARK(BM_ComposeFrameScalar)->Apply(Sizes);
+BENCHMARK(BM_ComposeFrameSse2)->Apply(Sizes);
 
 }  // namespace
 }  // namespace tp

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "warper/cubic_span.h"
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TIDEPOOL_SCALAR_ONLY)
 #include <emmintrin.h>
 #endif
 #include "warper/row_kernels.h"
@@ -24,7 +24,7 @@ inline float Horner(const CubicSpan& s, float t) {
 
 // TruncateToInt32 over a run whose length is a multiple of 4.
 void TruncateRun(const float* in, uint32_t* out, int count) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TIDEPOOL_SCALAR_ONLY)
     // The packed conversion gives INT32_MIN for NaN and out-of-range values,
     // exactly as TruncateToInt32 does.
     for (int j = 0; j < count; j += 4) {
