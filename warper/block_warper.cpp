@@ -1,5 +1,5 @@
 // Block setup shared by every pixel path: period shift, edge spans and row
-// spans in float, then one row kernel call per pixel row.
+// spans in float, then the path's pixel loops, one call per run of rows.
 #include "warper/block_warper.h"
 
 #include <algorithm>
@@ -17,10 +17,6 @@ namespace tp {
 namespace {
 
 constexpr float kPeriod = 536870912.0f;  // 2^29 units, one image width
-
-inline float Horner(const CubicSpan& s, float t) {
-    return ((s.c3 * t + s.c2) * t + s.c1) * t + s.c0;
-}
 
 // TruncateToInt32 over a run whose length is a multiple of 4.
 void TruncateRun(const float* in, uint32_t* out, int count) {

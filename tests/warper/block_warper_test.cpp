@@ -128,28 +128,12 @@ TEST(BlockWarper, CornersBeyondTheIntegerRangeShowTheSameTexel) {
     }
 }
 
-// Bilinear per channel from the stated formula, for single pixels.
-uint32_t ExpectedBilinear(const std::vector<uint32_t>& img, int col, int row, uint32_t fu,
-                          uint32_t fv) {
-    const uint32_t tl = img[row * 256 + col], tr = img[row * 256 + (col + 1) % 256];
-    const uint32_t bl = img[(row + 1) % 256 * 256 + col],
-                   br = img[(row + 1) % 256 * 256 + (col + 1) % 256];
-    uint32_t out = 0;
-    for (int c = 0; c < 4; ++c) {
-        const uint32_t top = Channel(tl, c) * (255 - fu) / 256 + Channel(tr, c) * fu / 256;
-        const uint32_t bottom = Channel(bl, c) * (255 - fu) / 256 + Channel(br, c) * fu / 256;
-        out |= (top * (255 - fv) / 256 + bottom * fv / 256) << (8 * c);
-    }
-    return out;
-}
-
 TEST(BlockWarper, ImageWrapsAtTheLastColumnAndRow) {
     std::mt19937 rng(4);
     const TestImage image(test::RandomPixels(rng, 65536));
     const struct {
         float u, v;
-        int col, row;
-        uint32_t fu, fv;
+        uint32_t col, row, fu, fv;
     } cases[] = {
         {255.5f * kTexel, 3 * kTexel, 255, 3, 128, 0},           // right neighbour from column 0
         {3.25f * kTexel, 255.75f * kTexel, 3, 255, 64, 192},     // lower neighbours from row 0
@@ -165,7 +149,7 @@ TEST(BlockWarper, ImageWrapsAtTheLastColumnAndRow) {
             uint32_t px[2] = {0, 0};
             BlockCall{n, n, n, n, 0, 0, 1, 1, 0, 255, 1, 1}.Run(path, image, nullptr, &px[0]);
             BlockCall{n, n, n, n, 0, 0, 1, 1, 0, 255, 1, 0}.Run(path, image, nullptr, &px[1]);
-            EXPECT_EQ(px[0], ExpectedBilinear(image.pixels, k.col, k.row, k.fu, k.fv));
+            EXPECT_EQ(px[0], test::BilinearSample(image.pixels.data(), k.col, k.row, k.fu, k.fv));
             EXPECT_EQ(px[1], image.pixels[k.row * 256 + k.col]);
         }
     }
@@ -220,6 +204,32 @@ TEST(BlockWarper, BlendAndCopyTouchOnlyTheBlock) {
         for (int y = 2; y < 7; ++y) {
             for (int x = 3; x < 12; ++x) ASSERT_EQ(next[y * 16 + x], sample);
         }
+    }
+}
+
+TEST(BlockWarper, MatchesThePlainDefinition) {
+    // Smooth fields like the real grid's, at several block sizes, against a
+    // one-pixel-at-a-time evaluation built on the public span solvers.
+    std::mt19937 rng(6);
+    const TestImage image(test::RandomPixels(rng, 65536));
+    std::uniform_real_distribution<float> base(-2 * kPeriod, 2 * kPeriod), rate(-kTexel, kTexel);
+    const auto node = [&] {
+        return WarpNode{base(rng), rate(rng), rate(rng), 0.01f * rate(rng),
+                        base(rng), rate(rng), rate(rng), 0.01f * rate(rng)};
+    };
+    for (int trial = 0; trial < 60; ++trial) {
+        const int32_t w = 1 + static_cast<int32_t>(rng() % 40),
+                      h = 1 + static_cast<int32_t>(rng() % 45);
+        const WarpNode tl = node(), tr = node(), bl = node(), br = node();
+        const int32_t prevWeight = trial % 3 == 0 ? 0 : 224;
+        const uint8_t bilinear = static_cast<uint8_t>(trial & 1);
+        const std::vector<uint32_t> previous = test::RandomPixels(rng, size_t(w + 3) * (h + 2));
+        std::vector<uint32_t> want(previous.size(), kSentinel), got(previous.size(), kSentinel);
+        test::ReferenceBlock(tl, tr, bl, br, 2, 1, 2 + w, 1 + h, previous.data(), prevWeight, 30,
+                             want.data(), w + 3, image.pixels.data(), bilinear);
+        BlockWarper(tl, tr, bl, br, 2, 1, 2 + w, 1 + h, previous.data(), prevWeight, 30, got.data(),
+                    w + 3, image.pixels.data(), bilinear);
+        ASSERT_EQ(got, want) << "trial " << trial << ", " << w << "x" << h;
     }
 }
 

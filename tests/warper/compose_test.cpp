@@ -116,8 +116,8 @@ class ComposeFrameTest : public testing::Test {
         }
     }
 
-    // The frame the reference block warper gives, tiled as stated: grid
-    // column gx at pixel gx * W / 34, grid row gy at gy * H / 26.
+    // The frame the plain evaluation gives, tiled as stated: grid column gx
+    // at pixel gx * W / 34, grid row gy at gy * H / 26.
     std::vector<uint32_t> Expected(const std::vector<uint32_t>& previous,
                                    std::vector<uint32_t> next, int32_t prevWeight,
                                    int32_t texelWeight, uint8_t bilinear) const {
@@ -125,10 +125,10 @@ class ComposeFrameTest : public testing::Test {
         const auto& node = gSaver.motion.grid.node;
         for (int gy = 0; gy <= 24; gy += 2) {
             for (int gx = 0; gx <= 32; gx += 2) {
-                BlockWarper(node[gx][gy], node[gx + 2][gy], node[gx][gy + 2], node[gx + 2][gy + 2],
-                            gx * w / 34, gy * h / 26, (gx + 2) * w / 34, (gy + 2) * h / 26,
-                            previous.data(), prevWeight, texelWeight, next.data(), w, slot_.data(),
-                            bilinear);
+                test::ReferenceBlock(
+                    node[gx][gy], node[gx + 2][gy], node[gx][gy + 2], node[gx + 2][gy + 2],
+                    gx * w / 34, gy * h / 26, (gx + 2) * w / 34, (gy + 2) * h / 26, previous.data(),
+                    prevWeight, texelWeight, next.data(), w, slot_.data(), bilinear);
             }
         }
         return next;
