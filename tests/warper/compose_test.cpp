@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <string>
 
@@ -189,6 +190,26 @@ TEST_F(ComposeFrameTest, RendersTheWholeFrameLikeTheReference) {
         }
         device_.ReleaseEverything();
     }
+}
+
+TEST_F(ComposeFrameTest, EndsTheWarpFloatModeOnlyWhenItWasChanged) {
+    MakeTargets(64, 48);
+    const FloatMode original = CurrentFloatMode();
+
+    // Entered from rounding upward: the composition puts that back.
+    std::fesetround(FE_UPWARD);
+    gSaver.motion.floatMode = EnterWarpFloatMode();
+    ASSERT_TRUE(gSaver.motion.floatMode.changed);
+    ComposeFrame();
+    EXPECT_EQ(std::fegetround(), FE_UPWARD);
+
+    // Nothing was changed: the saved mode is not loaded, even if it differs.
+    std::fesetround(FE_TONEAREST);
+    gSaver.motion.floatMode.changed = false;
+    ComposeFrame();
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+
+    LeaveWarpFloatMode(original);
 }
 
 TEST_F(ComposeFrameTest, LocksBothTargetsOnceAndReleasesInOrder) {
