@@ -1,8 +1,6 @@
 // Arbitrary bytes through LoadSlot: each input is saved as .jpg, .bmp and
 // .tga in turn and loaded. Whatever the bytes, the slot must end up a
 // 256 x 256 buffer (the picture or zeros), with no crash, leak or hang.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,16 +24,16 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// libFuzzer leaves without running exit handlers, so the work folder goes
+// under $TMPDIR, which the fuzz stage points at its own build folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/tidepool-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tidepool-fuzz-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) std::abort();
     gFolder = folder;
     gDevice = new tp::test::StrictDevice;
     tp::gSaver.shell.device = gDevice;
-    std::atexit([] {
-        for (const char* ext : {".jpg", ".bmp", ".tga"}) unlink((gFolder + "/input" + ext).c_str());
-        rmdir(gFolder.c_str());
-    });
     return 0;
 }
 

@@ -3,8 +3,6 @@
 // that change between starts. The scan stays bounded (it lists exactly what
 // is there) and a start never fails because of the folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "shell/state.h"
 #include "tests/reliability/strict_device.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/textures/fixtures.h"
 #include "tidepool/host.h"
 
 namespace tp::test {
@@ -24,9 +23,8 @@ namespace fs = std::filesystem;
 class FolderAbuseTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char dirTemplate[] = "/tmp/tidepool-folder-XXXXXX";
-        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-        root = dirTemplate;
+        root = scratch.path();
+        ASSERT_FALSE(root.empty());
         images = root / "resources/textures";
         fs::create_directories(images);
         FreshSaverState();
@@ -37,8 +35,6 @@ class FolderAbuseTest : public ::testing::Test {
         FreshSaverState();
         EXPECT_EQ(device.LiveTextures(), 0);
         EXPECT_EQ(device.faults, 0);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     static void Touch(const fs::path& path) {
@@ -80,6 +76,7 @@ class FolderAbuseTest : public ::testing::Test {
         return names;
     }
 
+    ScratchFolder scratch;
     fs::path root, images;
     ScriptedPlatform platform;
     StrictDevice device;

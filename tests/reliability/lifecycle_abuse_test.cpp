@@ -1,14 +1,17 @@
 // The host boundary abused through the real exports: long runs of rounds,
 // calls out of order, null records and strings, and a render-target failure
-// at every fallible call. The strict device frees textures at their last
-// release, so the sanitizer build sees any use after release and any leak.
+// at every fallible call, with a picture on show so that frames compose.
+// The strict device frees textures at their last release, so the sanitizer
+// build sees any use after release and any leak.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "shell/state.h"
 #include "tests/reliability/strict_device.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/textures/fixtures.h"
 #include "tidepool/host.h"
 
 namespace tp::test {
@@ -21,7 +24,10 @@ class LifecycleAbuseTest : public ::testing::Test {
         get_addon(&callbacks);
         properties.viewWidth = 800;
         properties.viewHeight = 600;
-        properties.addonDirectory = "/nonexistent/tidepool";
+        std::filesystem::create_directories(pictures.path() / "resources/textures");
+        pictures.Write("resources/textures/a.bmp", EncodeBmp(Quadrants(64, 48), BmpKind::Rgb24));
+        directory = pictures.path().string();
+        properties.addonDirectory = directory.c_str();
     }
     void TearDown() override {
         Stop();
@@ -36,17 +42,23 @@ class LifecycleAbuseTest : public ::testing::Test {
         return Create(nullptr, &properties);
     }
 
-    // A frame inside a run draws once; outside a run it touches nothing.
-    void ExpectFrame(bool running) {
+    // A frame inside a run draws once (composing the picture when the folder
+    // has one); outside a run it touches nothing.
+    void ExpectFrame(bool running, bool picture) {
         const int calls = device.calls, draws = device.draws;
         EXPECT_EQ(callbacks.RenderSaver(), 0);
         if (running) {
             EXPECT_EQ(device.draws, draws + 1);
+            if (picture) {
+                EXPECT_NE(gSaver.textures.slots.pixels[0], nullptr) << "no picture shown";
+            }
         } else {
             EXPECT_EQ(device.calls, calls) << "a frame outside a run touched the device";
         }
     }
 
+    ScratchFolder pictures;
+    std::string directory;
     ScriptedPlatform platform;
     StrictDevice device;
     HostProperties properties{};
@@ -54,6 +66,7 @@ class LifecycleAbuseTest : public ::testing::Test {
 };
 
 TEST_F(LifecycleAbuseTest, TenThousandRoundsLeaveNothingHeld) {
+    properties.addonDirectory = "/nonexistent/tidepool";  // no picture: keeps rounds quick
     StrictDevice other;
     for (int round = 0; round < 10000; ++round) {
         // Switching devices between runs must not carry targets across.
@@ -94,12 +107,12 @@ TEST_F(LifecycleAbuseTest, OutOfOrderCallsFollowTheRunRule) {
     for (const char* sequence : sequences) {
         SCOPED_TRACE(sequence);
         FreshSaverState();
-        bool haveDevice = false, running = false;
+        bool haveDevice = false, running = false, picture = false;
         for (const char* step = sequence; *step != '\0'; ++step) {
             switch (*step) {
                 case 'C':
                     EXPECT_EQ(CreateOn(device), 0);
-                    haveDevice = true;
+                    haveDevice = picture = true;
                     break;
                 case 'N':
                     EXPECT_EQ(Create(nullptr, nullptr), 4);
@@ -111,6 +124,7 @@ TEST_F(LifecycleAbuseTest, OutOfOrderCallsFollowTheRunRule) {
                     bare.viewHeight = 480;
                     EXPECT_EQ(Create(nullptr, &bare), 0);
                     haveDevice = true;
+                    picture = false;
                     break;
                 }
                 case 'B':
@@ -118,7 +132,7 @@ TEST_F(LifecycleAbuseTest, OutOfOrderCallsFollowTheRunRule) {
                     running = haveDevice;
                     break;
                 case 'R':
-                    ExpectFrame(running);
+                    ExpectFrame(running, picture);
                     break;
                 case 'S':
                     Stop();

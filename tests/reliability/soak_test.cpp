@@ -5,9 +5,6 @@
 // slots 0, 1 and 2 hold buffers no frame allocates except one that loads a
 // picture. Optimised build only (label nosan).
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,78 +20,13 @@
 #include "tests/reliability/alloc_counter.h"
 #include "tests/reliability/strict_device.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/textures/fixtures.h"
 #include "tidepool/host.h"
 
 namespace tp::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A smooth colourful pattern, so the pictures are not flat.
-std::vector<uint8_t> Pattern(int width, int height) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-            p[0] = static_cast<uint8_t>(x * 255 / width);
-            p[1] = static_cast<uint8_t>(y * 255 / height);
-            p[2] = static_cast<uint8_t>((x ^ y) & 0xFF);
-        }
-    }
-    return rgb;
-}
-
-std::vector<uint8_t> EncodeJpeg(int width, int height) {
-    const std::vector<uint8_t> rgb = Pattern(width, height);
-    tjhandle handle = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const int status = tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size,
-                                   TJSAMP_420, 85, 0);
-    std::vector<uint8_t> bytes;
-    if (status == 0) bytes.assign(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(handle);
-    return bytes;
-}
-
-// 24-bit bottom-up BMP, rows padded to four bytes.
-std::vector<uint8_t> EncodeBmp(int width, int height) {
-    const std::vector<uint8_t> rgb = Pattern(width, height);
-    const uint32_t row = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t dataSize = row * static_cast<uint32_t>(height);
-    std::vector<uint8_t> bmp(54 + dataSize, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, 54 + dataSize);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, dataSize);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* src = &rgb[static_cast<size_t>(height - 1 - y) * width * 3];
-        uint8_t* dst = &bmp[54 + static_cast<size_t>(y) * row];
-        for (int x = 0; x < width; ++x) {
-            dst[x * 3 + 0] = src[x * 3 + 2];
-            dst[x * 3 + 1] = src[x * 3 + 1];
-            dst[x * 3 + 2] = src[x * 3 + 0];
-        }
-    }
-    return bmp;
-}
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, size_t count) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, count, file), count);
-    std::fclose(file);
-}
 
 size_t ResidentKib() {
     long pages = 0, resident = 0;
@@ -128,17 +60,14 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
     constexpr uint32_t kFrames = 200000;
     constexpr uint64_t kFps = 60;
 
-    char dirTemplate[] = "/tmp/tidepool-soak-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const fs::path root = dirTemplate;
-    const fs::path images = root / "resources/textures";
-    fs::create_directories(images / "x.jpg");
-    const std::vector<uint8_t> jpeg = EncodeJpeg(640, 480);
+    const ScratchFolder root;
+    fs::create_directories(root.path() / "resources/textures/x.jpg");
+    std::vector<uint8_t> jpeg = EncodeJpeg(Quadrants(640, 480), JpegKind::Baseline);
     ASSERT_FALSE(jpeg.empty());
-    WriteFile(images / "photo.jpg", jpeg, jpeg.size());
-    WriteFile(images / "broken.jpg", jpeg, jpeg.size() / 2);
-    const std::vector<uint8_t> bmp = EncodeBmp(300, 200);
-    WriteFile(images / "drawing.bmp", bmp, bmp.size());
+    root.Write("resources/textures/photo.jpg", jpeg);
+    jpeg.resize(jpeg.size() / 2);
+    root.Write("resources/textures/broken.jpg", jpeg);
+    root.Write("resources/textures/drawing.bmp", EncodeBmp(QuarterMarks(300, 200), BmpKind::Rgb24));
 
     FreshSaverState();
     ScriptedPlatform platform;
@@ -150,7 +79,7 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
     properties.device = static_cast<Device*>(&device);
     properties.viewWidth = 1280;
     properties.viewHeight = 720;
-    const std::string directory = root.string();
+    const std::string directory = root.path().string();
     properties.addonDirectory = directory.c_str();
     ASSERT_EQ(Create(nullptr, &properties), 0);
     platform.tick = 0;
@@ -238,7 +167,6 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
     EXPECT_EQ(device.LiveTextures(), 0);
 
     FreshSaverState();
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ out=build/fuzz
 cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$out" -j "${JOBS:-8}"
 
-rm -rf "$out/seeds" "$out/logs"
-mkdir -p "$out/logs" "$out/artifacts"
+rm -rf "$out/seeds" "$out/logs" "$out/tmp"
+mkdir -p "$out/logs" "$out/artifacts" "$out/tmp"
+export TMPDIR=$PWD/$out/tmp  # the decoder target's scratch files
 mkdir -p "$out/seeds/decoder"
 "$out/write_seeds" "$out/seeds/decoder"
 
@@ -43,4 +44,5 @@ for i in "${!pids[@]}"; do
     status=1
   fi
 done
+rm -rf "$out/tmp"
 exit $status
