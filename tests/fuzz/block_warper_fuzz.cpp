@@ -9,16 +9,12 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/fuzz/block_warper_input.h"
 #include "warper/block_warper.h"
 
 namespace {
 
 constexpr uint32_t kSentinel = 0xA5C3E10Fu;
-
-struct Input {
-    tp::WarpNode corner[4];
-    uint8_t width, height, x0, y0, x1, y1, prevWeight, texelWeight, bilinear;
-};
 
 uint32_t gImage[256 * 256];
 tp::PaddedImage gPadded;
@@ -37,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in{};
+    tp::fuzz::WarperInput in{};
     std::memcpy(&in, data, size < sizeof in ? size : sizeof in);
     const int32_t width = 1 + in.width % 64, height = 1 + in.height % 64;
     const int32_t x0 = in.x0 % (width + 1), x1 = in.x1 % (width + 1);

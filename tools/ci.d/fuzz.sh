@@ -14,8 +14,8 @@ cmake --build "$out" -j "${JOBS:-8}"
 rm -rf "$out/seeds" "$out/logs" "$out/tmp"
 mkdir -p "$out/logs" "$out/artifacts" "$out/tmp"
 export TMPDIR=$PWD/$out/tmp  # the decoder target's scratch files
-mkdir -p "$out/seeds/decoder"
-"$out/write_seeds" "$out/seeds/decoder"
+mkdir -p "$out/seeds/decoder" "$out/seeds/block_warper"
+"$out/write_seeds" "$out/seeds/decoder" "$out/seeds/block_warper"
 
 declare -A max_len=([fuzz_decoder]=16384 [fuzz_block_warper]=256)
 pids=()
