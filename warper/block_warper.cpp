@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "warper/cubic_span.h"
 #if defined(__SSE2__) && !defined(TIDEPOOL_SCALAR_ONLY)
@@ -86,12 +85,15 @@ WarpPath BestWarpPath() {
 }
 
 void PadImage(const uint32_t* image, PaddedImage* padded) {
-    uint32_t* out = padded->texel;
-    for (int row = 0; row < 256; ++row) {
-        std::memcpy(out + row * kPaddedPitch, image + row * 256, 256 * sizeof(uint32_t));
-        out[row * kPaddedPitch + 256] = image[row * 256];
+    for (int row = 0; row < kPaddedRows; ++row) {
+        const uint32_t* top = image + row * 256;
+        const uint32_t* below = image + ((row + 1) & 255) * 256;
+        uint32_t* out = padded->texel + 2 * row * kPaddedPitch;
+        for (int col = 0; col < kPaddedPitch; ++col) {
+            out[2 * col] = top[col & 255];
+            out[2 * col + 1] = below[col & 255];
+        }
     }
-    std::memcpy(out + 256 * kPaddedPitch, out, kPaddedPitch * sizeof(uint32_t));
 }
 
 void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft,

@@ -20,13 +20,14 @@ void BlockWarper(WarpNode topLeft, WarpNode topRight, WarpNode bottomLeft, WarpN
 // alone otherwise (NaN included).
 void ShiftPeriod(float* a, float* b, float* c, float* d);
 
-// The image with column 0 repeated after column 255 and row 0 after row 255,
-// so that a texel and its right neighbour are one 64-bit load and the wrap
-// needs no masking. The packed paths read only this copy.
-inline constexpr int kPaddedPitch = 257;
-inline constexpr int kPaddedRows = 257;
+// The image as 256 rows of 257 pairs: pair (r, c) is texel (r, c) and the
+// one below it, row 0 below row 255, and column 256 repeats column 0. One
+// 128-bit load at pair (r, c) then gives all four bilinear texels and the
+// wrap needs no masking. The packed paths read only this copy.
+inline constexpr int kPaddedPitch = 257;  // pairs per row
+inline constexpr int kPaddedRows = 256;
 struct PaddedImage {
-    alignas(64) uint32_t texel[kPaddedPitch * kPaddedRows];
+    alignas(64) uint32_t texel[2 * kPaddedPitch * kPaddedRows];
 };
 void PadImage(const uint32_t* image, PaddedImage* padded);
 

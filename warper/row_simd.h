@@ -14,41 +14,13 @@
 
 namespace tp {
 
-// Bilinear weights in 16-bit lanes, every weight in both halves of a
-// pixel's dword. acrossA and acrossB weight the texel pairs of the even and
-// the odd pixels (255 - fu for the texel, fu for its right neighbour); top
-// and bottom are 255 - fv and fv, in pixel order.
-template <class Ops>
-struct BilinearWeights {
-    using R = typename Ops::Reg;
-    R acrossA, acrossB, top, bottom;
-};
-
-// The weights from shifts and unpacks alone, for instruction sets without a
-// byte shuffle.
-template <class Ops>
-void UnpackWeights(typename Ops::Reg u, typename Ops::Reg v, typename Ops::Reg k255,
-                   BilinearWeights<Ops>* w) {
-    using R = typename Ops::Reg;
-    auto spread = [](R x) { return Ops::Or(x, Ops::template Slli32<16>(x)); };
-    const R fu = Ops::And(Ops::template Srli32<13>(u), k255);
-    const R fv = Ops::And(Ops::template Srli32<13>(v), k255);
-    // Pixels 0, 2, 1, 3 in each 128-bit half, so the unpacks pair them up.
-    const R au = Ops::template Shuffle32<0xD8>(spread(Ops::Xor(fu, k255)));
-    const R bu = Ops::template Shuffle32<0xD8>(spread(fu));
-    w->acrossA = Ops::Unpacklo32(au, bu);
-    w->acrossB = Ops::Unpackhi32(au, bu);
-    w->top = spread(Ops::Xor(fv, k255));
-    w->bottom = spread(fv);
-}
-
 template <class Ops, bool kBilinear, bool kBlend>
 struct PackedRow {
     using R = typename Ops::Reg;
 
     struct Context {
         R texelWeight, prevWeight;  // in every 16-bit lane
-        R k255, lowBytes, zero;
+        R k255, lowBytes, highByte, highBytes, zero;
         const uint32_t* padded;
     };
 
@@ -82,33 +54,46 @@ struct PackedRow {
                                      Ops::Mullo32(Ops::Set1(a[3][j]), p.t3)));
     }
 
-    // Texel and right neighbour in adjacent dwords: TL * (255 - fu) / 256
-    // and TR * fu / 256, each product shifted before the two are added.
-    // The channel sits in the high byte of its lane, so mulhi gives the
-    // shifted product. The sum lands in the texel's dword (kToTexel) or in
-    // the neighbour's.
-    template <bool kToTexel>
-    static Split Across(const Context& c, R pairs, R weights) {
-        const R even = Ops::MulHiU16(Ops::template Slli16<8>(pairs), weights);
-        const R odd = Ops::MulHiU16(Ops::AndNot(c.lowBytes, pairs), weights);
-        if constexpr (kToTexel) {
-            return {Ops::Add16(even, Ops::template Srli64<32>(even)),
-                    Ops::Add16(odd, Ops::template Srli64<32>(odd))};
-        } else {
-            return {Ops::Add16(even, Ops::template Slli64<32>(even)),
-                    Ops::Add16(odd, Ops::template Slli64<32>(odd))};
+    // Each 64-bit lane of a padded pair row holds a texel and the one below
+    // it, so one 128-bit load brings TL, BL, TR, BR of a pixel. Ops places
+    // the loaded pixels so that after these unpacks every result lands in
+    // pixel order.
+    //
+    // Every product is floored on its own, as the lost low-byte carries
+    // require. The channel sits in the high byte of one factor, so mulhi is
+    // that floored product in a single step.
+    static Split Bilinear(const Context& c, R u, R v, const R (&q)[4]) {
+        // fu in the low byte and fv in the high byte of both halves of a dword.
+        const R fu = Ops::And(Ops::template Srli32<13>(u), c.k255);
+        const R fuBoth = Ops::Or(fu, Ops::template Slli32<16>(fu));
+        const R fvHigh = Ops::And(Ops::template Srli32<5>(v), c.highByte);
+        const R fvBoth = Ops::Or(fvHigh, Ops::template Slli32<16>(fvHigh));
+        const R notFu = Ops::Xor(fuBoth, c.lowBytes);
+        const R notFv = Ops::Xor(fvBoth, c.highBytes);
+        // First and second half of the pixels: left weights for TL and BL,
+        // right ones for TR and BR, vertical ones as (top, top, bottom, bottom).
+        const R left[2] = {Ops::template Shuffle32<0x44>(notFu),
+                           Ops::template Shuffle32<0xEE>(notFu)};
+        const R right[2] = {Ops::template Shuffle32<0x44>(fuBoth),
+                            Ops::template Shuffle32<0xEE>(fuBoth)};
+        const R down[2] = {Ops::Unpacklo64(notFv, fvBoth), Ops::Unpackhi64(notFv, fvBoth)};
+
+        R even[2], odd[2];
+        for (int h = 0; h < 2; ++h) {
+            const R lefts = Ops::Unpacklo32(q[2 * h], q[2 * h + 1]);   // TL TL BL BL
+            const R rights = Ops::Unpackhi32(q[2 * h], q[2 * h + 1]);  // TR TR BR BR
+            // (top, top, bottom, bottom) of two pixels, in the low bytes.
+            const R acrossEven =
+                Ops::Add16(Ops::MulHiU16(Ops::template Slli16<8>(lefts), left[h]),
+                           Ops::MulHiU16(Ops::template Slli16<8>(rights), right[h]));
+            const R acrossOdd =
+                Ops::Add16(Ops::MulHiU16(Ops::AndNot(c.lowBytes, lefts), left[h]),
+                           Ops::MulHiU16(Ops::AndNot(c.lowBytes, rights), right[h]));
+            even[h] = Ops::MulHiU16(acrossEven, down[h]);
+            odd[h] = Ops::MulHiU16(acrossOdd, down[h]);
         }
-    }
-
-    // The even pixels' sums sit in even dwords, the odd pixels' in odd ones.
-    static Split Merge(Split evenPixels, Split oddPixels) {
-        return {Ops::BlendOdd(evenPixels.even, oddPixels.even),
-                Ops::BlendOdd(evenPixels.odd, oddPixels.odd)};
-    }
-
-    static R Down(R top, R bottom, R weightTop, R weightBottom) {
-        return Ops::Add16(Ops::template Srli16<8>(Ops::Mullo16(top, weightTop)),
-                          Ops::template Srli16<8>(Ops::Mullo16(bottom, weightBottom)));
+        return {Ops::Add16(Ops::Unpacklo64(even[0], even[1]), Ops::Unpackhi64(even[0], even[1])),
+                Ops::Add16(Ops::Unpacklo64(odd[0], odd[1]), Ops::Unpackhi64(odd[0], odd[1]))};
     }
 
     static R Blend(const Context& c, R sample, R prev) {
@@ -139,17 +124,9 @@ struct PackedRow {
 
         R out;
         if constexpr (kBilinear) {
-            R topEven, topOdd, bottomEven, bottomOdd;
-            Ops::GatherPairs(c.padded, index, &topEven, &topOdd);
-            Ops::GatherPairs(c.padded + kPaddedPitch, index, &bottomEven, &bottomOdd);
-            BilinearWeights<Ops> w;
-            Ops::Weights(u, v, c.k255, &w);
-            const Split top =
-                Merge(Across<true>(c, topEven, w.acrossA), Across<false>(c, topOdd, w.acrossB));
-            const Split bottom = Merge(Across<true>(c, bottomEven, w.acrossA),
-                                       Across<false>(c, bottomOdd, w.acrossB));
-            Split sample{Down(top.even, bottom.even, w.top, w.bottom),
-                         Down(top.odd, bottom.odd, w.top, w.bottom)};
+            R quads[4];
+            Ops::GatherQuads(c.padded, index, quads);
+            Split sample = Bilinear(c, u, v, quads);
             if constexpr (kBlend) sample = Blend(c, sample, SplitChannels(c, prev));
             out = Join(sample);
         } else {
@@ -171,6 +148,8 @@ struct PackedRow {
         c.prevWeight = Ops::Set1(rows.prevWeight * 0x10001u);
         c.k255 = Ops::Set1(255u);
         c.lowBytes = Ops::Set1(0x00FF00FFu);
+        c.highByte = Ops::Set1(0xFF00u);
+        c.highBytes = Ops::Set1(0xFF00FF00u);
         c.zero = Ops::Set1(0u);
         c.padded = rows.padded;
         const int32_t width = rows.width;

@@ -47,25 +47,14 @@ struct Sse2 {
     static Reg Slli16(Reg a) {
         return _mm_slli_epi16(a, n);
     }
-    template <int n>
-    static Reg Srli64(Reg a) {
-        return _mm_srli_epi64(a, n);
-    }
-    template <int n>
-    static Reg Slli64(Reg a) {
-        return _mm_slli_epi64(a, n);
-    }
     template <int imm>
     static Reg Shuffle32(Reg a) {
         return _mm_shuffle_epi32(a, imm);
     }
     static Reg Unpacklo32(Reg a, Reg b) { return _mm_unpacklo_epi32(a, b); }
     static Reg Unpackhi32(Reg a, Reg b) { return _mm_unpackhi_epi32(a, b); }
-    // Even dwords from a, odd ones from b.
-    static Reg BlendOdd(Reg a, Reg b) {
-        const Reg odd = _mm_setr_epi32(0, -1, 0, -1);
-        return _mm_or_si128(_mm_andnot_si128(odd, a), _mm_and_si128(odd, b));
-    }
+    static Reg Unpacklo64(Reg a, Reg b) { return _mm_unpacklo_epi64(a, b); }
+    static Reg Unpackhi64(Reg a, Reg b) { return _mm_unpackhi_epi64(a, b); }
     static Reg Add16(Reg a, Reg b) { return _mm_add_epi16(a, b); }
     static Reg AddsU16(Reg a, Reg b) { return _mm_adds_epu16(a, b); }
     static Reg Mullo16(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
@@ -86,26 +75,19 @@ struct Sse2 {
     }
 
     static void Indices(Reg index, uint32_t* out) { Store(out, index); }
-    static Reg Pair(const uint32_t* base, uint32_t k) {
-        return _mm_loadl_epi64(reinterpret_cast<const Reg*>(base + k));
-    }
+    // Texel of each pair index: a pair is two dwords.
     static Reg Gather32(const uint32_t* base, Reg index) {
         uint32_t k[kLanes];
         Indices(index, k);
-        return _mm_setr_epi32(static_cast<int>(base[k[0]]), static_cast<int>(base[k[1]]),
-                              static_cast<int>(base[k[2]]), static_cast<int>(base[k[3]]));
+        return _mm_setr_epi32(
+            static_cast<int>(base[2 * size_t{k[0]}]), static_cast<int>(base[2 * size_t{k[1]}]),
+            static_cast<int>(base[2 * size_t{k[2]}]), static_cast<int>(base[2 * size_t{k[3]}]));
     }
-    static void Weights(Reg u, Reg v, Reg k255, BilinearWeights<Sse2>* w) {
-        UnpackWeights<Sse2>(u, v, k255, w);
-    }
-
-    // The even pixels 0, 2 into a and the odd ones 1, 3 into b, each as
-    // texel and right neighbour.
-    static void GatherPairs(const uint32_t* base, Reg index, Reg* a, Reg* b) {
+    // The four texels of pixel k in q[k].
+    static void GatherQuads(const uint32_t* base, Reg index, Reg (&q)[4]) {
         uint32_t k[kLanes];
         Indices(index, k);
-        *a = _mm_unpacklo_epi64(Pair(base, k[0]), Pair(base, k[2]));
-        *b = _mm_unpacklo_epi64(Pair(base, k[1]), Pair(base, k[3]));
+        for (int p = 0; p < 4; ++p) q[p] = Load(base + 2 * size_t{k[p]});
     }
 };
 
