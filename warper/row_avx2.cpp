@@ -83,6 +83,9 @@ struct Avx2 {
     static void GatherQuads(const uint32_t* base, Reg index, Reg (&q)[4]) {
         alignas(32) uint32_t k[kLanes];
         Store(k, index);
+        // Read the indices back from memory: one store and eight loads cost
+        // less than the eight lane extractions the compiler would make.
+        asm("" : "+m"(k));
         for (int p = 0; p < 4; ++p) {
             q[p] = _mm256_inserti128_si256(_mm256_castsi128_si256(Quad(base, k[p])),
                                            Quad(base, k[p + 4]), 1);
