@@ -15,6 +15,7 @@ namespace {
 struct Avx2 {
     using Reg = __m256i;
     static constexpr int kLanes = 8;
+    static constexpr bool kByteShuffle = true;
 
     static Reg Set1(uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
     static Reg LaneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
@@ -68,6 +69,32 @@ struct Avx2 {
     }
     static void StorePart(uint32_t* p, Reg x, int count) {
         _mm256_maskstore_epi32(reinterpret_cast<int*>(p), TailMask(count), x);
+    }
+
+    // The weights straight from the fraction bytes (byte 2 of each dword of
+    // u << 3 and v << 3), one byte shuffle each, then 255 - f by xor.
+    static Reg Pick(Reg x, char p0, char p1) {
+        const char z = static_cast<char>(0x80);  // zero byte
+        return _mm256_shuffle_epi8(
+            x, _mm256_setr_epi8(p0, z, p0, z, p1, z, p1, z, p0, z, p0, z, p1, z, p1, z, p0, z, p0,
+                                z, p1, z, p1, z, p0, z, p0, z, p1, z, p1, z));
+    }
+    static Reg PickHigh(Reg x, char p0, char p1) {
+        const char z = static_cast<char>(0x80);
+        return _mm256_shuffle_epi8(
+            x, _mm256_setr_epi8(z, p0, z, p0, z, p1, z, p1, z, p0, z, p0, z, p1, z, p1, z, p0, z,
+                                p0, z, p1, z, p1, z, p0, z, p0, z, p1, z, p1));
+    }
+    static void ShuffledWeights(Reg u3, Reg v3, Reg lowBytes, Reg (&left)[2], Reg (&right)[2],
+                                Reg (&down)[2]) {
+        const int high = static_cast<int>(0xFF00FF00u);
+        const Reg notTop = _mm256_setr_epi32(high, high, 0, 0, high, high, 0, 0);
+        for (int h = 0; h < 2; ++h) {
+            const char first = static_cast<char>(8 * h + 2), second = static_cast<char>(8 * h + 6);
+            right[h] = Pick(u3, first, second);
+            left[h] = _mm256_xor_si256(right[h], lowBytes);
+            down[h] = _mm256_xor_si256(PickHigh(v3, first, second), notTop);
+        }
     }
 
     // Texel of each pair index: a pair is two dwords.

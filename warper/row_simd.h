@@ -62,21 +62,38 @@ struct PackedRow {
     // Every product is floored on its own, as the lost low-byte carries
     // require. The channel sits in the high byte of one factor, so mulhi is
     // that floored product in a single step.
-    static Split Bilinear(const Context& c, R u, R v, const R (&q)[4]) {
-        // fu in the low byte and fv in the high byte of both halves of a dword.
-        const R fu = Ops::And(Ops::template Srli32<13>(u), c.k255);
+    // The bilinear weights of the first and the second half of the pixels:
+    // left ones (255 - fu) for TL and BL, right ones (fu) for TR and BR, both
+    // in the low byte of each 16-bit lane; and down ones as (255 - fv, 255 -
+    // fv, fv, fv) per two pixels, in the high byte.
+    struct Weights {
+        R left[2], right[2], down[2];
+    };
+
+    // From u << 3 and v << 3, which hold the fractions in bits 16-23, with
+    // shifts and unpacks alone (SSE2 has no byte shuffle).
+    static Weights UnpackedWeights(const Context& c, R u3, R v3) {
+        const R fu = Ops::And(Ops::template Srli32<16>(u3), c.k255);
         const R fuBoth = Ops::Or(fu, Ops::template Slli32<16>(fu));
-        const R fvHigh = Ops::And(Ops::template Srli32<5>(v), c.highByte);
+        const R fvHigh = Ops::And(Ops::template Srli32<8>(v3), c.highByte);
         const R fvBoth = Ops::Or(fvHigh, Ops::template Slli32<16>(fvHigh));
         const R notFu = Ops::Xor(fuBoth, c.lowBytes);
         const R notFv = Ops::Xor(fvBoth, c.highBytes);
-        // First and second half of the pixels: left weights for TL and BL,
-        // right ones for TR and BR, vertical ones as (top, top, bottom, bottom).
-        const R left[2] = {Ops::template Shuffle32<0x44>(notFu),
-                           Ops::template Shuffle32<0xEE>(notFu)};
-        const R right[2] = {Ops::template Shuffle32<0x44>(fuBoth),
-                            Ops::template Shuffle32<0xEE>(fuBoth)};
-        const R down[2] = {Ops::Unpacklo64(notFv, fvBoth), Ops::Unpackhi64(notFv, fvBoth)};
+        return {{Ops::template Shuffle32<0x44>(notFu), Ops::template Shuffle32<0xEE>(notFu)},
+                {Ops::template Shuffle32<0x44>(fuBoth), Ops::template Shuffle32<0xEE>(fuBoth)},
+                {Ops::Unpacklo64(notFv, fvBoth), Ops::Unpackhi64(notFv, fvBoth)}};
+    }
+
+    static Split Bilinear(const Context& c, R u3, R v3, const R (&q)[4]) {
+        Weights w;
+        if constexpr (Ops::kByteShuffle) {
+            Ops::ShuffledWeights(u3, v3, c.lowBytes, w.left, w.right, w.down);
+        } else {
+            w = UnpackedWeights(c, u3, v3);
+        }
+        const R(&left)[2] = w.left;
+        const R(&right)[2] = w.right;
+        const R(&down)[2] = w.down;
 
         R even[2], odd[2];
         for (int h = 0; h < 2; ++h) {
@@ -96,12 +113,14 @@ struct PackedRow {
                 Ops::Add16(Ops::Unpacklo64(odd[0], odd[1]), Ops::Unpackhi64(odd[0], odd[1]))};
     }
 
-    static R Blend(const Context& c, R sample, R prev) {
-        return Ops::template Srli16<8>(
-            Ops::AddsU16(Ops::Mullo16(sample, c.texelWeight), Ops::Mullo16(prev, c.prevWeight)));
-    }
-    static Split Blend(const Context& c, Split sample, Split prev) {
-        return {Blend(c, sample.even, prev.even), Blend(c, sample.odd, prev.odd)};
+    // The blended channels, joined: the odd ones are kept in place in the
+    // high byte instead of being shifted down and up again.
+    static R Blend(const Context& c, Split sample, Split prev) {
+        auto sum = [&c](R s, R p) {
+            return Ops::AddsU16(Ops::Mullo16(s, c.texelWeight), Ops::Mullo16(p, c.prevWeight));
+        };
+        return Ops::Or(Ops::template Srli16<8>(sum(sample.even, prev.even)),
+                       Ops::And(sum(sample.odd, prev.odd), c.highBytes));
     }
 
     // Pixels i .. i + count - 1 of row j, lane positions p.
@@ -112,8 +131,11 @@ struct PackedRow {
         const R v = Cubic(rows.b, j, p);
         const ptrdiff_t at = j * rows.stride + i;
         // Bits 21-28: shifted up past bit 31 and down again, no mask needed.
-        const R col = Ops::template Srli32<24>(Ops::template Slli32<3>(u));
-        const R row = Ops::template Srli32<24>(Ops::template Slli32<3>(v));
+        // The fractions then sit in bits 16-23.
+        const R u3 = Ops::template Slli32<3>(u);
+        const R v3 = Ops::template Slli32<3>(v);
+        const R col = Ops::template Srli32<24>(u3);
+        const R row = Ops::template Srli32<24>(v3);
         const R index =
             Ops::Add32(Ops::Add32(Ops::template Slli32<8>(row), row), col);  // row * 257 + col
 
@@ -126,13 +148,11 @@ struct PackedRow {
         if constexpr (kBilinear) {
             R quads[4];
             Ops::GatherQuads(c.padded, index, quads);
-            Split sample = Bilinear(c, u, v, quads);
-            if constexpr (kBlend) sample = Blend(c, sample, SplitChannels(c, prev));
-            out = Join(sample);
+            const Split sample = Bilinear(c, u3, v3, quads);
+            out = kBlend ? Blend(c, sample, SplitChannels(c, prev)) : Join(sample);
         } else {
             out = Ops::Gather32(c.padded, index);
-            if constexpr (kBlend)
-                out = Join(Blend(c, SplitChannels(c, out), SplitChannels(c, prev)));
+            if constexpr (kBlend) out = Blend(c, SplitChannels(c, out), SplitChannels(c, prev));
         }
 
         if constexpr (kFull) {

@@ -18,6 +18,7 @@ namespace {
 struct Sse2 {
     using Reg = __m128i;
     static constexpr int kLanes = 4;
+    static constexpr bool kByteShuffle = false;
 
     static Reg Set1(uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
     static Reg LaneIndex() { return _mm_setr_epi32(0, 1, 2, 3); }
