@@ -22,6 +22,12 @@ struct PackedRow {
         R texelWeight, prevWeight;  // in every 16-bit lane
         R k255, lowBytes, highByte, highBytes, zero;
         const uint32_t* padded;
+        // Copies of the run's fields: the stores through destination could
+        // alias the record, which would make the compiler reload them.
+        uint32_t* destination;
+        const uint32_t* previous;
+        ptrdiff_t stride;
+        int count;
     };
 
     // Lane positions t with t^2 and t^3, all modulo 2^32: the same for every
@@ -129,7 +135,7 @@ struct PackedRow {
                       int count) {
         const R u = Cubic(rows.a, j, p);
         const R v = Cubic(rows.b, j, p);
-        const ptrdiff_t at = j * rows.stride + i;
+        const ptrdiff_t at = j * c.stride + i;
         // Bits 21-28: shifted up past bit 31 and down again, no mask needed.
         // The fractions then sit in bits 16-23.
         const R u3 = Ops::template Slli32<3>(u);
@@ -141,7 +147,7 @@ struct PackedRow {
 
         R prev = c.zero;
         if constexpr (kBlend) {
-            prev = kFull ? Ops::Load(rows.previous + at) : Ops::LoadPart(rows.previous + at, count);
+            prev = kFull ? Ops::Load(c.previous + at) : Ops::LoadPart(c.previous + at, count);
         }
 
         R out;
@@ -156,9 +162,9 @@ struct PackedRow {
         }
 
         if constexpr (kFull) {
-            Ops::Store(rows.destination + at, out);
+            Ops::Store(c.destination + at, out);
         } else {
-            Ops::StorePart(rows.destination + at, out, count);
+            Ops::StorePart(c.destination + at, out, count);
         }
     }
 
@@ -172,6 +178,10 @@ struct PackedRow {
         c.highBytes = Ops::Set1(0xFF00FF00u);
         c.zero = Ops::Set1(0u);
         c.padded = rows.padded;
+        c.destination = rows.destination;
+        c.previous = rows.previous;
+        c.stride = rows.stride;
+        c.count = rows.count;
         const int32_t width = rows.width;
 
         // Column steps outermost: the lane powers serve every row of the run.
@@ -179,7 +189,7 @@ struct PackedRow {
         for (; width - i >= Ops::kLanes; i += Ops::kLanes) {
             const Powers p =
                 PowersOf(Ops::Add32(Ops::LaneIndex(), Ops::Set1(static_cast<uint32_t>(i))));
-            for (int j = 0; j < rows.count; ++j) Group<true>(c, rows, j, p, i, Ops::kLanes);
+            for (int j = 0; j < c.count; ++j) Group<true>(c, rows, j, p, i, Ops::kLanes);
         }
         if (i == width) return;
 
@@ -191,11 +201,11 @@ struct PackedRow {
         if (last >= 0 && rows.previous != rows.destination) {
             const Powers p =
                 PowersOf(Ops::Add32(Ops::LaneIndex(), Ops::Set1(static_cast<uint32_t>(last))));
-            for (int j = 0; j < rows.count; ++j) Group<true>(c, rows, j, p, last, Ops::kLanes);
+            for (int j = 0; j < c.count; ++j) Group<true>(c, rows, j, p, last, Ops::kLanes);
         } else {
             const Powers p =
                 PowersOf(Ops::Add32(Ops::LaneIndex(), Ops::Set1(static_cast<uint32_t>(i))));
-            for (int j = 0; j < rows.count; ++j) Group<false>(c, rows, j, p, i, width - i);
+            for (int j = 0; j < c.count; ++j) Group<false>(c, rows, j, p, i, width - i);
         }
     }
 };
