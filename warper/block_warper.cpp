@@ -40,6 +40,46 @@ const RowKernels& KernelsFor(WarpPath path, const PaddedImage* padded) {
     return ScalarRowKernels();
 }
 
+// The float work of a run of rows, worked out in whole fours, a few rows
+// past the block if need be; those rows are never drawn.
+void PlainRowSetup(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows) {
+    float t[kRowRun];
+    float e[8][kRowRun];
+    float cubic[2][2][kRowRun];  // c2 and c3 of the u and v row spans, before truncation
+    const int n4 = (n + 3) & ~3;
+    for (int j = 0; j < n4; ++j) t[j] = static_cast<float>(r0 + j);
+    for (int k = 0; k < 8; ++k) {
+        for (int j = 0; j < n4; ++j)
+            e[k][j] =
+                ((edges.c3[k] * t[j] + edges.c2[k]) * t[j] + edges.c1[k]) * t[j] + edges.c0[k];
+    }
+    // (left value, right value, left rate, right rate): u from edges 0, 4, 1, 5; v from 2, 6,
+    // 3, 7. A zero det would leave c2 and c3 unwritten, at 0; only width 0 gives one.
+    if (edges.width.det != 0.0f) {
+        for (int q = 0; q < 2; ++q) {
+            const float* left = e[2 * q];
+            const float* right = e[2 * q + 4];
+            const float* leftRate = e[2 * q + 1];
+            const float* rightRate = e[2 * q + 5];
+            for (int j = 0; j < n4; ++j) {
+                SpanCubicTerms(edges.width, left[j], right[j], leftRate[j], rightRate[j],
+                               &cubic[q][0][j], &cubic[q][1][j]);
+            }
+        }
+    } else {
+        for (auto& terms : cubic) {
+            for (auto& c : terms) std::fill(c, c + n4, 0.0f);
+        }
+    }
+    const float* sources[8] = {e[0], e[1], cubic[0][0], cubic[0][1],
+                               e[2], e[3], cubic[1][0], cubic[1][1]};
+    for (int k = 0; k < 4; ++k) {
+        TruncateRun(sources[k], rows->a[k], n4);
+        TruncateRun(sources[k + 4], rows->b[k], n4);
+    }
+    rows->count = n;
+}
+
 }  // namespace
 
 // Keeps the block's coordinates positive; only the block's copies of the
@@ -117,7 +157,7 @@ void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft
     // Edge spans by coefficient, left edge then right edge: u, u-rate, v,
     // v-rate. Kept as four arrays so that the eight evaluations per row run
     // side by side.
-    float c0[8], c1[8], c2[8], c3[8];
+    EdgeSpans edges;
     const WarpNode* tops[2] = {&topLeft, &topRight};
     const WarpNode* bottoms[2] = {&bottomLeft, &bottomRight};
     const SpanLength spanHeight = PrepareSpanLength(static_cast<float>(height));
@@ -130,15 +170,17 @@ void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft
             {u[side + 2], b.uDy}, {b.uDx, b.uDxDy}, {v[side + 2], b.vDy}, {b.vDx, b.vDxDy}};
         for (int q = 0; q < 4; ++q) {
             const int k = side * 4 + q;
-            c2[k] = c3[k] = 0.0f;  // what a zero-length span leaves
-            SolvePreparedSpan(spanHeight, top[q][0], bottom[q][0], top[q][1], bottom[q][1], &c0[k],
-                              &c1[k], &c2[k], &c3[k], KeepFloat);
+            edges.c2[k] = edges.c3[k] = 0.0f;  // what a zero-length span leaves
+            SolvePreparedSpan(spanHeight, top[q][0], bottom[q][0], top[q][1], bottom[q][1],
+                              &edges.c0[k], &edges.c1[k], &edges.c2[k], &edges.c3[k], KeepFloat);
         }
     }
 
     const bool blend = prevWeight != 0;
-    const RowKernel kernel = KernelsFor(path, padded).row[bilinear != 0][blend];
-    const SpanLength spanWidth = PrepareSpanLength(static_cast<float>(width));
+    const RowKernels& kernels = KernelsFor(path, padded);
+    const RowKernel kernel = kernels.row[bilinear != 0][blend];
+    const RowSetup setup = kernels.setup != nullptr ? kernels.setup : PlainRowSetup;
+    edges.width = PrepareSpanLength(static_cast<float>(width));
 
     WarpRows rows;
     rows.width = static_cast<int32_t>(width);
@@ -150,45 +192,10 @@ void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft
 
     // The float work of a run of rows first, then their pixel loops: the
     // rows are independent, so their float chains overlap, and the loops
-    // below run side by side over the run. Runs are worked out in whole
-    // fours, a few rows past the block if need be; those rows are never
-    // drawn.
-    float t[kRowRun];
-    float e[8][kRowRun];
-    float cubic[2][2][kRowRun];  // c2 and c3 of the u and v row spans, before truncation
+    // below run side by side over the run.
     for (int64_t r0 = 0; r0 < height; r0 += kRowRun) {
         const int n = static_cast<int>(height - r0 < kRowRun ? height - r0 : kRowRun);
-        const int n4 = (n + 3) & ~3;
-        for (int j = 0; j < n4; ++j) t[j] = static_cast<float>(r0 + j);
-        for (int k = 0; k < 8; ++k) {
-            for (int j = 0; j < n4; ++j)
-                e[k][j] = ((c3[k] * t[j] + c2[k]) * t[j] + c1[k]) * t[j] + c0[k];
-        }
-        // (left value, right value, left rate, right rate): u from edges 0, 4, 1, 5; v from 2, 6,
-        // 3, 7. A zero det would leave c2 and c3 unwritten, at 0; only width 0 gives one.
-        if (spanWidth.det != 0.0f) {
-            for (int q = 0; q < 2; ++q) {
-                const float* left = e[2 * q];
-                const float* right = e[2 * q + 4];
-                const float* leftRate = e[2 * q + 1];
-                const float* rightRate = e[2 * q + 5];
-                for (int j = 0; j < n4; ++j) {
-                    SpanCubicTerms(spanWidth, left[j], right[j], leftRate[j], rightRate[j],
-                                   &cubic[q][0][j], &cubic[q][1][j]);
-                }
-            }
-        } else {
-            for (auto& terms : cubic) {
-                for (auto& c : terms) std::fill(c, c + n4, 0.0f);
-            }
-        }
-        const float* sources[8] = {e[0], e[1], cubic[0][0], cubic[0][1],
-                                   e[2], e[3], cubic[1][0], cubic[1][1]};
-        for (int k = 0; k < 4; ++k) {
-            TruncateRun(sources[k], rows.a[k], n4);
-            TruncateRun(sources[k + 4], rows.b[k], n4);
-        }
-        rows.count = n;
+        setup(edges, r0, n, &rows);
         const ptrdiff_t offset = static_cast<ptrdiff_t>(y0 + r0) * stride + x0;
         rows.destination = destination + offset;
         // previous may be null when copying; no pointer is formed from it then.

@@ -120,10 +120,56 @@ struct Avx2 {
     }
 };
 
+// The plain row setup eight rows at a time, with the same float operations
+// in the same order, so the same roundings; built without FMA, so no
+// multiply and add are fused.
+void Avx2RowSetup(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows) {
+    const SpanLength& s = edges.width;
+    for (int j0 = 0; j0 < n; j0 += 8) {
+        alignas(32) float rowIndex[8];
+        for (int j = 0; j < 8; ++j) rowIndex[j] = static_cast<float>(r0 + j0 + j);
+        const __m256 t = _mm256_load_ps(rowIndex);
+        __m256 e[8];
+        for (int k = 0; k < 8; ++k) {
+            __m256 x = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(edges.c3[k]), t),
+                                     _mm256_set1_ps(edges.c2[k]));
+            x = _mm256_add_ps(_mm256_mul_ps(x, t), _mm256_set1_ps(edges.c1[k]));
+            e[k] = _mm256_add_ps(_mm256_mul_ps(x, t), _mm256_set1_ps(edges.c0[k]));
+        }
+        uint32_t(*out[2])[kRowRun] = {rows->a, rows->b};
+        for (int q = 0; q < 2; ++q) {
+            // (left value, right value, left rate, right rate): u from edges 0, 4, 1, 5; v from
+            // 2, 6, 3, 7. A zero det leaves c2 and c3 at 0.
+            const __m256 p0 = e[2 * q], p1 = e[2 * q + 4], s0 = e[2 * q + 1], s1 = e[2 * q + 5];
+            __m256 quadratic = _mm256_setzero_ps(), cubic = _mm256_setzero_ps();
+            if (s.det != 0.0f) {
+                const __m256 a =
+                    _mm256_sub_ps(_mm256_sub_ps(p1, p0), _mm256_mul_ps(s0, _mm256_set1_ps(s.L)));
+                const __m256 b = _mm256_sub_ps(s1, s0);
+                quadratic = _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(b, _mm256_set1_ps(s.L3)),
+                                                        _mm256_mul_ps(a, _mm256_set1_ps(s.T))),
+                                          _mm256_set1_ps(s.det));
+                cubic =
+                    _mm256_div_ps(_mm256_sub_ps(a, _mm256_mul_ps(_mm256_set1_ps(s.L2), quadratic)),
+                                  _mm256_set1_ps(s.L3));
+            }
+            // The packed conversion gives INT32_MIN for NaN and out-of-range
+            // values, as TruncateToInt32 does.
+            const __m256 terms[4] = {p0, s0, quadratic, cubic};
+            for (int k = 0; k < 4; ++k) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[q][k] + j0),
+                                    _mm256_cvttps_epi32(terms[k]));
+            }
+        }
+    }
+    rows->count = n;
+}
+
 }  // namespace
 
 const RowKernels* Avx2RowKernels() {
-    return &kPackedRowKernels<Avx2>;
+    static constexpr RowKernels kernels = PackedRowKernels<Avx2>(Avx2RowSetup);
+    return &kernels;
 }
 
 }  // namespace tp

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "warper/cubic_span.h"
+
 namespace tp {
 
 inline constexpr int kRowRun = 32;  // rows per kernel call
@@ -26,9 +28,21 @@ struct WarpRows {
 
 using RowKernel = void (*)(const WarpRows&);
 
-// Indexed [bilinear][blend].
+// A block's edge spans by coefficient (left edge then right edge: u, u-rate,
+// v, v-rate) and its width as a span length.
+struct EdgeSpans {
+    float c0[8], c1[8], c2[8], c3[8];
+    SpanLength width;
+};
+
+// Fills a, b and count of rows r0 .. r0 + n - 1 (n <= kRowRun).
+using RowSetup = void (*)(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows);
+
+// Indexed [bilinear][blend]. A null setup means the plain one of the block
+// warper.
 struct RowKernels {
     RowKernel row[2][2];
+    RowSetup setup;
 };
 
 const RowKernels& ScalarRowKernels();

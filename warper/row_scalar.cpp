@@ -75,7 +75,8 @@ void ScalarRows(const WarpRows& rows) {
 }
 
 constexpr RowKernels kScalar = {{{ScalarRows<false, false>, ScalarRows<false, true>},
-                                 {ScalarRows<true, false>, ScalarRows<true, true>}}};
+                                 {ScalarRows<true, false>, ScalarRows<true, true>}},
+                                nullptr};
 
 }  // namespace
 

@@ -211,8 +211,10 @@ struct PackedRow {
 };
 
 template <class Ops>
-constexpr RowKernels kPackedRowKernels = {
-    {{PackedRow<Ops, false, false>::Run, PackedRow<Ops, false, true>::Run},
-     {PackedRow<Ops, true, false>::Run, PackedRow<Ops, true, true>::Run}}};
+constexpr RowKernels PackedRowKernels(RowSetup setup) {
+    return {{{PackedRow<Ops, false, false>::Run, PackedRow<Ops, false, true>::Run},
+             {PackedRow<Ops, true, false>::Run, PackedRow<Ops, true, true>::Run}},
+            setup};
+}
 
 }  // namespace tp

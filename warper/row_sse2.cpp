@@ -95,7 +95,8 @@ struct Sse2 {
 }  // namespace
 
 const RowKernels* Sse2RowKernels() {
-    return &kPackedRowKernels<Sse2>;
+    static constexpr RowKernels kernels = PackedRowKernels<Sse2>(nullptr);
+    return &kernels;
 }
 
 }  // namespace tp
