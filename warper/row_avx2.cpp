@@ -97,9 +97,8 @@ struct Avx2 {
         }
     }
 
-    // Texel of each pair index: a pair is two dwords.
     static Reg Gather32(const uint32_t* base, Reg index) {
-        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 8);
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
     static __m128i Quad(const uint32_t* base, uint32_t pair) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * size_t{pair}));

@@ -22,8 +22,8 @@ struct WarpRows {
     uint32_t* destination;     // first pixel of row 0; row j lies j * stride further
     const uint32_t* previous;  // likewise in the previous frame; null when copying
     ptrdiff_t stride;
-    const uint32_t* image;   // 256 x 256 (scalar path)
-    const uint32_t* padded;  // PaddedImage texels (packed paths)
+    const uint32_t* image;   // 256 x 256 (scalar path; nearest sampling on all paths)
+    const uint32_t* padded;  // PaddedImage texels (bilinear on the packed paths)
 };
 
 using RowKernel = void (*)(const WarpRows&);

@@ -22,6 +22,7 @@ struct PackedRow {
         R texelWeight, prevWeight;  // in every 16-bit lane
         R k255, lowBytes, highByte, highBytes, zero;
         const uint32_t* padded;
+        const uint32_t* image;
         // Copies of the run's fields: the stores through destination could
         // alias the record, which would make the compiler reload them.
         uint32_t* destination;
@@ -142,8 +143,11 @@ struct PackedRow {
         const R v3 = Ops::template Slli32<3>(v);
         const R col = Ops::template Srli32<24>(u3);
         const R row = Ops::template Srli32<24>(v3);
-        const R index =
-            Ops::Add32(Ops::Add32(Ops::template Slli32<8>(row), row), col);  // row * 257 + col
+        // Nearest sampling reads the plain image, which is half the size of
+        // the pairs; bilinear reads the pairs.
+        const R index = kBilinear ? Ops::Add32(Ops::Add32(Ops::template Slli32<8>(row), row),
+                                               col)  // row * 257 + col
+                                  : Ops::Or(Ops::template Slli32<8>(row), col);
 
         R prev = c.zero;
         if constexpr (kBlend) {
@@ -157,7 +161,7 @@ struct PackedRow {
             const Split sample = Bilinear(c, u3, v3, quads);
             out = kBlend ? Blend(c, sample, SplitChannels(c, prev)) : Join(sample);
         } else {
-            out = Ops::Gather32(c.padded, index);
+            out = Ops::Gather32(c.image, index);
             if constexpr (kBlend) out = Blend(c, SplitChannels(c, out), SplitChannels(c, prev));
         }
 
@@ -178,6 +182,7 @@ struct PackedRow {
         c.highBytes = Ops::Set1(0xFF00FF00u);
         c.zero = Ops::Set1(0u);
         c.padded = rows.padded;
+        c.image = rows.image;
         c.destination = rows.destination;
         c.previous = rows.previous;
         c.stride = rows.stride;

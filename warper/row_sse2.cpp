@@ -76,13 +76,11 @@ struct Sse2 {
     }
 
     static void Indices(Reg index, uint32_t* out) { Store(out, index); }
-    // Texel of each pair index: a pair is two dwords.
     static Reg Gather32(const uint32_t* base, Reg index) {
         uint32_t k[kLanes];
         Indices(index, k);
-        return _mm_setr_epi32(
-            static_cast<int>(base[2 * size_t{k[0]}]), static_cast<int>(base[2 * size_t{k[1]}]),
-            static_cast<int>(base[2 * size_t{k[2]}]), static_cast<int>(base[2 * size_t{k[3]}]));
+        return _mm_setr_epi32(static_cast<int>(base[k[0]]), static_cast<int>(base[k[1]]),
+                              static_cast<int>(base[k[2]]), static_cast<int>(base[k[3]]));
     }
     // The four texels of pixel k in q[k].
     static void GatherQuads(const uint32_t* base, Reg index, Reg (&q)[4]) {
