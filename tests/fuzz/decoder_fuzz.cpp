@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/state.h"
-#include "tests/reliability/strict_device.h"
+#include "tests/support/strict_device.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/state.h"
-#include "tests/reliability/strict_device.h"
+#include "tests/support/strict_device.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/textures/fixtures.h"
 #include "tidepool/host.h"

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-#include <vector>
 
 #include "shell/state.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"
 
 namespace {
@@ -51,50 +51,6 @@ void* __wrap__ZnamRKSt9nothrow_t(size_t n, const std::nothrow_t& t) {
 namespace tp::test {
 namespace {
 
-// A device that does its work without logging, so that it allocates nothing
-// per frame itself: textures are made once, at the start.
-class QuietTexture final : public Texture, public Surface {
-  public:
-    QuietTexture(uint32_t w, uint32_t h) : width(w), pixels(size_t{w} * h) {}
-    DeviceResult GetSurfaceLevel(uint32_t, Surface** surface) override {
-        *surface = this;
-        return kDeviceOk;
-    }
-    DeviceResult LockRect(LockedRect* locked, uint32_t) override {
-        locked->pitch = static_cast<int32_t>(width * 4);
-        locked->bits = pixels.data();
-        return kDeviceOk;
-    }
-    DeviceResult UnlockRect() override { return kDeviceOk; }
-    uint32_t Release() override { return 1; }  // owned by the device
-
-    uint32_t width;
-    std::vector<uint32_t> pixels;
-};
-
-class QuietDevice final : public Device {
-  public:
-    DeviceResult Clear(uint32_t, uint32_t, float, uint32_t) override { return kDeviceOk; }
-    DeviceResult SetRenderState(RenderState, uint32_t) override { return kDeviceOk; }
-    DeviceResult SetPixelShaderNone() override { return kDeviceOk; }
-    DeviceResult SetTextureStageState(uint32_t, TextureStageState, uint32_t) override {
-        return kDeviceOk;
-    }
-    DeviceResult SetSamplerState(uint32_t, SamplerState, uint32_t) override { return kDeviceOk; }
-    DeviceResult SetTexture(uint32_t, Texture*) override { return kDeviceOk; }
-    DeviceResult SetFVF(uint32_t) override { return kDeviceOk; }
-    DeviceResult DrawPrimitiveUP(PrimitiveType, uint32_t, const void*, uint32_t) override {
-        return kDeviceOk;
-    }
-    DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t, uint32_t, Format, Pool,
-                               Texture** texture) override {
-        textures.push_back(std::make_unique<QuietTexture>(width, height));
-        *texture = textures.back().get();
-        return kDeviceOk;
-    }
-    std::vector<std::unique_ptr<QuietTexture>> textures;
-};
-
 TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
     FreshSaverState();
     ScriptedPlatform platform;
@@ -103,7 +59,8 @@ TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
     folder.Write("resources/textures/a.jpg", EncodeJpeg(Quadrants(320, 240), JpegKind::Baseline));
     folder.Write("resources/textures/b.bmp", EncodeBmp(Quadrants(64, 64), BmpKind::Rgb24));
 
-    QuietDevice device;
+    // Records nothing, so it allocates nothing per frame itself.
+    StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
 
     // 100 ms frames; the clock is also set directly, in case it does not

@@ -1,4 +1,4 @@
-#include "tests/reliability/strict_device.h"
+#include "tests/support/strict_device.h"
 
 #include <algorithm>
 #include <memory>
