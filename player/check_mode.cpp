@@ -12,6 +12,7 @@
 
 #include "player/memory_device.h"
 #include "player/private_dir.h"
+#include "shell/device/decoder_gdk.h"
 #include "shell/device/device.h"
 #include "shell/state.h"
 
@@ -22,80 +23,8 @@ namespace {
 // markers up to the frame header in all but odd files.
 constexpr size_t kSniffBytes = 1 << 20;
 
-uint32_t Le16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-uint32_t Be16(const uint8_t* p) {
-    return (p[0] << 8) | p[1];
-}
-int32_t Le32(const uint8_t* p) {
-    return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
-                                (static_cast<uint32_t>(p[3]) << 24));
-}
-
 bool EndsWithTga(const std::string& path) {
     return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".tga") == 0;
-}
-
-// Walks the markers to the frame header.
-void SniffJpeg(const std::vector<uint8_t>& b, FileSniff* s) {
-    size_t i = 2;
-    while (i + 4 <= b.size()) {
-        if (b[i] != 0xFF) {
-            s->reason = "damaged JPEG (no marker where one belongs)";
-            return;
-        }
-        const uint8_t marker = b[i + 1];
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) break;  // end of image, or scan data before any frame
-        const uint32_t length = Be16(&b[i + 2]);
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (i + 9 > b.size()) break;
-            s->height = static_cast<int>(Be16(&b[i + 5]));
-            s->width = static_cast<int>(Be16(&b[i + 7]));
-            if (marker == 0xC2) s->kind = "progressive JPEG";
-            return;
-        }
-        if (length < 2) break;
-        i += 2 + length;
-    }
-    s->reason = "damaged JPEG (no frame header)";
-}
-
-void SniffBmp(const std::vector<uint8_t>& b, FileSniff* s) {
-    if (b.size() < 26) {
-        s->reason = "truncated BMP header";
-        return;
-    }
-    const int32_t infoSize = Le32(&b[14]);
-    if (infoSize == 12) {
-        s->width = static_cast<int>(Le16(&b[18]));
-        s->height = static_cast<int>(Le16(&b[20]));
-    } else {
-        const int32_t w = Le32(&b[18]), h = Le32(&b[22]);
-        s->width = w;
-        s->height = h == INT32_MIN ? 0 : (h < 0 ? -h : h);  // negative: stored top-down
-    }
-}
-
-void SniffTga(const std::vector<uint8_t>& b, FileSniff* s) {
-    const uint8_t type = b[2];
-    const uint8_t bits = b[16];
-    const bool knownType =
-        type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
-    const bool knownBits = bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
-    if (b[1] > 1 || !knownType || !knownBits) {
-        s->kind.clear();
-        s->reason = "not a TGA, BMP or JPEG (its header fits none of them)";
-        return;
-    }
-    s->width = static_cast<int>(Le16(&b[12]));
-    s->height = static_cast<int>(Le16(&b[14]));
 }
 
 }  // namespace
@@ -137,21 +66,27 @@ FileSniff SniffFile(const std::string& path) {
     b.resize(have);
     s.readable = true;
 
+    // The sizes and formats come from the decoder's own reading of the header.
+    const ImageHeader header = ReadImageHeader(b.data(), have, path.c_str());
+    s.width = static_cast<int>(header.width);
+    s.height = static_cast<int>(header.height);
     if (have == 0) {
         s.reason = "an empty file";
-    } else if (have >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
-        s.kind = "JPEG";
-        SniffJpeg(b, &s);
-    } else if (have >= 2 && b[0] == 'B' && b[1] == 'M') {
+    } else if (header.format == ImageFormat::Jpeg) {
+        s.kind = header.jpegFrame == 0xC2 ? "progressive JPEG" : "JPEG";
+        if (header.jpegFrame == 0) s.reason = "damaged JPEG (no frame header)";
+    } else if (header.format == ImageFormat::Bmp) {
         s.kind = "BMP";
-        SniffBmp(b, &s);
+    } else if (have >= 2 && b[0] == 'B' && b[1] == 'M') {
+        s.reason = "truncated BMP header";
     } else if (have >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
         s.reason = "PNG content; only JPEG, BMP and TGA are shown";
     } else if (have >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0) {
         s.reason = "GIF content; only JPEG, BMP and TGA are shown";
-    } else if (EndsWithTga(path) && have >= 18) {
+    } else if (header.format == ImageFormat::Tga) {
         s.kind = "TGA";
-        SniffTga(b, &s);
+    } else if (EndsWithTga(path) && have >= 18) {
+        s.reason = "not a TGA, BMP or JPEG (its header fits none of them)";
     } else {
         s.reason = "not a JPEG, BMP or TGA (its content is none of them)";
     }

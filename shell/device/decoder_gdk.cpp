@@ -128,13 +128,15 @@ bool ReadCapped(const char* path, size_t maxBytes, FileBytes* out) {
     return ok;
 }
 
-enum class Kind { None, Jpeg, Bmp, Tga };
-
 uint32_t Le16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
 uint32_t Le32(const uint8_t* p) {
     return Le16(p) | (Le16(p + 2) << 16);
+}
+// The size of a signed header field, without overflow at INT32_MIN.
+uint32_t Magnitude(uint32_t field) {
+    return static_cast<int32_t>(field) < 0 ? 0u - field : field;
 }
 
 bool HasTgaName(const char* path) {
@@ -155,40 +157,10 @@ bool PlausibleTgaHeader(const uint8_t* b, size_t n) {
     return depthOk && Le16(b + 12) > 0 && Le16(b + 14) > 0;
 }
 
-Kind Recognise(const FileBytes& file, const char* path) {
-    const uint8_t* b = file.data;
-    if (file.size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Kind::Jpeg;
-    if (file.size >= 26 && b[0] == 'B' && b[1] == 'M') {
-        const uint32_t header = Le32(b + 14);
-        if (header == 12) return Kind::Bmp;
-        if (header == 40 || header == 52 || header == 56 || header == 64 || header == 108 ||
-            header == 124) {
-            // The loader sizes its colour table from the header before any
-            // size check, so a table longer than the file would make it
-            // allocate gigabytes.
-            if (file.size < 50 || uint64_t{Le32(b + 46)} * 4 > file.size) return Kind::None;
-            return Kind::Bmp;
-        }
-        return Kind::None;
-    }
-    if (HasTgaName(path) && PlausibleTgaHeader(b, file.size)) return Kind::Tga;
-    return Kind::None;
-}
-
-struct JpegFrame {
-    bool found = false;
-    bool progressive = true;  // until a sequential frame header says otherwise
-    int components = 4;
-    uint32_t width = 0, height = 0;
-};
-
-// The frame header (SOFn) before the first scan: whether the decode needs a
-// whole-image coefficient buffer, and for how many components.
-JpegFrame ReadJpegFrame(const FileBytes& file) {
-    const uint8_t* b = file.data;
-    JpegFrame frame;
+// The frame header (SOFn) before the first scan.
+void ReadJpegFrame(const uint8_t* b, size_t size, ImageHeader* header) {
     size_t p = 2;
-    while (p + 4 <= file.size) {
+    while (p + 4 <= size) {
         if (b[p] != 0xFF) break;
         const uint8_t marker = b[p + 1];
         if (marker == 0xFF) {  // fill byte
@@ -203,24 +175,59 @@ JpegFrame ReadJpegFrame(const FileBytes& file) {
         const bool sof =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
-            if (p + 8 > file.size) break;
-            frame.found = true;
-            frame.progressive = !(marker == 0xC0 || marker == 0xC1);
-            frame.components = b[p + 7] > 0 ? b[p + 7] : 1;
-            frame.height = (b[p + 3] << 8) | b[p + 4];
-            frame.width = (b[p + 5] << 8) | b[p + 6];
+            if (p + 7 > size) break;
+            header->jpegFrame = marker;
+            header->height = (b[p + 3] << 8) | b[p + 4];
+            header->width = (b[p + 5] << 8) | b[p + 6];
+            // A header cut off before its component count keeps the default.
+            if (p + 8 <= size) header->jpegComponents = b[p + 7] > 0 ? b[p + 7] : 1;
             break;
         }
         p += length;
     }
-    return frame;
 }
+
+}  // namespace
+
+ImageHeader ReadImageHeader(const uint8_t* b, size_t size, const char* path) {
+    ImageHeader header;
+    if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        header.format = ImageFormat::Jpeg;
+        header.accepted = true;
+        ReadJpegFrame(b, size, &header);
+    } else if (size >= 26 && b[0] == 'B' && b[1] == 'M') {
+        header.format = ImageFormat::Bmp;
+        const uint32_t infoSize = Le32(b + 14);
+        if (infoSize == 12) {
+            header.width = Le16(b + 18);
+            header.height = Le16(b + 20);
+        } else {
+            header.width = Magnitude(Le32(b + 18));
+            header.height = Magnitude(Le32(b + 22));  // negative: stored top-down
+        }
+        // The loader sizes its colour table from the header before any size
+        // check, so a table longer than the file would make it allocate
+        // gigabytes.
+        const bool knownInfo = infoSize == 40 || infoSize == 52 || infoSize == 56 ||
+                               infoSize == 64 || infoSize == 108 || infoSize == 124;
+        header.accepted =
+            infoSize == 12 || (knownInfo && size >= 50 && uint64_t{Le32(b + 46)} * 4 <= size);
+    } else if (path != nullptr && HasTgaName(path) && PlausibleTgaHeader(b, size)) {
+        header.format = ImageFormat::Tga;
+        header.accepted = true;
+        header.width = Le16(b + 12);
+        header.height = Le16(b + 14);
+    }
+    return header;
+}
+
+namespace {
 
 // ---- the load ----
 
 struct LoadContext {
-    Kind kind;
-    JpegFrame jpeg;
+    ImageFormat kind;  // None when the decoder will not try the bytes
+    ImageHeader header;
     uint32_t width, height;  // requested
     uint64_t maxWorkBytes;
     bool refused = false;
@@ -231,14 +238,14 @@ struct LoadContext {
 // covers the requested size; the others decode at full size.
 double WorkBytes(const LoadContext& ctx, double w, double h) {
     double decoded = w * h * 4;
-    if (ctx.kind == Kind::Jpeg) {
+    if (ctx.kind == ImageFormat::Jpeg) {
         double scale = 8;
         while (scale > 1 && (std::ceil(w / scale) < ctx.width || std::ceil(h / scale) < ctx.height))
             scale /= 2;
         decoded = std::ceil(w / scale) * std::ceil(h / scale) * 4;
-        if (ctx.jpeg.progressive) {
+        if (ctx.header.NeedsCoefficientBuffer()) {
             const double coefficients = (std::ceil(w / 16) * 16) * (std::ceil(h / 16) * 16);
-            decoded += coefficients * ctx.jpeg.components * 2;
+            decoded += coefficients * ctx.header.jpegComponents * 2;
         }
     }
     return decoded +
@@ -256,35 +263,15 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
     gdk_pixbuf_loader_set_size(loader, static_cast<int>(ctx->width), static_cast<int>(ctx->height));
 }
 
-// The size the header claims, where the format puts it at a fixed place; 0
-// when unknown.
-void HeaderSize(const LoadContext& ctx, const FileBytes& file, double* width, double* height) {
-    const uint8_t* b = file.data;
-    *width = *height = 0;
-    if (ctx.kind == Kind::Jpeg) {
-        *width = ctx.jpeg.width;
-        *height = ctx.jpeg.height;
-    } else if (ctx.kind == Kind::Bmp && Le32(b + 14) == 12) {
-        *width = Le16(b + 18);
-        *height = Le16(b + 20);
-    } else if (ctx.kind == Kind::Bmp) {
-        *width = std::fabs(static_cast<double>(static_cast<int32_t>(Le32(b + 18))));
-        *height = std::fabs(static_cast<double>(static_cast<int32_t>(Le32(b + 22))));
-    } else if (ctx.kind == Kind::Tga) {
-        *width = Le16(b + 12);
-        *height = Le16(b + 14);
-    }
-}
-
-const char* LoaderName(Kind kind) {
+const char* LoaderName(ImageFormat kind) {
     switch (kind) {
-        case Kind::Jpeg:
+        case ImageFormat::Jpeg:
             return "jpeg";
-        case Kind::Bmp:
+        case ImageFormat::Bmp:
             return "bmp";
-        case Kind::Tga:
+        case ImageFormat::Tga:
             return "tga";
-        case Kind::None:
+        case ImageFormat::None:
             break;
     }
     return nullptr;
@@ -359,16 +346,18 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
         return nullptr;
     FileBytes file;
     if (!ReadCapped(path, limits.maxFileBytes, &file)) return nullptr;
-    LoadContext ctx{Recognise(file, path), {}, width, height, limits.maxWorkBytes};
-    if (ctx.kind == Kind::Jpeg) ctx.jpeg = ReadJpegFrame(file);
+    const ImageHeader header = ReadImageHeader(file.data, file.size, path);
+    LoadContext ctx{header.accepted ? header.format : ImageFormat::None, header, width, height,
+                    limits.maxWorkBytes};
     // The header's own claim is checked first, so that the usual refusals
     // never reach a loader (some complain on stderr when stopped); the
     // loader's size-prepared check stays the one that counts.
-    double claimedWidth = 0, claimedHeight = 0;
-    if (ctx.kind != Kind::None) HeaderSize(ctx, file, &claimedWidth, &claimedHeight);
+    const double claimedWidth = ctx.kind != ImageFormat::None ? header.width : 0;
+    const double claimedHeight = ctx.kind != ImageFormat::None ? header.height : 0;
     const bool overBudget =
         WorkBytes(ctx, claimedWidth, claimedHeight) > static_cast<double>(ctx.maxWorkBytes);
-    GdkPixbuf* pixbuf = ctx.kind != Kind::None && !overBudget ? RunLoader(file, &ctx) : nullptr;
+    GdkPixbuf* pixbuf =
+        ctx.kind != ImageFormat::None && !overBudget ? RunLoader(file, &ctx) : nullptr;
     std::free(file.data);
     if (pixbuf == nullptr) return nullptr;
     pixbuf = Finish(pixbuf, width, height);
