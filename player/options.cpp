@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/quote.h"
+
 namespace tp::player {
 namespace {
 
@@ -121,7 +123,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 break;
             case kWindowId:
                 if (!ParseWindowId(optarg, &o.windowId))
-                    bad = "bad window id: " + std::string(optarg);
+                    bad = "bad window id: " + QuoteName(optarg);
                 o.hasWindowId = true;
                 break;
             case kRecord:
@@ -131,7 +133,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 break;
             case kFrames:
                 if (!ParseLong(optarg, 1, 100000000, &o.frames))
-                    bad = "bad frame count: " + std::string(optarg);
+                    bad = "bad frame count: " + QuoteName(optarg);
                 hasFrames = true;
                 break;
             case kFps: {
@@ -139,7 +141,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 o.fps = std::strtod(optarg, &end);
                 // Written so that NaN fails too.
                 if (*optarg == '\0' || *end != '\0' || !(o.fps >= kMinFps && o.fps <= kMaxFps)) {
-                    bad = "bad frame rate (want 0.01 to 1000): " + std::string(optarg);
+                    bad = "bad frame rate (want 0.01 to 1000): " + QuoteName(optarg);
                 }
                 hasFps = true;
                 break;
@@ -149,7 +151,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 char* end = nullptr;
                 o.seed = std::strtoll(optarg, &end, 10);
                 if (*optarg == '\0' || *end != '\0' || errno != 0)
-                    bad = "bad seed: " + std::string(optarg);
+                    bad = "bad seed: " + QuoteName(optarg);
                 o.hasSeed = true;
                 break;
             }
@@ -159,7 +161,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 break;
             case kSize:
                 if (!ParseSize(optarg, &o.width, &o.height))
-                    bad = "bad size (want WxH): " + std::string(optarg);
+                    bad = "bad size (want WxH): " + QuoteName(optarg);
                 hasSize = true;
                 break;
             case kDumpTargets:
@@ -178,15 +180,15 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 o.mode = Mode::Help;
                 break;
             case ':':
-                bad = "missing value for " + std::string(argv[optind - 1]);
+                bad = "missing value for " + QuoteName(argv[optind - 1]);
                 break;
             default:
-                bad = "unknown option: " + std::string(argv[optind - 1]);
+                bad = "unknown option: " + QuoteName(argv[optind - 1]);
                 break;
         }
         if (!bad.empty()) break;
     }
-    if (bad.empty() && optind < argc) bad = "unexpected argument: " + std::string(argv[optind]);
+    if (bad.empty() && optind < argc) bad = "unexpected argument: " + QuoteName(argv[optind]);
     if (bad.empty() && o.mode == Mode::Help) {
         *options = o;
         return true;
@@ -197,7 +199,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     if (bad.empty() && !o.hasWindowId && !record && !check && envWindow != nullptr &&
         *envWindow != '\0') {
         if (!ParseWindowId(envWindow, &o.windowId))
-            bad = "bad XSCREENSAVER_WINDOW: " + std::string(envWindow);
+            bad = "bad XSCREENSAVER_WINDOW: " + QuoteName(envWindow);
         o.hasWindowId = true;
     }
     if (o.hasWindowId) o.root = false;
