@@ -48,6 +48,11 @@ const option kLongOptions[] = {
 // Largest view side we accept: beyond it a frame buffer is no longer small.
 constexpr long kMaxSide = 16384;
 
+// Frame rates outside this range make no sense for a recording, and the far
+// ends overflow the tick arithmetic.
+constexpr double kMinFps = 0.01;
+constexpr double kMaxFps = 1000.0;
+
 // A window id as XScreenSaver writes it: hex with 0x, or decimal.
 bool ParseWindowId(const char* text, unsigned long* id) {
     if (text == nullptr || *text == '\0' || *text == '-' || *text == '+') return false;
@@ -132,8 +137,9 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
             case kFps: {
                 char* end = nullptr;
                 o.fps = std::strtod(optarg, &end);
-                if (*optarg == '\0' || *end != '\0' || !std::isfinite(o.fps) || o.fps <= 0.0) {
-                    bad = "bad frame rate: " + std::string(optarg);
+                // Written so that NaN fails too.
+                if (*optarg == '\0' || *end != '\0' || !(o.fps >= kMinFps && o.fps <= kMaxFps)) {
+                    bad = "bad frame rate (want 0.01 to 1000): " + std::string(optarg);
                 }
                 hasFps = true;
                 break;
@@ -216,7 +222,8 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
             bad = "--frames, --fps, --seed, --dump-targets and --video need --record";
         }
     }
-    if (bad.empty() && (hack || check) && o.fullscreen) bad = "--fullscreen is for window mode";
+    if (bad.empty() && (hack || check || record) && o.fullscreen)
+        bad = "--fullscreen is for window mode";
     if (bad.empty() && (hack || check) && hasSize) bad = "--size is for window and record mode";
     if (bad.empty() && check && !o.images.empty()) bad = "--check takes its folder itself";
     if (bad.empty() && record && hack) bad = "--record does not draw into a window";

@@ -58,6 +58,9 @@ int32_t SaverCreate(const void* record) {
 int32_t SaverBegin() {
     ShellState& shell = gSaver.shell;
     TextureState& textures = gSaver.textures;
+    // Any failed start, this one included, leaves no run active. Targets
+    // still held stay until Stop or the next start releases them.
+    shell.running = false;
     if (shell.device == nullptr) return 0;
 
     gPlatform.seedRandom(gPlatform.tickMs());
@@ -75,7 +78,6 @@ int32_t SaverBegin() {
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    shell.running = false;
     if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) return 0;
 
     RecordStartTick(gSaver.motion.clock);
@@ -88,7 +90,7 @@ int32_t SaverBegin() {
 // feedback weights; the composition runs in the caller's mode again.
 int32_t SaverRender() {
     SaverState& s = gSaver;
-    if (!s.shell.running) return 0;
+    if (!s.shell.running || s.shell.device == nullptr) return 0;
 
     SetFrameState(s.shell.device);
     const uint32_t frame = ++s.shell.frameCounter;
