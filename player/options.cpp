@@ -127,6 +127,11 @@ bool ReadNext(int argc, char** argv, int* next, ReadOption* out, std::string* ba
 // Largest view side we accept: beyond it a frame buffer is no longer small.
 constexpr long kMaxSide = 16384;
 
+// Frame rates outside this range make no sense for a recording, and the far
+// ends overflow the tick arithmetic.
+constexpr double kMinFps = 0.01;
+constexpr double kMaxFps = 1000.0;
+
 // A window id as XScreenSaver writes it: hex with 0x, or decimal.
 bool ParseWindowId(const char* text, unsigned long* id) {
     if (text == nullptr || *text == '\0' || *text == '-' || *text == '+') return false;
@@ -219,8 +224,9 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 }
                 char* end = nullptr;
                 o.fps = std::strtod(value, &end);
-                if (*value == '\0' || *end != '\0' || !std::isfinite(o.fps) || o.fps <= 0.0) {
-                    bad = "bad frame rate: " + std::string(value);
+                // Written so that NaN fails too.
+                if (*value == '\0' || *end != '\0' || !(o.fps >= kMinFps && o.fps <= kMaxFps)) {
+                    bad = "bad frame rate (want 0.01 to 1000): " + std::string(value);
                 }
                 hasFps = true;
                 break;
@@ -307,7 +313,8 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     }
     if (bad.empty() && (record || check) && o.showFps)
         bad = "--fps without a rate shows the frame rate, in window and hack mode";
-    if (bad.empty() && (hack || check) && o.fullscreen) bad = "--fullscreen is for window mode";
+    if (bad.empty() && (hack || check || record) && o.fullscreen)
+        bad = "--fullscreen is for window mode";
     if (bad.empty() && (hack || check) && hasSize) bad = "--size is for window and record mode";
     if (bad.empty() && check && !o.images.empty()) bad = "--check takes its folder itself";
     if (bad.empty() && record && hack) bad = "--record does not draw into a window";

@@ -119,6 +119,12 @@ TEST(Options, RecordSettings) {
     EXPECT_TRUE(p.options.dumpTargets);
     EXPECT_EQ(p.options.video, "clip.mp4");
 
+    // The ends of the frame rate's range.
+    for (const char* fps : {"0.01", "1000"}) {
+        const Parsed edge = Parse({"--record", "out", "--frames", "1", "--fps", fps});
+        EXPECT_TRUE(edge.ok) << fps << ": " << edge.error;
+    }
+
     const Parsed d = Parse({"--record", "out", "--frames", "1"});
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_DOUBLE_EQ(d.options.fps, 60.0);
@@ -134,6 +140,11 @@ TEST(Options, Refusals) {
         {"--record", "out", "--frames", "12x"},                //
         {"--record", "out", "--frames", "2", "--fps", "0"},    // not a rate
         {"--record", "out", "--frames", "2", "--fps", "nan"},  //
+        {"--record", "out", "--frames", "2", "--fps", "1e-300"},
+        {"--record", "out", "--frames", "2", "--fps", "0.0099"},
+        {"--record", "out", "--frames", "2", "--fps", "1000.5"},
+        {"--record", "out", "--frames", "2", "--fullscreen"},  // means nothing offline
+        {"--check", "pics", "--fullscreen"},                   //
         {"--record", "out", "--frames", "2", "--seed", "1.5"},
         {"--record", "out", "--frames", "2", "--size", "640"},
         {"--record", "out", "--frames", "2", "--size", "0x10"},
