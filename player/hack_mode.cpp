@@ -16,6 +16,7 @@
 #include "player/memory_device.h"
 #include "player/module_host.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/signals.h"
 
 namespace tp::player {
@@ -216,7 +217,8 @@ int HackMain(const Options& options) {
     DisplayCloser closer{XOpenDisplay(nullptr)};
     Display* display = closer.display;
     if (display == nullptr) {
-        std::fprintf(stderr, "tidepool: cannot open the display %s\n", XDisplayName(nullptr));
+        std::fprintf(stderr, "tidepool: cannot open the display %s\n",
+                     QuoteName(XDisplayName(nullptr)).c_str());
         return 1;
     }
     XSetErrorHandler(OnXError);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/quote.h"
+
 namespace tp::player {
 namespace {
 
@@ -89,7 +91,7 @@ bool ReadNext(int argc, char** argv, int* next, ReadOption* out, std::string* ba
     out->word = word;
     out->value = nullptr;
     if (word[0] != '-' || word[1] == '\0') {
-        *bad = "unexpected argument: " + out->word;
+        *bad = "unexpected argument: " + QuoteName(out->word);
         return false;
     }
     const char* name = word + (word[1] == '-' ? 2 : 1);
@@ -101,20 +103,20 @@ bool ReadNext(int argc, char** argv, int* next, ReadOption* out, std::string* ba
         if (bare == s.name) spec = &s;
     }
     if (spec == nullptr) {
-        *bad = "unknown option: " + out->word;
+        *bad = "unknown option: " + QuoteName(out->word);
         return false;
     }
     out->id = spec->id;
     if (spec->takes == Takes::Nothing) {
         if (equals != nullptr) {
-            *bad = out->word + " takes no value";
+            *bad = QuoteName(out->word) + " takes no value";
             return false;
         }
     } else if (equals != nullptr) {
         out->value = equals + 1;
     } else if (spec->takes == Takes::Value) {
         if (*next >= argc) {
-            *bad = "missing value for " + out->word;
+            *bad = "missing value for " + QuoteName(out->word);
             return false;
         }
         out->value = argv[(*next)++];
@@ -203,8 +205,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 o.root = true;
                 break;
             case kWindowId:
-                if (!ParseWindowId(value, &o.windowId))
-                    bad = "bad window id: " + std::string(value);
+                if (!ParseWindowId(value, &o.windowId)) bad = "bad window id: " + QuoteName(value);
                 o.hasWindowId = true;
                 break;
             case kRecord:
@@ -214,7 +215,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 break;
             case kFrames:
                 if (!ParseLong(value, 1, 100000000, &o.frames))
-                    bad = "bad frame count: " + std::string(value);
+                    bad = "bad frame count: " + QuoteName(value);
                 hasFrames = true;
                 break;
             case kFps: {
@@ -226,7 +227,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 o.fps = std::strtod(value, &end);
                 // Written so that NaN fails too.
                 if (*value == '\0' || *end != '\0' || !(o.fps >= kMinFps && o.fps <= kMaxFps)) {
-                    bad = "bad frame rate (want 0.01 to 1000): " + std::string(value);
+                    bad = "bad frame rate (want 0.01 to 1000): " + QuoteName(value);
                 }
                 hasFps = true;
                 break;
@@ -236,7 +237,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 char* end = nullptr;
                 o.seed = std::strtoll(value, &end, 10);
                 if (*value == '\0' || *end != '\0' || errno != 0)
-                    bad = "bad seed: " + std::string(value);
+                    bad = "bad seed: " + QuoteName(value);
                 o.hasSeed = true;
                 break;
             }
@@ -246,7 +247,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 break;
             case kSize:
                 if (!ParseSize(value, &o.width, &o.height))
-                    bad = "bad size (want WxH): " + std::string(value);
+                    bad = "bad size (want WxH): " + QuoteName(value);
                 hasSize = true;
                 break;
             case kDumpTargets:
@@ -269,7 +270,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 break;
             case kDisplay:
                 o.display = value;
-                if (o.display.empty()) bad = read.word + " needs a display name";
+                if (o.display.empty()) bad = QuoteName(read.word) + " needs a display name";
                 break;
             default:
                 break;
@@ -286,7 +287,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     if (bad.empty() && !o.hasWindowId && !record && !check && envWindow != nullptr &&
         *envWindow != '\0') {
         if (!ParseWindowId(envWindow, &o.windowId))
-            bad = "bad XSCREENSAVER_WINDOW: " + std::string(envWindow);
+            bad = "bad XSCREENSAVER_WINDOW: " + QuoteName(envWindow);
         o.hasWindowId = true;
     }
     if (o.hasWindowId) o.root = false;
