@@ -6,12 +6,12 @@
 
 #include "motion/clock.h"
 #include "motion/warp_grid.h"
-#include "shell/device/device.h"
 #include "shell/render_targets.h"
-#include "shell/tunables.h"
 #include "textures/catalogue.h"
 #include "textures/cycle.h"
 #include "textures/slots.h"
+#include "tidepool/device.h"
+#include "tidepool/tunables.h"
 #include "warper/compose.h"
 
 namespace tp {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "tidepool/device.h"
+
 namespace tp {
 
 inline constexpr int kSlotCount = 4;
@@ -25,6 +27,8 @@ struct TextureSlots {
 };
 
 void LoadSlot(const char* path, int slot);
+// The decoder's slot-sized image of the file, or null when it gives none.
+Texture* DecodeSlotImage(Device* device, const char* path);
 void SwapSlots(int a, int b);
 void BlendSlots(int first, int second, int target, float fraction);
 void FreeSlots();  // library unload: the slot buffers, then the catalogue
