@@ -12,6 +12,7 @@
 
 #include "player/memory_device.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "tidepool/embed.h"
 
 namespace tp::player {
@@ -94,7 +95,8 @@ FileSniff SniffFile(const std::string& path) {
 int RunCheck(const std::string& folder, std::FILE* out) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(out, "%s: no such folder; the module would show black\n", folder.c_str());
+        std::fprintf(out, "%s: no such folder; the module would show black\n",
+                     QuoteName(folder).c_str());
         return 1;
     }
     // Scan the way the module does, through its own directory, so that its
@@ -109,7 +111,7 @@ int RunCheck(const std::string& folder, std::FILE* out) {
     std::string prefix;
     std::vector<std::string> paths;
     if (!session.ListImages(dir.path().c_str(), &prefix, &paths)) {
-        std::fprintf(out, "%s: the path is too long for the module\n", folder.c_str());
+        std::fprintf(out, "%s: the path is too long for the module\n", QuoteName(folder).c_str());
         return 1;
     }
 
@@ -117,12 +119,13 @@ int RunCheck(const std::string& folder, std::FILE* out) {
         folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     MemoryDevice device;
     int listed = 0, decoded = 0;
-    std::fprintf(out, "%s: %zu file%s, in the order the module lists them\n", folder.c_str(),
-                 paths.size(), paths.size() == 1 ? "" : "s");
+    std::fprintf(out, "%s: %zu file%s, in the order the module lists them\n",
+                 QuoteName(folder).c_str(), paths.size(), paths.size() == 1 ? "" : "s");
     for (const std::string& path : paths) {
         ++listed;
         std::string name = path;
         if (name.compare(0, prefix.size(), prefix) == 0) name = shown + name.substr(prefix.size());
+        name = QuoteName(name);
         const FileSniff sniff = SniffFile(path);
         if (sniff.readable && ImageDecodes(&device, path.c_str())) {
             ++decoded;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "player/quote.h"
+
 namespace tp::player {
 
 namespace {
@@ -44,7 +46,7 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
               std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        *error = path + ": " + std::strerror(errno);
+        *error = QuoteName(path) + ": " + std::strerror(errno);
         return false;
     }
     std::string message;
@@ -55,7 +57,7 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     const bool closed = std::fclose(file) == 0;
     if (!ok || !closed) {
-        *error = path + ": " +
+        *error = QuoteName(path) + ": " +
                  (!ok ? (message.empty() ? std::string("cannot write PNG") : message)
                       : std::string(std::strerror(errno)));
         return false;
@@ -69,13 +71,13 @@ bool ReadPngRgba(const std::string& path, std::string* rgba, int* width, int* he
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        *error = path + ": " + image.message;
+        *error = QuoteName(path) + ": " + image.message;
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
     rgba->assign(PNG_IMAGE_SIZE(image), '\0');
     if (png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr) == 0) {
-        *error = path + ": " + image.message;
+        *error = QuoteName(path) + ": " + image.message;
         png_image_free(&image);
         return false;
     }

@@ -17,6 +17,7 @@
 #include "player/memory_device.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/signals.h"
 #include "player/stretch.h"
 #include "tidepool/embed.h"
@@ -241,7 +242,7 @@ int RecordMain(const Options& options) {
     std::error_code ec;
     std::filesystem::create_directories(options.recordDir, ec);
     if (ec || !std::filesystem::is_directory(options.recordDir)) {
-        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", options.recordDir.c_str(),
+        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
                      ec ? ec.message().c_str() : "not a folder");
         return 1;
     }

@@ -54,6 +54,9 @@ int32_t SaverCreate(const void* record) {
 
 int32_t SaverBegin() {
     ShellState& shell = gSaver.shell;
+    // Any failed start, this one included, leaves no run active. Targets
+    // still held stay until Stop or the next start releases them.
+    shell.running = false;
     if (shell.device == nullptr) return 0;
 
     gPlatform.seedRandom(gPlatform.tickMs());
@@ -72,7 +75,6 @@ int32_t SaverBegin() {
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    shell.running = false;
     if (!CreateRenderTargets()) return 0;
 
     RecordStartTick();
@@ -83,7 +85,7 @@ int32_t SaverBegin() {
 
 int32_t SaverRender() {
     ShellState& shell = gSaver.shell;
-    if (!shell.running) return 0;
+    if (!shell.running || shell.device == nullptr) return 0;
 
     SetFrameState();
     ++shell.frameCounter;

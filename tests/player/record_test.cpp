@@ -58,18 +58,25 @@ TEST(RecordMode, SameArgumentsGiveIdenticalFiles) {
 TEST(RecordMode, ErrorsAreReported) {
     TempDir tmp;
     const std::string log = tmp.path + "/log";
-    // Not a folder of pictures.
-    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
-                         "--images", tmp.path + "/none"},
-                        30000, {}, log),
-              1);
-    EXPECT_NE(ReadFile(log).find("not a folder"), std::string::npos) << ReadFile(log);
-    // --video without ffmpeg on the path says so.
-    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
-                         "--video", tmp.path + "/v.mp4"},
-                        30000, {"PATH=" + tmp.path}, log),
-              1);
-    EXPECT_NE(ReadFile(log).find("needs ffmpeg"), std::string::npos) << ReadFile(log);
+    const std::string out = tmp.path + "/o";
+    struct Case {
+        std::vector<std::string> args, env;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--images", tmp.path + "/none"}, {}, "not a folder: " + tmp.path + "/none"},
+        // A hostile name is shown quoted, so it cannot clear the terminal.
+        {{"--images", tmp.path + "/\x1B[2J"}, {}, "not a folder: '" + tmp.path + "/'$'\\033''[2J'"},
+        {{"--video", tmp.path + "/v.mp4"}, {"PATH=" + tmp.path}, "needs ffmpeg"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "1"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(test::Run(argv, 30000, c.env, log), 1) << c.said;
+        const std::string said = ReadFile(log);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
+    }
 }
 
 TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
