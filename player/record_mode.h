@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "common/tunables.h"
 #include "player/options.h"
-#include "tidepool/tunables.h"
 
 namespace tp::player {
 

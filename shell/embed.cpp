@@ -51,11 +51,11 @@ bool Session::ListImages(const char* moduleDirectory, std::string* folder,
     char* imageFolder = gSaver.textures.imageFolder;
     if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "",
                          gSaver.textures.imageFolder)) {
-        ClearCatalogue();
+        ClearCatalogue(gSaver.textures.slots);
         folder->clear();
         return false;
     }
-    ScanImageFolder(imageFolder);
+    ScanImageFolder(gSaver.textures.slots, imageFolder);
     folder->assign(imageFolder);
     for (const ImagePathNode* node = gSaver.textures.slots.head; node != nullptr;
          node = node->next) {

@@ -26,11 +26,12 @@ struct TextureSlots {
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
 };
 
-void LoadSlot(const char* path, int slot);
+// Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
+void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
 // The decoder's slot-sized image of the file, or null when it gives none.
 Texture* DecodeSlotImage(Device* device, const char* path);
-void SwapSlots(int a, int b);
-void BlendSlots(int first, int second, int target, float fraction);
-void FreeSlots();  // library unload: the slot buffers, then the catalogue
+void SwapSlots(TextureSlots& slots, int a, int b);
+void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction);
+void FreeSlots(TextureSlots& slots);  // library unload: the slot buffers, then the catalogue
 
 }  // namespace tp
