@@ -206,6 +206,27 @@ TEST(RecordMode, AFullDiskLeavesWholeFramesAndSaysWhy) {
     }
 }
 
+// A TMPDIR too long for the module's path limit must not give black frames.
+TEST(RecordMode, ALongTmpdirStillShowsThePictures) {
+    TempDir tmp;
+    std::string deep = tmp.path;
+    while (deep.size() < 240) deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string out = tmp.path + "/o", log = tmp.path + "/log";
+    ASSERT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "30", "--size", "32x18",
+                         "--seed", "5"},
+                        30000, {"TMPDIR=" + deep}, log),
+              0)
+        << ReadFile(log);
+    std::string rgba, error;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPngRgba(out + "/frame-00030.png", &rgba, &w, &h, &error)) << error;
+    double sum = 0;
+    for (size_t i = 0; i < rgba.size(); ++i) sum += i % 4 == 3 ? 0 : static_cast<uint8_t>(rgba[i]);
+    EXPECT_GT(sum / (w * h * 3), 20.0) << "black frames";
+    EXPECT_TRUE(std::filesystem::is_empty(deep)) << "the private folder is left behind";
+}
+
 TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
     TempDir tmp;
     // Spaces and a semicolon: the name reaches ffmpeg as one argument, no shell.
