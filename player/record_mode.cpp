@@ -15,15 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
 #include "player/memory_device.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "player/signals.h"
 #include "player/stretch.h"
-#include "shell/state.h"
-#include "tidepool/host.h"
+#include "tidepool/embed.h"
 
 extern char** environ;
 
@@ -48,12 +46,6 @@ int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
 
-// Puts the platform back however the recording ends.
-struct PlatformSwap {
-    Platform saved = gPlatform;
-    ~PlatformSwap() { gPlatform = saved; }
-};
-
 }  // namespace
 
 uint32_t RecordTick(long k, double fps) {
@@ -64,25 +56,24 @@ uint32_t RecordTick(long k, double fps) {
 }
 
 bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error) {
-    PlatformSwap swap;
     const Platform native = NativePlatform();
-    gPlatform = Platform{VirtualTick,      VirtualSeed,     VirtualDraw,     VirtualSeconds,
-                         native.findFirst, native.findNext, native.findClose};
     gVirtualTick = 0;
     gVirtualSeconds = settings.seed;
     gVirtualRandom = LcgRandom{};
 
     MemoryDevice device;
-    SaverLoad();
+    Session session(settings.tunables,
+                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualSeconds,
+                             native.findFirst, native.findNext, native.findClose});
     HostProperties properties{};
     properties.device = static_cast<Device*>(&device);
     properties.viewWidth = settings.width;
     properties.viewHeight = settings.height;
     properties.addonDirectory = settings.moduleDir.c_str();
 
-    bool ok = SaverCreate(&properties) == 0;
+    bool ok = session.Create(properties) == 0;
     if (!ok) *error = "the module refused the host properties";
-    if (ok && SaverBegin() != 1) {
+    if (ok && session.Begin() != 1) {
         ok = false;
         *error = "the module could not start";
     }
@@ -93,7 +84,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     for (long k = 1; ok && k <= settings.frames; ++k) {
         gVirtualTick = RecordTick(k, settings.fps);
         device.drawn = false;
-        SaverRender();
+        session.Render();
         CpuTexture* shown = device.drawnTexture;
         RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
         if (device.drawn && shown != nullptr) {
@@ -109,8 +100,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         if (!sink(frame)) break;
     }
 
-    SaverStop();
-    SaverUnload();
+    session.Stop();
     return ok;
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/png_writer.h"
@@ -262,6 +263,17 @@ double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
+// The frames (1-based) where the first cross-fade begins and ends; 0 for none.
+std::pair<long, long> FirstFade(const Recording& r) {
+    long start = 0, end = 0;
+    for (size_t i = 1; i < r.fading.size(); ++i) {
+        if (r.fading[i] != 0 && r.fading[i - 1] == 0 && start == 0)
+            start = static_cast<long>(i) + 1;
+        if (r.fading[i] == 0 && r.fading[i - 1] != 0 && end == 0) end = static_cast<long>(i) + 1;
+    }
+    return {start, end};
+}
+
 class BundledRecording : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -326,12 +338,7 @@ TEST_F(BundledRecording, CrossFadesToAnotherPictureOnTheSmoothedClock) {
     // This seed's first two picks differ: an orange picture, then a blue one.
     settings.seed = 11;
     const Recording r = Record(1560);
-    long start = 0, end = 0;
-    for (size_t i = 1; i < r.fading.size(); ++i) {
-        if (r.fading[i] != 0 && r.fading[i - 1] == 0 && start == 0)
-            start = static_cast<long>(i) + 1;
-        if (r.fading[i] == 0 && r.fading[i - 1] != 0 && end == 0) end = static_cast<long>(i) + 1;
-    }
+    const auto [start, end] = FirstFade(r);
     // 20 s of hold and 5 s of fade, 11.5 frames late at 60 fps.
     EXPECT_NEAR(start, 1213, 2);
     EXPECT_NEAR(end, 1513, 2);
@@ -343,6 +350,24 @@ TEST_F(BundledRecording, CrossFadesToAnotherPictureOnTheSmoothedClock) {
     EXPECT_LT(Distance(during, after), apart);
     EXPECT_GT(before[0], before[2]);  // orange first
     EXPECT_GT(after[2], after[0]);    // then blue
+}
+
+TEST_F(BundledRecording, TheSessionRunsOnTheTunablesItIsGiven) {
+    settings.seed = 11;
+    settings.tunables.holdSeconds = 2.0f;
+    settings.tunables.fadeSeconds = 1.0f;
+    settings.tunables.motionBlurLevel = 0;
+    const Recording r = Record(240, [](const RecordedFrame& f) {
+        if (f.index == 16)
+            std::fill(f.target, f.target + f.targetWidth * f.targetHeight * 4, uint8_t{255});
+    });
+    const auto [start, end] = FirstFade(r);
+    // 2 s of hold and 1 s of fade, 11.5 frames late at 60 fps.
+    EXPECT_NEAR(start, 132, 2);
+    EXPECT_NEAR(end, 192, 2);
+    // No trails: frame 17 does not see the whitened frame 16.
+    const Recording plain = Record(17);
+    EXPECT_EQ(r.targetMean[16], plain.targetMean[16]);
 }
 
 }  // namespace
