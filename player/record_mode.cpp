@@ -1,5 +1,7 @@
 #include "player/record_mode.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -135,6 +138,11 @@ bool EndsWith(const std::string& text, const char* tail) {
 
 // ffmpeg reading raw RGB frames from a pipe, started with an argument vector.
 class VideoPipe {
+    static constexpr int kPollMs = 50;
+    static constexpr long kWaitStepMs = 10;
+    static constexpr long kGraceMs = 400;  // for ffmpeg to end the file itself
+    static constexpr long kTermMs = 300;
+
   public:
     ~VideoPipe() { Finish(nullptr); }
 
@@ -185,13 +193,21 @@ class VideoPipe {
             return false;
         }
         fd_ = fds[1];
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
         return true;
     }
 
+    // False when ffmpeg stopped reading or a quit signal came. The pipe does
+    // not block, so a signal is seen within one poll however stuck ffmpeg is.
     bool Write(const uint8_t* data, size_t size) {
         while (size > 0) {
+            if (QuitRequested()) return false;
+            pollfd ready{fd_, POLLOUT, 0};
+            const int polled = poll(&ready, 1, kPollMs);
+            if (polled < 0 && errno != EINTR) return false;
+            if (polled <= 0) continue;
             const ssize_t n = write(fd_, data, size);
-            if (n < 0 && errno == EINTR && !QuitRequested()) continue;
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return false;
             data += n;
             size -= static_cast<size_t>(n);
@@ -199,13 +215,25 @@ class VideoPipe {
         return true;
     }
 
-    // Closes the pipe and waits for ffmpeg; true when it succeeded.
+    // Closes the pipe and waits for ffmpeg; true when it succeeded. After a
+    // quit signal ffmpeg gets a short grace period, then SIGTERM, then SIGKILL.
     bool Finish(std::string* error) {
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
         if (pid_ <= 0) return true;
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        long quitMs = -1;  // time since the quit was seen
+        for (;;) {
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_ || (done < 0 && errno != EINTR)) break;
+            if (quitMs < 0 && QuitRequested()) quitMs = 0;
+            if (quitMs >= 0) {
+                if (quitMs == kGraceMs) kill(pid_, SIGTERM);
+                if (quitMs == kGraceMs + kTermMs) kill(pid_, SIGKILL);
+                quitMs += kWaitStepMs;
+            }
+            const timespec step{0, kWaitStepMs * 1000000L};
+            nanosleep(&step, nullptr);
         }
         pid_ = -1;
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -320,7 +348,8 @@ int RecordMain(const Options& options) {
             if (!options.video.empty() &&
                 !video.Write(frame.view, static_cast<size_t>(frame.width) *
                                              static_cast<size_t>(frame.height) * 3u)) {
-                failure = "ffmpeg stopped reading the frames";
+                failure =
+                    QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
                 return false;
             }
             if (progress) ShowProgress(frame.index, options.frames);
@@ -330,6 +359,7 @@ int RecordMain(const Options& options) {
     if (!started) failure = error;
     std::string videoError;
     const bool videoOk = video.Finish(&videoError);
+    if (failure.empty() && QuitRequested()) failure = "stopped by a signal";
     if (failure.empty() && !videoOk) failure = videoError;
     if (!failure.empty()) {
         if (progress) std::fputc('\n', stderr);

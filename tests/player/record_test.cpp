@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -238,6 +240,36 @@ TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
         << ReadFile(tmp.path + "/log");
     EXPECT_GT(ReadFile(video).size(), 100u);
     EXPECT_FALSE(std::filesystem::exists(tmp.path + "/clip one"));
+}
+
+// A quit signal ends a recording within about a second whatever ffmpeg
+// does: here a stand-in that ignores SIGTERM and either reads nothing or
+// reads everything and then never exits.
+TEST(RecordMode, ASignalEndsTheRunWhenFfmpegIsStuck) {
+    struct Case {
+        const char* label;
+        const char* script;
+        const char* frames;
+    };
+    for (const Case c :
+         {Case{"reads nothing", "trap '' TERM INT\nexec sleep 20\n", "100000"},
+          Case{"never exits", "cat >/dev/null\ntrap '' TERM INT\nexec sleep 20\n", "3"}}) {
+        SCOPED_TRACE(c.label);
+        TempDir tmp;
+        const std::string fake = tmp.path + "/ffmpeg", log = tmp.path + "/log";
+        std::ofstream(fake) << "#!/bin/sh\n" << c.script;
+        ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+        test::Child child =
+            test::Spawn({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", c.frames,
+                         "--size", "256x256", "--video", tmp.path + "/v.mp4"},
+                        {"PATH=" + tmp.path + ":/usr/bin:/bin"}, log);
+        ASSERT_GT(child.pid, 0);
+        const timespec settle{1, 0};
+        nanosleep(&settle, nullptr);
+        kill(child.pid, SIGTERM);
+        EXPECT_EQ(test::WaitFor(&child, 3000), 1) << "no prompt exit\n" << ReadFile(log);
+        EXPECT_NE(ReadFile(log).find("stopped by a signal"), std::string::npos) << ReadFile(log);
+    }
 }
 
 // In-process recordings over the bundled pictures.
