@@ -22,10 +22,11 @@ void PrepareDefaults() {
     tp::gSaver.motion.clock.animationTime = 137.25f;
 }
 
-void BuildGrid(benchmark::State& state, tp::MathsPath path) {
+void BuildGrid(benchmark::State& state, tp::NodeLoop loop) {
     PrepareDefaults();
+    tp::gSaver.motion.nodeLoop = loop;
     for (auto _ : state) {
-        tp::BuildWarpGrid(path);
+        tp::BuildWarpGrid();
         if (tp::gSaver.motion.floatMode.changed)
             tp::LeaveWarpFloatMode(tp::gSaver.motion.floatMode);
         benchmark::DoNotOptimize(tp::gSaver.motion.grid);
@@ -33,13 +34,13 @@ void BuildGrid(benchmark::State& state, tp::MathsPath path) {
 }
 
 void BM_BuildWarpGrid(benchmark::State& state) {
-    BuildGrid(state, tp::MathsPath::Fast);
+    BuildGrid(state, tp::NodeLoopFor(tp::BestSimdPath()));
 }
 void BM_BuildWarpGridBaseline(benchmark::State& state) {
-    BuildGrid(state, tp::MathsPath::Baseline);
+    BuildGrid(state, tp::EvaluateNodesBaseline);
 }
 void BM_BuildWarpGridPlain(benchmark::State& state) {
-    BuildGrid(state, tp::MathsPath::Plain);
+    BuildGrid(state, tp::EvaluateNodesPlain);
 }
 BENCHMARK(BM_BuildWarpGrid)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildWarpGridBaseline)->Unit(benchmark::kMicrosecond);

@@ -122,6 +122,7 @@ void BM_FullDecodeResize(benchmark::State& state) {
 struct BlendFixture {
     BlendFixture() {
         tp::SaverLoad();
+        tp::gSaver.textures.slots.blend = tp::BlendKernelFor(tp::BestSimdPath());
         tp::LoadSlot(nullptr, 1);
         tp::LoadSlot(nullptr, 2);
         for (size_t i = 0; i < 256 * 256 * 4; ++i) {

@@ -51,8 +51,8 @@ void FillGrid(float w, float h) {
     }
 }
 
-void ComposeBench(benchmark::State& state, WarpPath path) {
-    if (!WarpPathAvailable(path)) {
+void ComposeBench(benchmark::State& state, SimdPath path) {
+    if (!SimdPathAvailable(path)) {
         state.SkipWithError("path not available on this build or CPU");
         return;
     }
@@ -73,7 +73,7 @@ void ComposeBench(benchmark::State& state, WarpPath path) {
     gSaver.targets.targetWidth = gSaver.targets.targetHeight = size;
     gSaver.tunables.bilinearSampling = bilinear ? 1 : 0;
     gSaver.tunables.motionBlurLevel = blend ? 7 : 0;
-    gSaver.compose.path = path;
+    gSaver.compose.rows = &RowKernelsFor(path);
     FillGrid(static_cast<float>(size), static_cast<float>(size));
 
     for (auto _ : state) {
@@ -92,14 +92,14 @@ void ComposeBench(benchmark::State& state, WarpPath path) {
 }
 
 void BM_ComposeFrame(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Auto);
+    ComposeBench(state, BestSimdPath());
 }
 void BM_ComposeFrameScalar(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Scalar);
+    ComposeBench(state, SimdPath::Scalar);
 }
 // The path the 32-bit Windows build runs.
 void BM_ComposeFrameSse2(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Sse2);
+    ComposeBench(state, SimdPath::Sse2);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -5,7 +5,7 @@
 
 namespace tp {
 
-#if defined(TIDEPOOL_GRID_AVX2)
+#if defined(TIDEPOOL_HAVE_AVX2)
 // motion/warp_fast_avx2.cpp, built for AVX2 (without FMA, which would round
 // differently).
 void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const NodeBatch& batch);
@@ -89,16 +89,23 @@ void EvaluateNodesBaseline(const ModeWeights& weights, WarpGrid* grid) {
     vec::EvaluateNodes(TakeFrameTerms(), weights.w, batch);
 }
 
-void EvaluateNodesFast(const ModeWeights& weights, WarpGrid* grid) {
-#if defined(TIDEPOOL_GRID_AVX2)
-    if (__builtin_cpu_supports("avx2")) {
-        NodeBatch batch;
-        FillBatch(grid, &batch);
-        EvaluateNodesAvx2(TakeFrameTerms(), weights.w, batch);
-        return;
-    }
+#if defined(TIDEPOOL_HAVE_AVX2)
+namespace {
+
+void EvaluateNodesEightLanes(const ModeWeights& weights, WarpGrid* grid) {
+    NodeBatch batch;
+    FillBatch(grid, &batch);
+    EvaluateNodesAvx2(TakeFrameTerms(), weights.w, batch);
+}
+
+}  // namespace
 #endif
-    EvaluateNodesBaseline(weights, grid);
+
+NodeLoop NodeLoopFor([[maybe_unused]] SimdPath path) {
+#if defined(TIDEPOOL_HAVE_AVX2)
+    if (SimdKernelFits(path, SimdPath::Avx2)) return EvaluateNodesEightLanes;
+#endif
+    return EvaluateNodesBaseline;
 }
 
 }  // namespace tp

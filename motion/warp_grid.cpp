@@ -213,7 +213,7 @@ void EvaluateNodesPlain(const ModeWeights& weights, WarpGrid* grid) {
     }
 }
 
-void BuildWarpGrid(MathsPath path) {
+void BuildWarpGrid() {
     MotionState& motion = gSaver.motion;
     const float t = motion.clock.animationTime;
     WarpFrameParams& p = motion.params;
@@ -227,17 +227,7 @@ void BuildWarpGrid(MathsPath path) {
     motion.floatMode = EnterWarpFloatMode();
     motion.weights = ComputeModeWeights();
     ComputeRemainingParams(t, motion.seeds, &p);
-    switch (path) {
-        case MathsPath::Fast:
-            EvaluateNodesFast(motion.weights, &motion.grid);
-            break;
-        case MathsPath::Baseline:
-            EvaluateNodesBaseline(motion.weights, &motion.grid);
-            break;
-        case MathsPath::Plain:
-            EvaluateNodesPlain(motion.weights, &motion.grid);
-            break;
-    }
+    motion.nodeLoop(motion.weights, &motion.grid);
     ScaleNodes(&motion.grid);
     DeriveNodes(&motion.grid);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "simd/simd.h"
+
 namespace tp {
 
 inline constexpr int kGridColumns = 36;
@@ -75,19 +77,24 @@ FloatMode CurrentFloatMode();
 
 ModeWeights ComputeModeWeights();
 
-// How the node loop evaluates its elementary functions. Plain calls the
-// single-precision wrappers once per term in the formulas' own order. The
-// vector paths take the per-frame terms once and the per-node ones several
-// nodes at a time with their own sine, cosine and arctangent: Baseline four
-// at a time (every build), Fast on the widest set the machine has (the same
-// bytes as Baseline). They agree with Plain up to an ulp or so of each
-// function.
-enum class MathsPath { Fast, Baseline, Plain };
+// A node loop writes u and v of every node from this frame's weights and
+// params. EvaluateNodesPlain is the reference: it calls the single-precision
+// wrappers once per term in the formulas' own order. The vector loops take
+// the per-frame terms once and the per-node ones several nodes at a time
+// with their own sine, cosine and arctangent; they agree with the plain loop
+// up to an ulp or so of each function, and with each other byte for byte.
+using NodeLoop = void (*)(const ModeWeights& weights, WarpGrid* grid);
+void EvaluateNodesPlain(const ModeWeights& weights, WarpGrid* grid);
+// The portable four-lane vector loop.
+void EvaluateNodesBaseline(const ModeWeights& weights, WarpGrid* grid);
+// The vector loop of a path. Every path has one: the portable four-lane loop
+// serves those without a wider loop of their own, scalar included.
+NodeLoop NodeLoopFor(SimdPath path);
 
-// Rebuilds gSaver.motion.grid, params and weights. Leaves the single-precision
-// float mode in force and its predecessor in gSaver.motion.floatMode; the frame
-// composition restores it.
-void BuildWarpGrid(MathsPath path = MathsPath::Fast);
+// Rebuilds gSaver.motion.grid, params and weights with gSaver.motion.nodeLoop.
+// Leaves the single-precision float mode in force and its predecessor in
+// gSaver.motion.floatMode; the frame composition restores it.
+void BuildWarpGrid();
 
 // Where node (i, j) samples the warp space: x spans +-0.6665, y +0.5 (top) to
 // -0.5 (bottom); odd columns and rows are the probes 0.05 beyond their corner.

@@ -9,12 +9,6 @@ namespace tp {
 
 inline constexpr int kGridNodes = kGridColumns * kGridRows;
 
-void EvaluateNodesPlain(const ModeWeights& weights, WarpGrid* grid);
-// The vector loop on the widest instruction set this machine has.
-void EvaluateNodesFast(const ModeWeights& weights, WarpGrid* grid);
-// The vector loop that every build has (4 lanes).
-void EvaluateNodesBaseline(const ModeWeights& weights, WarpGrid* grid);
-
 // The node-independent values of one frame, in the form the vector loops
 // use them. Products of per-frame values are taken here; every sum that
 // involves a node value stays in the loop, in the formulas' order.

@@ -37,6 +37,14 @@ char* CopyHostString(const char* text) {
     return copy;
 }
 
+// Every vector and pixel kernel of a run comes from one path, chosen once at
+// its start (TIDEPOOL_SIMD may force one).
+void ChooseKernels(SimdPath path) {
+    gSaver.motion.nodeLoop = NodeLoopFor(path);
+    gSaver.compose.rows = &RowKernelsFor(path);
+    gSaver.textures.slots.blend = BlendKernelFor(path);
+}
+
 }  // namespace
 
 int32_t SaverCreate(const void* record) {
@@ -75,6 +83,7 @@ int32_t SaverBegin() {
     shell.running = false;
     if (!CreateRenderTargets()) return 0;
 
+    ChooseKernels(SimdPathForStart());
     RecordStartTick();
     DrawBehaviourSeeds();
     shell.running = true;

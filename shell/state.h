@@ -32,6 +32,8 @@ struct MotionState {
     ModeWeights weights{};     // this frame's mode weights
     FloatMode floatMode{};     // saved by BuildWarpGrid, restored by ComposeFrame
     WarpGrid grid{};           // the warp field, rebuilt each frame that has an image
+    // The node loop of this run's instruction-set path, chosen at every start.
+    NodeLoop nodeLoop = EvaluateNodesBaseline;
 };
 
 struct TextureState {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "textures/blend.h"
+
 namespace tp {
 
 inline constexpr int kSlotCount = 4;
@@ -22,6 +24,8 @@ struct TextureSlots {
     ImagePathNode* head = nullptr;      // catalogue: most recently found file first
     int32_t count = 0;                  // catalogue: number of nodes
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
+    // The mix of this run's instruction-set path, chosen at every start.
+    BlendKernel blend = BlendBytesScalar;
 };
 
 void LoadSlot(const char* path, int slot);

@@ -93,9 +93,8 @@ void ComposeFrame() {
     if (slots.width[0] == 256 && slots.height[0] == 256 && slots.pixels[0] != nullptr &&
         previous.bits != nullptr && next.bits != nullptr) {
         const auto* image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
-        const WarpPath path =
-            gSaver.compose.path == WarpPath::Auto ? BestWarpPath() : gSaver.compose.path;
-        const PaddedImage* padded = path == WarpPath::Scalar ? nullptr : PaddedSlotZero();
+        const RowKernels& rows = *gSaver.compose.rows;
+        const PaddedImage* padded = rows.readsPadded ? PaddedSlotZero() : nullptr;
         const int32_t w = targets.targetWidth;
         const int32_t h = targets.targetHeight;
         const uint8_t bilinear = gSaver.tunables.bilinearSampling;
@@ -106,7 +105,7 @@ void ComposeFrame() {
             for (int gx = 0; gx < 2 * kBlockColumns; gx += 2) {
                 const int32_t x0 = BlockEdge(gx, w, 34);
                 const int32_t x1 = BlockEdge(gx + 2, w, 34);
-                WarpBlock(path, padded, grid.node[gx][gy], grid.node[gx + 2][gy],
+                WarpBlock(rows, padded, grid.node[gx][gy], grid.node[gx + 2][gy],
                           grid.node[gx][gy + 2], grid.node[gx + 2][gy + 2], x0, y0, x1, y1,
                           previous.bits, prevWeight, texelWeight, next.bits, w, image, bilinear);
             }

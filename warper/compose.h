@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "warper/block_warper.h"
+#include "warper/row_kernels.h"
 
 namespace tp {
 
 struct ComposeState {
-    float feedbackWeight = 0.0f;     // share of the previous frame, recomputed every composition
-    WarpPath path = WarpPath::Auto;  // pixel loops to use; tests and benchmarks pin one
+    float feedbackWeight = 0.0f;  // share of the previous frame, recomputed every composition
+    const RowKernels* rows = &ScalarRowKernels();  // chosen at every start
     // What the padded copy of slot 0 was made from; a fresh state forces a refresh.
     const uint8_t* paddedPixels = nullptr;
     uint32_t paddedChangeCount = 0;

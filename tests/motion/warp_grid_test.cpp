@@ -43,8 +43,9 @@ class WarpGridTest : public ::testing::Test {
         }
     }
 
-    void Build(MathsPath path) {
-        BuildWarpGrid(path);
+    void Build(NodeLoop loop) {
+        gSaver.motion.nodeLoop = loop;
+        BuildWarpGrid();
         RestoreFloatMode();
     }
     void RestoreFloatMode() {
@@ -99,7 +100,7 @@ TEST_F(WarpGridTest, FrameParamsTakeBothArgumentShapes) {
     SetSeeds();
     for (float t : {0.0f, 3.5f, 41.25f}) {
         gSaver.motion.clock.animationTime = t;
-        Build(MathsPath::Plain);
+        Build(EvaluateNodesPlain);
         const WarpFrameParams& p = gSaver.motion.params;
         const Params r = ReferenceParams(t, gSaver.motion.seeds);
         EXPECT_NEAR(p.waveTime, 22.5 * t, 1e-5);
@@ -203,7 +204,7 @@ TEST_F(WarpGridTest, EveryModeFollowsItsFormula) {
     const Point2 points[] = {{-0.6665f, 0.5f}, {0.31f, -0.17f}, {0.05f, 0.42f}, {0.73315f, -0.55f}};
     for (float t : {0.0f, 7.25f, 63.5f}) {
         gSaver.motion.clock.animationTime = t;
-        Build(MathsPath::Plain);  // the frame's params
+        Build(EvaluateNodesPlain);  // the frame's params
         for (int k = 0; k < kModeCount; ++k) {
             const auto mode = static_cast<MotionMode>(k);
             for (const Point2& at : points) {
@@ -264,7 +265,8 @@ TEST_F(WarpGridTest, WaveTermsAreTakenBeforeTheBracket) {
     const float waveUp = 22.5f * t;
     const float spinUp = t * rate * 6.28f;
     const float divisorUp = 0.45f + 0.1f * std::sin(0.01f * waveUp);
-    BuildWarpGrid(MathsPath::Plain);
+    gSaver.motion.nodeLoop = EvaluateNodesPlain;
+    BuildWarpGrid();
     const FloatMode saved = gSaver.motion.floatMode;
     const int inside = std::fegetround();
     RestoreFloatMode();
@@ -290,7 +292,7 @@ TEST_F(WarpGridTest, DerivativesAreProbeDifferencesAndTheRestStaysZero) {
     gSaver.targets.targetWidth = 320;
     gSaver.targets.targetHeight = 200;
     std::memset(&gSaver.motion.grid, 0x7F, sizeof gSaver.motion.grid);  // last frame's leftovers
-    Build(MathsPath::Fast);
+    Build(NodeLoopFor(BestSimdPath()));
     const float dx = 320 * 0.05f, dy = 200 * 0.05f;
     for (int i = 0; i < kGridColumns; ++i) {
         for (int j = 0; j < kGridRows; ++j) {
@@ -318,7 +320,7 @@ TEST_F(WarpGridTest, DerivativesAreProbeDifferencesAndTheRestStaysZero) {
 TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
     SetSeeds();
     gSaver.motion.clock.animationTime = 5.0f;
-    Build(MathsPath::Plain);
+    Build(EvaluateNodesPlain);
     // Warp-space u and v of node (4, 6), from the defaults' scale 1/1.8.
     const double half = 268435456.0;
     const double u = (Node(4, 6).u / 536870912.0 - 0.5) * 1.8;
@@ -333,7 +335,7 @@ TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
     for (const Case& c : cases) {
         gSaver.tunables.zoomLevel = c.zoomLevel;
         gSaver.tunables.warpScale = c.warpScale;
-        Build(MathsPath::Plain);
+        Build(EvaluateNodesPlain);
         EXPECT_NEAR(Node(4, 6).u, (u * c.scale) * 536870912.0 + half, 1e-5 * half) << c.zoomLevel;
         EXPECT_NEAR(Node(4, 6).v, (v * c.scale) * 536870912.0 + half, 1e-5 * half) << c.zoomLevel;
     }
@@ -343,13 +345,17 @@ TEST_F(WarpGridTest, VectorPathsMatchThePlainOne) {
     SetSeeds();
     for (float t : {0.0f, 2.5f, 137.25f, 1800.0f, 20000.0f}) {
         gSaver.motion.clock.animationTime = t;
-        Build(MathsPath::Plain);
+        Build(EvaluateNodesPlain);
         const WarpGrid plain = gSaver.motion.grid;
-        Build(MathsPath::Baseline);
+        Build(EvaluateNodesBaseline);
         const WarpGrid baseline = gSaver.motion.grid;
-        Build(MathsPath::Fast);
         // Every instruction set rounds the same operations alike.
-        EXPECT_EQ(std::memcmp(&baseline, &gSaver.motion.grid, sizeof baseline), 0) << t;
+        for (SimdPath path : kSimdPaths) {
+            if (!SimdPathAvailable(path)) continue;
+            Build(NodeLoopFor(path));
+            EXPECT_EQ(std::memcmp(&baseline, &gSaver.motion.grid, sizeof baseline), 0)
+                << t << " " << SimdPathName(path);
+        }
         // The plain path's libm differs by an ulp here and there, which long
         // single-precision sums can magnify; a texel is 2^21 units.
         double worst = 0.0;
