@@ -1,7 +1,6 @@
 // The vector node loops and the choice between them.
 #include "motion/single_math.h"
 #include "motion/warp_fast_kernel.h"
-#include "shell/state.h"
 
 namespace tp {
 
@@ -13,11 +12,11 @@ void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const Node
 
 namespace {
 
-FrameTerms TakeFrameTerms() {
-    const float t = gSaver.motion.clock.animationTime;
-    const BehaviourSeeds& s = gSaver.motion.seeds;
-    const WarpFrameParams& p = gSaver.motion.params;
-    const float a = gSaver.tunables.waveAmplitude;
+FrameTerms TakeFrameTerms(const MotionState& motion, const Tunables& tunables) {
+    const float t = motion.clock.animationTime;
+    const BehaviourSeeds& s = motion.seeds;
+    const WarpFrameParams& p = motion.params;
+    const float a = tunables.waveAmplitude;
     FrameTerms f;
     f.phaseA = s.phaseA;
     f.phaseB = s.phaseB;
@@ -83,19 +82,19 @@ void FillBatch(WarpGrid* grid, NodeBatch* batch) {
 
 }  // namespace
 
-void EvaluateNodesBaseline(const ModeWeights& weights, WarpGrid* grid) {
+void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables) {
     NodeBatch batch;
-    FillBatch(grid, &batch);
-    vec::EvaluateNodes(TakeFrameTerms(), weights.w, batch);
+    FillBatch(&motion.grid, &batch);
+    vec::EvaluateNodes(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
 }
 
 #if defined(TIDEPOOL_HAVE_AVX2)
 namespace {
 
-void EvaluateNodesEightLanes(const ModeWeights& weights, WarpGrid* grid) {
+void EvaluateNodesEightLanes(MotionState& motion, const Tunables& tunables) {
     NodeBatch batch;
-    FillBatch(grid, &batch);
-    EvaluateNodesAvx2(TakeFrameTerms(), weights.w, batch);
+    FillBatch(&motion.grid, &batch);
+    EvaluateNodesAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
 }
 
 }  // namespace

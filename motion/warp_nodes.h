@@ -1,6 +1,4 @@
-// The node loops of the warp field. Each writes u and v of every node, in
-// warp-space units before the final scaling, from this frame's weights and
-// gSaver.motion.params.
+// What the node loops of the warp field share.
 #pragma once
 
 #include "motion/warp_grid.h"

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "player/quote.h"
+
 namespace tp::player {
 namespace {
 
@@ -53,14 +55,15 @@ bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
-        *error = "cannot make a private folder in " + pattern + ": " + std::strerror(errno);
+        *error =
+            "cannot make a private folder in " + QuoteName(pattern) + ": " + std::strerror(errno);
         return false;
     }
     path_ = name.data();
     const std::string resources = path_ + "/resources";
     if (mkdir(resources.c_str(), 0700) != 0 ||
         symlink(Absolute(pictures).c_str(), (resources + "/textures").c_str()) != 0) {
-        *error = "cannot prepare " + resources + ": " + std::strerror(errno);
+        *error = "cannot prepare " + QuoteName(resources) + ": " + std::strerror(errno);
         Remove();
         return false;
     }
@@ -91,8 +94,8 @@ std::string ModulePath() {
 bool ChoosePictures(const std::string& images, std::string* folder, std::string* error) {
     *folder = images.empty() ? BundledPictures() : images;
     if (!IsFolder(*folder)) {
-        *error =
-            (images.empty() ? "the bundled pictures are missing: " : "not a folder: ") + *folder;
+        *error = (images.empty() ? "the bundled pictures are missing: " : "not a folder: ") +
+                 QuoteName(*folder);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "shell/device/device.h"
 #include "textures/blend.h"
 
 namespace tp {
@@ -28,9 +29,10 @@ struct TextureSlots {
     BlendKernel blend = BlendBytesScalar;
 };
 
-void LoadSlot(const char* path, int slot);
-void SwapSlots(int a, int b);
-void BlendSlots(int first, int second, int target, float fraction);
-void FreeSlots();  // library unload: the slot buffers, then the catalogue
+// Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
+void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
+void SwapSlots(TextureSlots& slots, int a, int b);
+void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction);
+void FreeSlots(TextureSlots& slots);  // library unload: the slot buffers, then the catalogue
 
 }  // namespace tp
