@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "shell/state.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
+#include "tidepool/embed.h"
 #include "tidepool/host.h"
 
 namespace tp {
@@ -29,8 +29,8 @@ struct Run {
 // hold, 5 s fade).
 constexpr int kFps = 10;
 constexpr Run kRuns[] = {
-    {"seed7-256", 7, 1, 1, 300},     {"seed11-256", 11, 1, 1, 300},
-    {"seed23-256", 23, 1, 1, 300},   {"seed7-256-nearest", 7, 1, 0, 300},
+    {"seed7-256", 7, 1, 1, 300},   {"seed11-256", 11, 1, 1, 300},
+    {"seed23-256", 23, 1, 1, 300}, {"seed7-256-nearest", 7, 1, 0, 300},
     {"seed11-512", 11, 0, 1, 300},
 };
 
@@ -59,28 +59,30 @@ bool Record(const Run& run, const std::string& moduleDir, FILE* out) {
     test::ScriptedPlatform platform;
     platform.seconds = run.seed;
     test::FakeDevice device;
-    test::FreshSaverState();
-    HostProperties properties{};
-    properties.device = static_cast<Device*>(&device);
-    properties.viewWidth = 64;
-    properties.viewHeight = 36;
-    properties.addonDirectory = moduleDir.c_str();
-    bool ok = SaverCreate(&properties) == 0;
-    gSaver.tunables.qualityLevel = run.quality;
-    gSaver.tunables.bilinearSampling = run.bilinear;
-    ok = ok && SaverBegin() == 1;
-    for (int k = 1; ok && k <= run.frames; ++k) {
-        platform.tick = static_cast<uint32_t>(k * 1000 / kFps);
-        device.ClearLog();
-        SaverRender();
-        const test::FakeTexture* shown = DrawnTexture(device);
-        const uint64_t digest =
-            shown != nullptr ? Fnv1a(shown->pixels.data(), shown->pixels.size()) : 0;
-        std::fprintf(out, "%s %d %016" PRIx64 "\n", run.name, k, digest);
+    Tunables tunables;
+    tunables.qualityLevel = run.quality;
+    tunables.bilinearSampling = run.bilinear;
+    bool ok = false;
+    {
+        Session session(tunables);
+        HostProperties properties{};
+        properties.device = static_cast<Device*>(&device);
+        properties.viewWidth = 64;
+        properties.viewHeight = 36;
+        properties.addonDirectory = moduleDir.c_str();
+        ok = session.Create(properties) == 0 && session.Begin() == 1;
+        for (int k = 1; ok && k <= run.frames; ++k) {
+            platform.tick = static_cast<uint32_t>(k * 1000 / kFps);
+            device.ClearLog();
+            session.Render();
+            const test::FakeTexture* shown = DrawnTexture(device);
+            const uint64_t digest =
+                shown != nullptr ? Fnv1a(shown->pixels.data(), shown->pixels.size()) : 0;
+            std::fprintf(out, "%s %d %016" PRIx64 "\n", run.name, k, digest);
+        }
+        session.Stop();
     }
-    SaverStop();
     device.ReleaseEverything();
-    test::FreshSaverState();
     if (!ok) std::fprintf(stderr, "frame_digests: %s did not start\n", run.name);
     return ok;
 }
