@@ -33,37 +33,34 @@ class Display : public ::testing::Test {
         if (display_ != nullptr) XCloseDisplay(display_);
     }
 
-    // Share of pixels in x0..w, y0..h of the window that are not black.
-    double LitShare(Window w, int x0, int y0, int width, int height) {
+    // Share of pixels in x0..w, y0..h of the window for which counts(r, g, b).
+    double Share(Window w, int x0, int y0, int width, int height,
+                 const std::function<bool(unsigned, unsigned, unsigned)>& counts) {
         XImage* image = XGetImage(display_, w, x0, y0, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
         if (image == nullptr) return 0.0;
-        long lit = 0;
+        long n = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const unsigned long p = XGetPixel(image, x, y);
-                if (((p >> 16) & 0xFF) > 16 || ((p >> 8) & 0xFF) > 16 || (p & 0xFF) > 16) ++lit;
+                if (counts((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) ++n;
             }
         }
         XDestroyImage(image);
-        return static_cast<double>(lit) / (static_cast<double>(width) * height);
+        return static_cast<double>(n) / (static_cast<double>(width) * height);
     }
 
-    // Share of pixels of the window whose red clearly outweighs green and blue.
+    // Share of pixels that are not black.
+    double LitShare(Window w, int x0, int y0, int width, int height) {
+        return Share(w, x0, y0, width, height,
+                     [](unsigned r, unsigned g, unsigned b) { return r > 16 || g > 16 || b > 16; });
+    }
+
+    // Share of pixels whose red clearly outweighs green and blue.
     double RedShare(Window w, int width, int height) {
-        XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (image == nullptr) return 0.0;
-        long red = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                const unsigned long r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-                if (r > 128 && r > 2 * g && r > 2 * b) ++red;
-            }
-        }
-        XDestroyImage(image);
-        return static_cast<double>(red) / (static_cast<double>(width) * height);
+        return Share(w, 0, 0, width, height, [](unsigned r, unsigned g, unsigned b) {
+            return r > 128 && r > 2 * g && r > 2 * b;
+        });
     }
 
     // Polls until done() or the deadline.
