@@ -115,7 +115,7 @@ int RunCheck(const std::string& folder, std::FILE* out) {
         SaverUnload();
         return 1;
     }
-    ScanImageFolder(gSaver.textures.imageFolder);
+    ScanImageFolder(gSaver.textures.slots, gSaver.textures.imageFolder);
 
     const std::string prefix = std::string(gSaver.textures.imageFolder);
     const std::string shown =

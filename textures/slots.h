@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "shell/device/device.h"
+
 namespace tp {
 
 inline constexpr int kSlotCount = 4;
@@ -24,9 +26,10 @@ struct TextureSlots {
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
 };
 
-void LoadSlot(const char* path, int slot);
-void SwapSlots(int a, int b);
-void BlendSlots(int first, int second, int target, float fraction);
-void FreeSlots();  // library unload: the slot buffers, then the catalogue
+// Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
+void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
+void SwapSlots(TextureSlots& slots, int a, int b);
+void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction);
+void FreeSlots(TextureSlots& slots);  // library unload: the slot buffers, then the catalogue
 
 }  // namespace tp
