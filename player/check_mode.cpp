@@ -1,13 +1,16 @@
 #include "player/check_mode.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "player/memory_device.h"
@@ -15,7 +18,8 @@
 #include "player/quote.h"
 #include "shell/device/decoder_gdk.h"
 #include "shell/device/device.h"
-#include "shell/state.h"
+#include "textures/catalogue.h"
+#include "textures/slots.h"
 
 namespace tp::player {
 namespace {
@@ -69,8 +73,9 @@ FileSniff SniffFile(const std::string& path) {
 
     // The sizes and formats come from the decoder's own reading of the header.
     const ImageHeader header = ReadImageHeader(b.data(), have, path.c_str());
-    s.width = static_cast<int>(header.width);
-    s.height = static_cast<int>(header.height);
+    s.turned = header.TurnedSideways();
+    s.width = static_cast<int>(s.turned ? header.height : header.width);
+    s.height = static_cast<int>(s.turned ? header.width : header.height);
     if (have == 0) {
         s.reason = "an empty file";
     } else if (header.format == ImageFormat::Jpeg) {
@@ -94,59 +99,115 @@ FileSniff SniffFile(const std::string& path) {
     return s;
 }
 
+bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files,
+                    std::string* error) {
+    files->clear();
+    // Scan the way the module does, through its own directory, so that its
+    // path limit and listing apply as they would.
+    PrivateModuleDir dir;
+    if (!dir.Make(folder, error)) return false;
+    char imageFolder[kImageFolderSize];
+    if (!FormImageFolder(dir.path().c_str(), imageFolder)) {
+        *error = QuoteName(folder) + ": the path is too long for the module";
+        return false;
+    }
+    TextureSlots slots;
+    ScanImageFolder(slots, imageFolder);
+    const std::string prefix = imageFolder;
+    const std::string shown =
+        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    for (const ImagePathNode* node = slots.head; node != nullptr; node = node->next) {
+        std::string name = node->path;
+        if (name.compare(0, prefix.size(), prefix) == 0) name = shown + name.substr(prefix.size());
+        files->push_back(name);
+    }
+    ClearCatalogue(slots);
+    return true;
+}
+
+bool Decodes(const std::string& path) {
+    MemoryDevice device;
+    Texture* texture = nullptr;
+    CreateTextureFromFileEx(&device, path.c_str(), 256, 256, 1, 0, Format::A8R8G8B8,
+                            Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr,
+                            nullptr, &texture);
+    if (texture == nullptr) return false;
+    texture->Release();
+    return true;
+}
+
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err) {
+    std::vector<std::string> files;
+    std::string error;
+    if (!CatalogueFiles(folder, &files, &error)) return false;  // the mode itself will say
+    for (const std::string& file : files) {
+        if (SniffFile(file).readable && Decodes(file)) return false;
+    }
+    std::fprintf(err,
+                 "tidepool: warning: no picture in %s decodes (the module reads .jpg, .bmp and "
+                 ".tga files), so the view stays black; tidepool --check %s says why\n",
+                 QuoteName(folder).c_str(), QuoteName(folder).c_str());
+    return true;
+}
+
+namespace {
+
+// The names in folder other than the given files, sorted; folders marked.
+std::vector<std::pair<std::string, bool>> OtherEntries(const std::string& folder,
+                                                       const std::vector<std::string>& files) {
+    std::set<std::string> listed;
+    for (const std::string& file : files) listed.insert(file.substr(file.rfind('/') + 1));
+    std::vector<std::pair<std::string, bool>> others;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return others;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || listed.count(name) != 0) continue;
+        struct stat st {};
+        const bool isFolder = stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        others.emplace_back(name, isFolder);
+    }
+    closedir(dir);
+    std::sort(others.begin(), others.end());
+    return others;
+}
+
+}  // namespace
+
 int RunCheck(const std::string& folder, std::FILE* out) {
     struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (stat(folder.c_str(), &st) != 0) {
         std::fprintf(out, "%s: no such folder; the module would show black\n",
                      QuoteName(folder).c_str());
         return 1;
     }
-    // Scan the way the module does, through its own directory, so that its
-    // path limit and listing apply as they would.
-    PrivateModuleDir dir;
+    if (!S_ISDIR(st.st_mode)) {
+        std::fprintf(out, "%s: a file, not a folder; give the folder that holds the pictures\n",
+                     QuoteName(folder).c_str());
+        return 1;
+    }
+    std::vector<std::string> files;
     std::string error;
-    if (!dir.Make(folder, &error)) {
+    if (!CatalogueFiles(folder, &files, &error)) {
         std::fprintf(out, "%s\n", error.c_str());
         return 1;
     }
-    SaverLoad();
-    if (!FormImageFolder(dir.path().c_str(), gSaver.textures.imageFolder)) {
-        std::fprintf(out, "%s: the path is too long for the module\n", QuoteName(folder).c_str());
-        SaverUnload();
-        return 1;
-    }
-    ScanImageFolder(gSaver.textures.slots, gSaver.textures.imageFolder);
 
-    const std::string prefix = std::string(gSaver.textures.imageFolder);
-    const std::string shown =
-        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-    MemoryDevice device;
-    int listed = 0, decoded = 0;
+    int decoded = 0;
+    const int listed = static_cast<int>(files.size());
     std::fprintf(out, "%s: %d file%s, in the order the module lists them\n",
-                 QuoteName(folder).c_str(), gSaver.textures.slots.count,
-                 gSaver.textures.slots.count == 1 ? "" : "s");
-    for (const ImagePathNode* node = gSaver.textures.slots.head; node != nullptr;
-         node = node->next) {
-        ++listed;
-        std::string name = node->path;
-        if (name.compare(0, prefix.size(), prefix) == 0) name = shown + name.substr(prefix.size());
-        name = QuoteName(name);
-        const FileSniff sniff = SniffFile(node->path);
-
-        Texture* texture = nullptr;
-        if (sniff.readable) {
-            CreateTextureFromFileEx(&device, node->path, 256, 256, 1, 0, Format::A8R8G8B8,
-                                    Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0,
-                                    nullptr, nullptr, &texture);
-        }
-        if (texture != nullptr) {
-            texture->Release();
+                 QuoteName(folder).c_str(), listed, listed == 1 ? "" : "s");
+    for (const std::string& file : files) {
+        const std::string name = QuoteName(file);
+        const FileSniff sniff = SniffFile(file);
+        if (sniff.readable && Decodes(file)) {
             ++decoded;
             if (sniff.kind.empty()) {
                 std::fprintf(out, "  %s: decodes\n", name.c_str());
             } else if (sniff.width > 0 && sniff.height > 0) {
-                std::fprintf(out, "  %s: decodes, %s %dx%d\n", name.c_str(), sniff.kind.c_str(),
-                             sniff.width, sniff.height);
+                std::fprintf(out, "  %s: decodes, %s %dx%d%s\n", name.c_str(), sniff.kind.c_str(),
+                             sniff.width, sniff.height,
+                             sniff.turned ? " (turned upright by its orientation tag)" : "");
             } else {
                 std::fprintf(out, "  %s: decodes, %s\n", name.c_str(), sniff.kind.c_str());
             }
@@ -159,9 +220,20 @@ int RunCheck(const std::string& folder, std::FILE* out) {
                          name.c_str(), sniff.kind.c_str(), sniff.width, sniff.height);
         }
     }
-    std::fprintf(out, "%d of %d decode%s\n", decoded, listed,
+    const std::string shown =
+        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    const auto others = OtherEntries(folder, files);
+    for (const auto& [name, isFolder] : others) {
+        std::fprintf(out, "  %s: not read: %s\n", QuoteName(shown + "/" + name).c_str(),
+                     isFolder ? "a folder (the module does not look inside folders)"
+                              : "only .jpg, .bmp and .tga are shown");
+    }
+    std::fprintf(out, "%d of %d decode%s", decoded, listed,
                  listed == 0 ? "; the module would show black" : "");
-    SaverUnload();
+    if (!others.empty())
+        std::fprintf(out, "; %zu other entr%s not read", others.size(),
+                     others.size() == 1 ? "y is" : "ies are");
+    std::fputc('\n', out);
     return listed > 0 && decoded == listed ? 0 : 1;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "player/check_mode.h"
 #include "player/quote.h"
 
 namespace tp::player {
@@ -107,6 +108,7 @@ bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
         return false;
     }
+    WarnWhenNothingDecodes(pictures, stderr);
     return true;
 }
 
