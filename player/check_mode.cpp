@@ -16,10 +16,7 @@
 #include "player/memory_device.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
-#include "shell/device/decoder_gdk.h"
-#include "shell/device/device.h"
-#include "textures/catalogue.h"
-#include "textures/slots.h"
+#include "tidepool/embed.h"
 
 namespace tp::player {
 namespace {
@@ -72,16 +69,16 @@ FileSniff SniffFile(const std::string& path) {
     s.readable = true;
 
     // The sizes and formats come from the decoder's own reading of the header.
-    const ImageHeader header = ReadImageHeader(b.data(), have, path.c_str());
-    s.turned = header.TurnedSideways();
+    const ImageProbe header = ProbeImageHeader(b.data(), have, path.c_str());
+    s.turned = header.turned;
     s.width = static_cast<int>(s.turned ? header.height : header.width);
     s.height = static_cast<int>(s.turned ? header.width : header.height);
     if (have == 0) {
         s.reason = "an empty file";
-    } else if (header.format == ImageFormat::Jpeg) {
+    } else if (header.format == ImageProbe::Format::Jpeg) {
         s.kind = header.jpegFrame == 0xC2 ? "progressive JPEG" : "JPEG";
         if (header.jpegFrame == 0) s.reason = "damaged JPEG (no frame header)";
-    } else if (header.format == ImageFormat::Bmp) {
+    } else if (header.format == ImageProbe::Format::Bmp) {
         s.kind = "BMP";
     } else if (have >= 2 && b[0] == 'B' && b[1] == 'M') {
         s.reason = "truncated BMP header";
@@ -89,7 +86,7 @@ FileSniff SniffFile(const std::string& path) {
         s.reason = "PNG content; only JPEG, BMP and TGA are shown";
     } else if (have >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0) {
         s.reason = "GIF content; only JPEG, BMP and TGA are shown";
-    } else if (header.format == ImageFormat::Tga) {
+    } else if (header.format == ImageProbe::Format::Tga) {
         s.kind = "TGA";
     } else if (EndsWithTga(path) && have >= 18) {
         s.reason = "not a TGA, BMP or JPEG (its header fits none of them)";
@@ -106,34 +103,25 @@ bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files,
     // path limit and listing apply as they would.
     PrivateModuleDir dir;
     if (!dir.Make(folder, error)) return false;
-    char imageFolder[kImageFolderSize];
-    if (!FormImageFolder(dir.path().c_str(), imageFolder)) {
+    Session session;
+    std::string prefix;
+    std::vector<std::string> paths;
+    if (!session.ListImages(dir.path().c_str(), &prefix, &paths)) {
         *error = QuoteName(folder) + ": the path is too long for the module";
         return false;
     }
-    TextureSlots slots;
-    ScanImageFolder(slots, imageFolder);
-    const std::string prefix = imageFolder;
     const std::string shown =
         folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-    for (const ImagePathNode* node = slots.head; node != nullptr; node = node->next) {
-        std::string name = node->path;
+    for (std::string& name : paths) {
         if (name.compare(0, prefix.size(), prefix) == 0) name = shown + name.substr(prefix.size());
         files->push_back(name);
     }
-    ClearCatalogue(slots);
     return true;
 }
 
 bool Decodes(const std::string& path) {
     MemoryDevice device;
-    Texture* texture = nullptr;
-    CreateTextureFromFileEx(&device, path.c_str(), 256, 256, 1, 0, Format::A8R8G8B8,
-                            Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr,
-                            nullptr, &texture);
-    if (texture == nullptr) return false;
-    texture->Release();
-    return true;
+    return ImageDecodes(&device, path.c_str());
 }
 
 bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err) {

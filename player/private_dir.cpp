@@ -12,6 +12,7 @@
 
 #include "player/check_mode.h"
 #include "player/quote.h"
+#include "textures/catalogue.h"
 
 namespace tp::player {
 namespace {
@@ -50,9 +51,17 @@ std::string InstalledModuleFolder() {
 
 bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
     Remove();
+    // The module refuses a directory whose picture folder path passes its
+    // limit and would then show black, so a TMPDIR too long for it gives way
+    // to /tmp.
+    const auto fits = [](const std::string& folder) {
+        char formed[kImageFolderSize];
+        return FormImageFolder(folder.c_str(), formed);
+    };
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tidepool-XXXXXX";
+    if (!fits(pattern)) pattern = "/tmp/tidepool-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
@@ -61,6 +70,12 @@ bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
         return false;
     }
     path_ = name.data();
+    if (!fits(path_)) {
+        // Never hand over a folder the module would scan as empty.
+        *error = "no private folder fits the module's path limit (" + QuoteName(path_) + ")";
+        Remove();
+        return false;
+    }
     const std::string resources = path_ + "/resources";
     if (mkdir(resources.c_str(), 0700) != 0 ||
         symlink(Absolute(pictures).c_str(), (resources + "/textures").c_str()) != 0) {

@@ -53,6 +53,14 @@ bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
 
 }  // namespace
 
+Texture* DecodeSlotImage(Device* device, const char* path) {
+    Texture* texture = nullptr;
+    CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
+                            Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr,
+                            nullptr, &texture);
+    return texture;
+}
+
 void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
     if (!ValidSlot(slot)) return;
     if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, kSlotBytes)) return;
@@ -62,10 +70,7 @@ void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
 
     bool decoded = false;
     if (path != nullptr) {
-        Texture* texture = nullptr;
-        CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
-                                Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0,
-                                nullptr, nullptr, &texture);
+        Texture* texture = DecodeSlotImage(device, path);
         if (texture != nullptr) {
             decoded = CopyDecodedImage(texture, slots.pixels[slot]);
             texture->Release();

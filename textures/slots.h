@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 
 namespace tp {
 
@@ -28,6 +28,8 @@ struct TextureSlots {
 
 // Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
 void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
+// The decoder's slot-sized image of the file, or null when it gives none.
+Texture* DecodeSlotImage(Device* device, const char* path);
 void SwapSlots(TextureSlots& slots, int a, int b);
 void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction);
 void FreeSlots(TextureSlots& slots);  // library unload: the slot buffers, then the catalogue
