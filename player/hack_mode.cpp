@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "player/display_loss.h"
 #include "player/frame_rate.h"
 #include "player/memory_device.h"
 #include "player/module_host.h"
@@ -254,6 +255,7 @@ int HackMain(const Options& options) {
     const std::string images =
         options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
     if (!PrepareModuleDir(images, &moduleDir) || !LoadBuiltModule(&module)) return 1;
+    RemoveOnDisplayLoss(&moduleDir);
 
     int code = 1;
     {

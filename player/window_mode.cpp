@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "player/display_loss.h"
 #include "player/frame_rate.h"
 #include "player/module_host.h"
 #include "player/private_dir.h"
@@ -109,6 +110,8 @@ int WindowMain(const Options& options) {
             UnloadModule(&module);
             return 1;
         }
+        // SDL has its X connection by now; where it uses X, its loss ends us.
+        if (std::string(SDL_GetCurrentVideoDriver()) == "x11") RemoveOnDisplayLoss(&moduleDir);
         if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(sdl.renderer, &info);

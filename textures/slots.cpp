@@ -109,8 +109,8 @@ void BlendSlots(TextureSlots& slots, int first, int second, int target, float fr
         slots.width[target] = slots.width[first];
         slots.height[target] = slots.height[first];
     }
-    BlendBytes(slots.pixels[first], slots.pixels[second], slots.pixels[target], n * 4, wFirst,
-               wSecond);
+    slots.blend(slots.pixels[first], slots.pixels[second], slots.pixels[target], n * 4, wFirst,
+                wSecond);
     ++slots.changeCount;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "textures/blend.h"
 #include "tidepool/device.h"
 
 namespace tp {
@@ -24,6 +25,8 @@ struct TextureSlots {
     ImagePathNode* head = nullptr;      // catalogue: most recently found file first
     int32_t count = 0;                  // catalogue: number of nodes
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
+    // The mix of this run's instruction-set path, chosen at every start.
+    BlendKernel blend = BlendBytesScalar;
 };
 
 // Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
