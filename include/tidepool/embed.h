@@ -54,6 +54,10 @@ class Session {
     bool swapped_ = false;
 };
 
+// The image folder a start forms below moduleDirectory (null reads as "");
+// false, and an empty folder, when its path is too long for the module.
+bool ImageFolderOf(const char* moduleDirectory, std::string* folder);
+
 // What a file's first bytes say, read the way the module's decoder reads
 // them.
 struct ImageProbe {

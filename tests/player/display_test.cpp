@@ -214,6 +214,44 @@ TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
     XSync(display_, False);
 }
 
+// A window never outgrows the display (640 x 480 here): a bigger request
+// is scaled down to fit with a note, and fullscreen takes the display.
+TEST_F(Display, WindowSizeIsLimitedToTheDisplay) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+        const char* note;
+    };
+    const Case cases[] = {
+        {{"--size", "4000x3000"}, 640, 480, "the window is 640x480, not 4000x3000"},
+        {{"--size", "3000x400"}, 640, 85, "the window is 640x85, not 3000x400"},
+        {{"--fullscreen", "--size", "4000x3000"}, 640, 480, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", asanOptions, TmpEnv()}, LogPath());
+        ASSERT_GT(child_.pid, 0);
+        Window window = 0;
+        ASSERT_TRUE(Within(15000, [&] {
+            return (window = FindNamed(DefaultRootWindow(display_), "Tidepool")) != 0;
+        })) << Said();
+        XWindowAttributes attributes{};
+        const auto size = [&] {
+            return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+                   attributes.width == c.width && attributes.height == c.height;
+        };
+        EXPECT_TRUE(Within(5000, size)) << attributes.width << "x" << attributes.height << "\n"
+                                        << Said();
+        EXPECT_NE(Said().find(c.note), std::string::npos) << Said();
+        ExpectPromptExit();
+    }
+}
+
 // A server of our own that the test can take away: Xvfb picks a free
 // display and writes its number to its standard output.
 struct OwnServer {
