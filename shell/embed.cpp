@@ -48,20 +48,25 @@ const Tunables& Session::tunables() const {
 bool Session::ListImages(const char* moduleDirectory, std::string* folder,
                          std::vector<std::string>* paths) {
     paths->clear();
-    char* imageFolder = gSaver.textures.imageFolder;
-    if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "",
-                         gSaver.textures.imageFolder)) {
-        ClearCatalogue(gSaver.textures.slots);
+    TextureState& textures = gSaver.textures;
+    if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", textures.imageFolder)) {
+        ClearCatalogue(textures.slots);
         folder->clear();
         return false;
     }
-    ScanImageFolder(gSaver.textures.slots, imageFolder);
-    folder->assign(imageFolder);
-    for (const ImagePathNode* node = gSaver.textures.slots.head; node != nullptr;
-         node = node->next) {
+    ScanImageFolder(textures.slots, textures.imageFolder);
+    folder->assign(textures.imageFolder);
+    for (const ImagePathNode* node = textures.slots.head; node != nullptr; node = node->next) {
         paths->emplace_back(node->path);
     }
     return true;
+}
+
+bool ImageFolderOf(const char* moduleDirectory, std::string* folder) {
+    char formed[kImageFolderSize];
+    const bool fits = FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", formed);
+    folder->assign(fits ? formed : "");
+    return fits;
 }
 
 ImageProbe ProbeImageHeader(const uint8_t* bytes, size_t size, const char* path) {
@@ -85,6 +90,7 @@ ImageProbe ProbeImageHeader(const uint8_t* bytes, size_t size, const char* path)
     probe.width = header.width;
     probe.height = header.height;
     probe.jpegFrame = header.jpegFrame;
+    probe.turned = header.jpegOrientation >= 5;  // 5 to 8 turn it a quarter
     return probe;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
 #include "tidepool/host.h"
