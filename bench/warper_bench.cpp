@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "shell/state.h"
 #include "warper/compose.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -39,15 +38,16 @@ class BenchTexture final : public Texture, public Surface {
     std::vector<uint32_t> pixels;
 };
 
-constexpr float kPeriod = 536870912.0f;
+constexpr float kPeriod = kImagePeriod;
 
 // A smooth, slightly twisted field covering about half the image, like the
 // default zoom.
-void FillGrid(float w, float h) {
+void FillGrid(WarpGrid& grid, float w, float h) {
     for (int i = 0; i < kGridColumns; ++i) {
         for (int j = 0; j < kGridRows; ++j) {
-            const float x = static_cast<float>(i) / 34.0f, y = static_cast<float>(j) / 26.0f;
-            WarpNode& n = gSaver.motion.grid.node[i][j];
+            const float x = static_cast<float>(i) / kGridSpanColumns;
+            const float y = static_cast<float>(j) / kGridSpanRows;
+            WarpNode& n = grid.node[i][j];
             n.u = kPeriod * (0.25f + 0.55f * x + 0.05f * std::sin(6.0f * y));
             n.v = kPeriod * (0.25f + 0.55f * y + 0.05f * std::cos(5.0f * x));
             n.uDx = 0.55f * kPeriod / w;
@@ -67,19 +67,37 @@ std::vector<uint32_t> RandomSlot() {
     return slot;
 }
 
-void PrepareFrame(uint32_t* slot, BenchTexture (&targets)[2], int32_t size, bool bilinear,
-                  bool blend, WarpPath path) {
-    SaverLoad();
-    gSaver.textures.slots.pixels[0] = reinterpret_cast<uint8_t*>(slot);
-    gSaver.textures.slots.width[0] = gSaver.textures.slots.height[0] = 256;
-    gSaver.targets.texture[0] = &targets[0];
-    gSaver.targets.texture[1] = &targets[1];
-    gSaver.targets.targetWidth = gSaver.targets.targetHeight = size;
-    gSaver.tunables.bilinearSampling = bilinear ? 1 : 0;
-    gSaver.tunables.motionBlurLevel = blend ? 7 : 0;
-    gSaver.compose.path = path;
-    FillGrid(static_cast<float>(size), static_cast<float>(size));
-}
+// One frame's inputs as the module holds them, over `slot`. Not to be
+// copied: the targets record points at its own textures.
+struct BenchFrame {
+    BenchFrame(uint32_t* slot, int32_t size, bool bilinear, bool blend, SimdPath path)
+        : textures{{size, size}, {size, size}} {
+        slots.pixels[0] = reinterpret_cast<uint8_t*>(slot);
+        slots.width[0] = slots.height[0] = 256;
+        targets.texture[0] = &textures[0];
+        targets.texture[1] = &textures[1];
+        targets.targetWidth = targets.targetHeight = size;
+        tunables.bilinearSampling = bilinear ? 1 : 0;
+        tunables.motionBlurLevel = blend ? 7 : 0;
+        compose.rows = &RowKernelsFor(path);
+        FillGrid(grid, static_cast<float>(size), static_cast<float>(size));
+    }
+    BenchFrame(const BenchFrame&) = delete;
+    BenchFrame& operator=(const BenchFrame&) = delete;
+
+    void Compose() {
+        TakeFeedbackWeights(compose, tunables.motionBlurLevel);
+        ComposeFrame(compose, grid, slots, targets, ++frame, tunables);
+    }
+
+    BenchTexture textures[2];
+    TextureSlots slots;
+    RenderTargets targets;
+    Tunables tunables;
+    ComposeState compose;
+    WarpGrid grid;
+    uint32_t frame = 0;
+};
 
 void PerPixel(benchmark::State& state, int32_t size) {
     const double pixels = static_cast<double>(size) * size;
@@ -87,8 +105,8 @@ void PerPixel(benchmark::State& state, int32_t size) {
         pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void ComposeBench(benchmark::State& state, WarpPath path) {
-    if (!WarpPathAvailable(path)) {
+void ComposeBench(benchmark::State& state, SimdPath path) {
+    if (!SimdPathAvailable(path)) {
         state.SkipWithError("path not available on this build or CPU");
         return;
     }
@@ -96,31 +114,25 @@ void ComposeBench(benchmark::State& state, WarpPath path) {
     const bool bilinear = state.range(1) != 0;
     const bool blend = state.range(2) != 0;
     std::vector<uint32_t> slot = RandomSlot();
-    BenchTexture targets[2] = {{size, size}, {size, size}};
-    PrepareFrame(slot.data(), targets, size, bilinear, blend, path);
-
+    auto frame = std::make_unique<BenchFrame>(slot.data(), size, bilinear, blend, path);
     for (auto _ : state) {
-        ++gSaver.shell.frameCounter;
-        ComposeFrame();
+        frame->Compose();
         benchmark::ClobberMemory();
     }
     PerPixel(state, size);
     state.SetLabel(bilinear ? (blend ? "bilinear+blend" : "bilinear+copy")
                             : (blend ? "nearest+blend" : "nearest+copy"));
-
-    gSaver.textures.slots.pixels[0] = nullptr;
-    gSaver.targets = RenderTargets{};
 }
 
 void BM_ComposeFrame(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Auto);
+    ComposeBench(state, BestSimdPath());
 }
 void BM_ComposeFrameScalar(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Scalar);
+    ComposeBench(state, SimdPath::Scalar);
 }
 // The path the 32-bit Windows build runs.
 void BM_ComposeFrameSse2(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Sse2);
+    ComposeBench(state, SimdPath::Sse2);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -150,13 +162,11 @@ BENCHMARK(BM_ComposeFrameSse2)->Apply(Sizes);
 std::vector<uint32_t> PairIndices(int32_t size) {
     std::vector<uint32_t> identity(65536);
     for (uint32_t k = 0; k < 65536; ++k) identity[k] = k;
-    BenchTexture targets[2] = {{size, size}, {size, size}};
-    PrepareFrame(identity.data(), targets, size, false, false, WarpPath::Scalar);
-    ComposeFrame();
-    std::vector<uint32_t> pairs(targets[1].pixels);
+    auto frame =
+        std::make_unique<BenchFrame>(identity.data(), size, false, false, SimdPath::Scalar);
+    frame->Compose();
+    std::vector<uint32_t> pairs(frame->textures[(frame->frame + 1) & 1].pixels);  // the one drawn
     for (uint32_t& k : pairs) k = (k >> 8) * kPaddedPitch + (k & 255u);
-    gSaver.textures.slots.pixels[0] = nullptr;
-    gSaver.targets = RenderTargets{};
     return pairs;
 }
 

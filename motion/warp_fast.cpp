@@ -1,11 +1,10 @@
 // The vector node loops and the choice between them.
 #include "motion/single_math.h"
 #include "motion/warp_fast_kernel.h"
-#include "shell/state.h"
 
 namespace tp {
 
-#if defined(TIDEPOOL_GRID_AVX2)
+#if defined(TIDEPOOL_HAVE_AVX2)
 // motion/warp_fast_avx2.cpp, built for AVX2 (without FMA, which would round
 // differently).
 void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const NodeBatch& batch);
@@ -13,11 +12,11 @@ void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const Node
 
 namespace {
 
-FrameTerms TakeFrameTerms() {
-    const float t = gSaver.motion.clock.animationTime;
-    const BehaviourSeeds& s = gSaver.motion.seeds;
-    const WarpFrameParams& p = gSaver.motion.params;
-    const float a = gSaver.tunables.waveAmplitude;
+FrameTerms TakeFrameTerms(const MotionState& motion, const Tunables& tunables) {
+    const float t = motion.clock.animationTime;
+    const BehaviourSeeds& s = motion.seeds;
+    const WarpFrameParams& p = motion.params;
+    const float a = tunables.waveAmplitude;
     FrameTerms f;
     f.phaseA = s.phaseA;
     f.phaseB = s.phaseB;
@@ -83,22 +82,29 @@ void FillBatch(WarpGrid* grid, NodeBatch* batch) {
 
 }  // namespace
 
-void EvaluateNodesBaseline(const ModeWeights& weights, WarpGrid* grid) {
+void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables) {
     NodeBatch batch;
-    FillBatch(grid, &batch);
-    vec::EvaluateNodes(TakeFrameTerms(), weights.w, batch);
+    FillBatch(&motion.grid, &batch);
+    vec::EvaluateNodes(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
 }
 
-void EvaluateNodesFast(const ModeWeights& weights, WarpGrid* grid) {
-#if defined(TIDEPOOL_GRID_AVX2)
-    if (__builtin_cpu_supports("avx2")) {
-        NodeBatch batch;
-        FillBatch(grid, &batch);
-        EvaluateNodesAvx2(TakeFrameTerms(), weights.w, batch);
-        return;
-    }
+#if defined(TIDEPOOL_HAVE_AVX2)
+namespace {
+
+void EvaluateNodesEightLanes(MotionState& motion, const Tunables& tunables) {
+    NodeBatch batch;
+    FillBatch(&motion.grid, &batch);
+    EvaluateNodesAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
+}
+
+}  // namespace
 #endif
-    EvaluateNodesBaseline(weights, grid);
+
+NodeLoop NodeLoopFor([[maybe_unused]] SimdPath path) {
+#if defined(TIDEPOOL_HAVE_AVX2)
+    if (SimdKernelFits(path, SimdPath::Avx2)) return EvaluateNodesEightLanes;
+#endif
+    return EvaluateNodesBaseline;
 }
 
 }  // namespace tp

@@ -121,15 +121,16 @@ void PosixFindClose(FindHandle handle) {
     if (handle != kFindNone && handle != 0) FreeListing(reinterpret_cast<Listing*>(handle));
 }
 
+constexpr Platform kPosixPlatform = {PosixTick,      PosixSeed,     PosixDraw,     PosixSeconds,
+                                     PosixFindFirst, PosixFindNext, PosixFindClose};
+
 }  // namespace
 
 // Constant-initialised, so it is in force before any static constructor runs.
-Platform gPlatform = {PosixTick,      PosixSeed,     PosixDraw,     PosixSeconds,
-                      PosixFindFirst, PosixFindNext, PosixFindClose};
+Platform gPlatform = kPosixPlatform;
 
 Platform NativePlatform() {
-    return Platform{PosixTick,      PosixSeed,     PosixDraw,     PosixSeconds,
-                    PosixFindFirst, PosixFindNext, PosixFindClose};
+    return kPosixPlatform;
 }
 
 }  // namespace tp

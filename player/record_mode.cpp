@@ -1,12 +1,16 @@
 #include "player/record_mode.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,14 +18,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
 #include "player/memory_device.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/signals.h"
 #include "player/stretch.h"
-#include "shell/state.h"
-#include "tidepool/host.h"
+#include "tidepool/embed.h"
 
 extern char** environ;
 
@@ -46,12 +49,6 @@ int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
 
-// Puts the platform back however the recording ends.
-struct PlatformSwap {
-    Platform saved = gPlatform;
-    ~PlatformSwap() { gPlatform = saved; }
-};
-
 }  // namespace
 
 uint32_t RecordTick(long k, double fps) {
@@ -62,25 +59,24 @@ uint32_t RecordTick(long k, double fps) {
 }
 
 bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error) {
-    PlatformSwap swap;
     const Platform native = NativePlatform();
-    gPlatform = Platform{VirtualTick,      VirtualSeed,     VirtualDraw,     VirtualSeconds,
-                         native.findFirst, native.findNext, native.findClose};
     gVirtualTick = 0;
     gVirtualSeconds = settings.seed;
     gVirtualRandom = LcgRandom{};
 
     MemoryDevice device;
-    SaverLoad();
+    Session session(settings.tunables,
+                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualSeconds,
+                             native.findFirst, native.findNext, native.findClose});
     HostProperties properties{};
     properties.device = static_cast<Device*>(&device);
     properties.viewWidth = settings.width;
     properties.viewHeight = settings.height;
     properties.addonDirectory = settings.moduleDir.c_str();
 
-    bool ok = SaverCreate(&properties) == 0;
+    bool ok = session.Create(properties) == 0;
     if (!ok) *error = "the module refused the host properties";
-    if (ok && SaverBegin() != 1) {
+    if (ok && session.Begin() != 1) {
         ok = false;
         *error = "the module could not start";
     }
@@ -91,7 +87,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     for (long k = 1; ok && k <= settings.frames; ++k) {
         gVirtualTick = RecordTick(k, settings.fps);
         device.drawn = false;
-        SaverRender();
+        session.Render();
         CpuTexture* shown = device.drawnTexture;
         RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
         if (device.drawn && shown != nullptr) {
@@ -107,8 +103,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         if (!sink(frame)) break;
     }
 
-    SaverStop();
-    SaverUnload();
+    session.Stop();
     return ok;
 }
 
@@ -143,6 +138,11 @@ bool EndsWith(const std::string& text, const char* tail) {
 
 // ffmpeg reading raw RGB frames from a pipe, started with an argument vector.
 class VideoPipe {
+    static constexpr int kPollMs = 50;
+    static constexpr long kWaitStepMs = 10;
+    static constexpr long kGraceMs = 400;  // for ffmpeg to end the file itself
+    static constexpr long kTermMs = 300;
+
   public:
     ~VideoPipe() { Finish(nullptr); }
 
@@ -193,13 +193,21 @@ class VideoPipe {
             return false;
         }
         fd_ = fds[1];
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
         return true;
     }
 
+    // False when ffmpeg stopped reading or a quit signal came. The pipe does
+    // not block, so a signal is seen within one poll however stuck ffmpeg is.
     bool Write(const uint8_t* data, size_t size) {
         while (size > 0) {
+            if (QuitRequested()) return false;
+            pollfd ready{fd_, POLLOUT, 0};
+            const int polled = poll(&ready, 1, kPollMs);
+            if (polled < 0 && errno != EINTR) return false;
+            if (polled <= 0) continue;
             const ssize_t n = write(fd_, data, size);
-            if (n < 0 && errno == EINTR && !QuitRequested()) continue;
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return false;
             data += n;
             size -= static_cast<size_t>(n);
@@ -207,13 +215,25 @@ class VideoPipe {
         return true;
     }
 
-    // Closes the pipe and waits for ffmpeg; true when it succeeded.
+    // Closes the pipe and waits for ffmpeg; true when it succeeded. After a
+    // quit signal ffmpeg gets a short grace period, then SIGTERM, then SIGKILL.
     bool Finish(std::string* error) {
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
         if (pid_ <= 0) return true;
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        long quitMs = -1;  // time since the quit was seen
+        for (;;) {
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_ || (done < 0 && errno != EINTR)) break;
+            if (quitMs < 0 && QuitRequested()) quitMs = 0;
+            if (quitMs >= 0) {
+                if (quitMs == kGraceMs) kill(pid_, SIGTERM);
+                if (quitMs == kGraceMs + kTermMs) kill(pid_, SIGKILL);
+                quitMs += kWaitStepMs;
+            }
+            const timespec step{0, kWaitStepMs * 1000000L};
+            nanosleep(&step, nullptr);
         }
         pid_ = -1;
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -244,14 +264,37 @@ std::string NumberedPath(const std::string& dir, const char* stem, long k) {
     return dir + name;
 }
 
+// A link to nothing where the output folder should be would otherwise be
+// reported as "File exists"; says what it is instead.
+bool IsDanglingLink(const std::string& dir, std::string* why) {
+    std::string path = dir;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || stat(path.c_str(), &st) == 0)
+        return false;
+    const int cause = errno;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size() - 1);
+    const std::string to = n > 0 ? std::string(target.data(), static_cast<size_t>(n)) : "?";
+    *why = "it is a symbolic link to " + QuoteName(to) +
+           (cause == ENOENT ? std::string(", which does not exist")
+                            : std::string(": ") + std::strerror(cause));
+    return true;
+}
+
 }  // namespace
 
 int RecordMain(const Options& options) {
     std::string error;
+    if (IsDanglingLink(options.recordDir, &error)) {
+        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
+                     error.c_str());
+        return 1;
+    }
     std::error_code ec;
     std::filesystem::create_directories(options.recordDir, ec);
     if (ec || !std::filesystem::is_directory(options.recordDir)) {
-        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", options.recordDir.c_str(),
+        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
                      ec ? ec.message().c_str() : "not a folder");
         return 1;
     }
@@ -305,7 +348,8 @@ int RecordMain(const Options& options) {
             if (!options.video.empty() &&
                 !video.Write(frame.view, static_cast<size_t>(frame.width) *
                                              static_cast<size_t>(frame.height) * 3u)) {
-                failure = "ffmpeg stopped reading the frames";
+                failure =
+                    QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
                 return false;
             }
             if (progress) ShowProgress(frame.index, options.frames);
@@ -315,6 +359,7 @@ int RecordMain(const Options& options) {
     if (!started) failure = error;
     std::string videoError;
     const bool videoOk = video.Finish(&videoError);
+    if (failure.empty() && QuitRequested()) failure = "stopped by a signal";
     if (failure.empty() && !videoOk) failure = videoError;
     if (!failure.empty()) {
         if (progress) std::fputc('\n', stderr);

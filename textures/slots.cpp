@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "shell/state.h"
 #include "textures/blend.h"
+#include "textures/catalogue.h"
 
 namespace tp {
 namespace {
@@ -53,9 +53,16 @@ bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
 
 }  // namespace
 
-void LoadSlot(const char* path, int slot) {
+Texture* DecodeSlotImage(Device* device, const char* path) {
+    Texture* texture = nullptr;
+    CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
+                            Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr,
+                            nullptr, &texture);
+    return texture;
+}
+
+void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
     if (!ValidSlot(slot)) return;
-    TextureSlots& slots = gSaver.textures.slots;
     if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, kSlotBytes)) return;
     slots.width[slot] = kSlotSize;
     slots.height[slot] = kSlotSize;
@@ -63,10 +70,7 @@ void LoadSlot(const char* path, int slot) {
 
     bool decoded = false;
     if (path != nullptr) {
-        Texture* texture = nullptr;
-        CreateTextureFromFileEx(gSaver.shell.device, path, kSlotSize, kSlotSize, 1, 0,
-                                Format::A8R8G8B8, Pool::SystemMem, kDecodeFilterLinear,
-                                kDecodeFilterLinear, 0, nullptr, nullptr, &texture);
+        Texture* texture = DecodeSlotImage(device, path);
         if (texture != nullptr) {
             decoded = CopyDecodedImage(texture, slots.pixels[slot]);
             texture->Release();
@@ -75,9 +79,8 @@ void LoadSlot(const char* path, int slot) {
     if (!decoded) std::memset(slots.pixels[slot], 0, kSlotBytes);
 }
 
-void SwapSlots(int a, int b) {
+void SwapSlots(TextureSlots& slots, int a, int b) {
     if (!ValidSlot(a) || !ValidSlot(b)) return;
-    TextureSlots& slots = gSaver.textures.slots;
     std::swap(slots.allocation[a], slots.allocation[b]);
     std::swap(slots.pixels[a], slots.pixels[b]);
     std::swap(slots.width[a], slots.width[b]);
@@ -85,9 +88,8 @@ void SwapSlots(int a, int b) {
     ++slots.changeCount;
 }
 
-void BlendSlots(int first, int second, int target, float fraction) {
+void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction) {
     if (!ValidSlot(first) || !ValidSlot(second) || !ValidSlot(target)) return;
-    TextureSlots& slots = gSaver.textures.slots;
     if (slots.pixels[first] == nullptr || slots.pixels[second] == nullptr) return;
     if (slots.width[first] != slots.width[second] || slots.height[first] != slots.height[second])
         return;
@@ -107,18 +109,17 @@ void BlendSlots(int first, int second, int target, float fraction) {
         slots.width[target] = slots.width[first];
         slots.height[target] = slots.height[first];
     }
-    BlendBytes(slots.pixels[first], slots.pixels[second], slots.pixels[target], n * 4, wFirst,
-               wSecond);
+    slots.blend(slots.pixels[first], slots.pixels[second], slots.pixels[target], n * 4, wFirst,
+                wSecond);
     ++slots.changeCount;
 }
 
-void FreeSlots() {
-    TextureSlots& slots = gSaver.textures.slots;
+void FreeSlots(TextureSlots& slots) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slots.allocation[slot] != nullptr) ReleaseSlot(slots, slot);
     }
     ++slots.changeCount;
-    ClearCatalogue();
+    ClearCatalogue(slots);
 }
 
 }  // namespace tp

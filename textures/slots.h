@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "textures/blend.h"
+#include "tidepool/device.h"
+
 namespace tp {
 
 inline constexpr int kSlotCount = 4;
@@ -22,11 +25,16 @@ struct TextureSlots {
     ImagePathNode* head = nullptr;      // catalogue: most recently found file first
     int32_t count = 0;                  // catalogue: number of nodes
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
+    // The mix of this run's instruction-set path, chosen at every start.
+    BlendKernel blend = BlendBytesScalar;
 };
 
-void LoadSlot(const char* path, int slot);
-void SwapSlots(int a, int b);
-void BlendSlots(int first, int second, int target, float fraction);
-void FreeSlots();  // library unload: the slot buffers, then the catalogue
+// Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
+void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
+// The decoder's slot-sized image of the file, or null when it gives none.
+Texture* DecodeSlotImage(Device* device, const char* path);
+void SwapSlots(TextureSlots& slots, int a, int b);
+void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction);
+void FreeSlots(TextureSlots& slots);  // library unload: the slot buffers, then the catalogue
 
 }  // namespace tp

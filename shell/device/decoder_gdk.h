@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 
 namespace tp {
 
@@ -16,22 +16,6 @@ struct DecodeLimits {
     size_t maxFileBytes = kDecodeMaxFileBytes;
     uint64_t maxWorkBytes = kDecodeMaxWorkBytes;
 };
-
-enum class ImageFormat { None, Jpeg, Bmp, Tga };
-
-// What a file's first bytes say, read the way the decoder reads them.
-struct ImageHeader {
-    ImageFormat format = ImageFormat::None;  // by signature (TGA: by name and a plausible header)
-    bool accepted = false;                   // the decoder hands the bytes to that format's loader
-    uint32_t width = 0;                      // the size the header claims; 0 where it names none
-    uint32_t height = 0;
-    uint8_t jpegFrame = 0;   // JPEG: the frame marker (0xC0 baseline, 0xC2 progressive), 0 if none
-    int jpegComponents = 4;  // JPEG: colour components of the frame
-
-    // Only sequential frames decode without a whole-image coefficient buffer.
-    bool NeedsCoefficientBuffer() const { return jpegFrame != 0xC0 && jpegFrame != 0xC1; }
-};
-ImageHeader ReadImageHeader(const uint8_t* bytes, size_t size, const char* path);
 
 // Decodes a JPEG, BMP or TGA file into a width x height system-memory
 // texture, bytes blue, green, red, alpha; null when the file is refused or

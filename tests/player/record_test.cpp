@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "player/png_writer.h"
 #include "player/private_dir.h"
 #include "player/record_mode.h"
 #include "shell/state.h"
@@ -57,18 +67,166 @@ TEST(RecordMode, SameArgumentsGiveIdenticalFiles) {
 TEST(RecordMode, ErrorsAreReported) {
     TempDir tmp;
     const std::string log = tmp.path + "/log";
-    // Not a folder of pictures.
-    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
-                         "--images", tmp.path + "/none"},
-                        30000, {}, log),
-              1);
-    EXPECT_NE(ReadFile(log).find("not a folder"), std::string::npos) << ReadFile(log);
-    // --video without ffmpeg on the path says so.
-    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
-                         "--video", tmp.path + "/v.mp4"},
-                        30000, {"PATH=" + tmp.path}, log),
-              1);
-    EXPECT_NE(ReadFile(log).find("needs ffmpeg"), std::string::npos) << ReadFile(log);
+    const std::string out = tmp.path + "/o";
+    const std::string dangling = tmp.path + "/dangling";
+    ASSERT_EQ(symlink("gone", dangling.c_str()), 0);
+    struct Case {
+        std::vector<std::string> args, env;
+        std::string said;
+        std::string into = {};  // the output folder, when not the default
+    };
+    const Case cases[] = {
+        {{},
+         {},
+         "cannot make " + dangling + ": it is a symbolic link to gone, which does not exist",
+         dangling},
+        {{"--images", tmp.path + "/none"}, {}, "not a folder: " + tmp.path + "/none"},
+        // A hostile name is shown quoted, so it cannot clear the terminal.
+        {{"--images", tmp.path + "/\x1B[2J"}, {}, "not a folder: '" + tmp.path + "/'$'\\033''[2J'"},
+        {{"--video", tmp.path + "/v.mp4"}, {"PATH=" + tmp.path}, "needs ffmpeg"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "--record",
+                                         c.into.empty() ? out : c.into, "--frames", "1"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(test::Run(argv, 30000, c.env, log), 1) << c.said;
+        const std::string said = ReadFile(log);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
+    }
+}
+
+// The frame files in dir, each checked to be a whole PNG of width x height;
+// anything else there is a failure.
+long WholeFrames(const std::string& dir, int width, int height) {
+    long frames = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.rfind("frame-", 0) == 0 && entry.is_regular_file() && !entry.is_symlink())
+            << "left in the folder: " << name;
+        std::string rgba, error;
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadPngRgba(entry.path().string(), &rgba, &w, &h, &error)) << error;
+        EXPECT_EQ(w, width) << name;
+        EXPECT_EQ(h, height) << name;
+        ++frames;
+    }
+    return frames;
+}
+
+// A link planted where a frame goes is replaced by the frame; what it
+// points to is neither written nor made.
+TEST(RecordMode, FramesReplaceLinksPlantedInTheirPlace) {
+    TempDir tmp;
+    const std::string out = tmp.path + "/o", victim = tmp.path + "/victim";
+    std::filesystem::create_directories(out);
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(symlink(victim.c_str(), (out + "/frame-00001.png").c_str()), 0);
+    ASSERT_EQ(symlink((tmp.path + "/made").c_str(), (out + "/frame-00002.png").c_str()), 0);
+    ASSERT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "2", "--size", "32x18"},
+                        30000, {}, tmp.path + "/log"),
+              0)
+        << ReadFile(tmp.path + "/log");
+    EXPECT_EQ(WholeFrames(out, 32, 18), 2);
+    EXPECT_TRUE(ReadFile(victim) == "keep") << "the linked file was written";
+    EXPECT_FALSE(std::filesystem::exists(tmp.path + "/made"));
+}
+
+// A tmpfs for the length of a test; skipped where mounting is not allowed.
+struct SmallDisk {
+    explicit SmallDisk(const std::string& at, const char* size) : path(at) {
+        std::filesystem::create_directories(path);
+        mounted = mount("tidepool-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        (std::string("size=") + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+    std::string path;
+    bool mounted = false;
+};
+
+// Holds a file-size limit (with SIGXFSZ ignored, so that writes fail with
+// EFBIG instead) for the children started meanwhile.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+// The frames grow from about 16 KB (the first) to 27 KB (the eighth) at
+// this size, so both limits stop the run after a frame or two: every file
+// left is whole, nothing temporary stays, and the cause is named.
+TEST(RecordMode, AFullDiskLeavesWholeFramesAndSaysWhy) {
+    struct Case {
+        const char* label;
+        const char* said;
+    };
+    for (const Case c : {Case{"small tmpfs", "No space left on device"},
+                         Case{"file size limit", "File too large"}}) {
+        SCOPED_TRACE(c.label);
+        TempDir tmp;
+        const std::string log = tmp.path + "/log";
+        std::string out = tmp.path + "/o";
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
+                                         "--record",
+                                         out,
+                                         "--frames",
+                                         "8",
+                                         "--size",
+                                         "160x90",
+                                         "--seed",
+                                         "3"};
+        int code = -1;
+        if (std::string(c.label) == "small tmpfs") {
+            SmallDisk disk(out, "40k");
+            if (!disk.mounted) {
+                std::printf("skipped the %s case: cannot mount here\n", c.label);
+                continue;
+            }
+            code = test::Run(argv, 30000, {}, log);
+            EXPECT_LT(WholeFrames(out, 160, 90), 8);
+        } else {
+            {
+                FileSizeLimit limit(20000);
+                code = test::Run(argv, 30000, {}, log);
+            }
+            EXPECT_LT(WholeFrames(out, 160, 90), 8);
+        }
+        EXPECT_EQ(code, 1) << ReadFile(log);
+        EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+    }
+}
+
+// A TMPDIR too long for the module's path limit must not give black frames.
+TEST(RecordMode, ALongTmpdirStillShowsThePictures) {
+    TempDir tmp;
+    std::string deep = tmp.path;
+    while (deep.size() < 240) deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string out = tmp.path + "/o", log = tmp.path + "/log";
+    ASSERT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "30", "--size", "32x18",
+                         "--seed", "5"},
+                        30000, {"TMPDIR=" + deep}, log),
+              0)
+        << ReadFile(log);
+    std::string rgba, error;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPngRgba(out + "/frame-00030.png", &rgba, &w, &h, &error)) << error;
+    double sum = 0;
+    for (size_t i = 0; i < rgba.size(); ++i) sum += i % 4 == 3 ? 0 : static_cast<uint8_t>(rgba[i]);
+    EXPECT_GT(sum / (w * h * 3), 20.0) << "black frames";
+    EXPECT_TRUE(std::filesystem::is_empty(deep)) << "the private folder is left behind";
 }
 
 TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
@@ -82,6 +240,36 @@ TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
         << ReadFile(tmp.path + "/log");
     EXPECT_GT(ReadFile(video).size(), 100u);
     EXPECT_FALSE(std::filesystem::exists(tmp.path + "/clip one"));
+}
+
+// A quit signal ends a recording within about a second whatever ffmpeg
+// does: here a stand-in that ignores SIGTERM and either reads nothing or
+// reads everything and then never exits.
+TEST(RecordMode, ASignalEndsTheRunWhenFfmpegIsStuck) {
+    struct Case {
+        const char* label;
+        const char* script;
+        const char* frames;
+    };
+    for (const Case c :
+         {Case{"reads nothing", "trap '' TERM INT\nexec sleep 20\n", "100000"},
+          Case{"never exits", "cat >/dev/null\ntrap '' TERM INT\nexec sleep 20\n", "3"}}) {
+        SCOPED_TRACE(c.label);
+        TempDir tmp;
+        const std::string fake = tmp.path + "/ffmpeg", log = tmp.path + "/log";
+        std::ofstream(fake) << "#!/bin/sh\n" << c.script;
+        ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+        test::Child child =
+            test::Spawn({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", c.frames,
+                         "--size", "256x256", "--video", tmp.path + "/v.mp4"},
+                        {"PATH=" + tmp.path + ":/usr/bin:/bin"}, log);
+        ASSERT_GT(child.pid, 0);
+        const timespec settle{1, 0};
+        nanosleep(&settle, nullptr);
+        kill(child.pid, SIGTERM);
+        EXPECT_EQ(test::WaitFor(&child, 3000), 1) << "no prompt exit\n" << ReadFile(log);
+        EXPECT_NE(ReadFile(log).find("stopped by a signal"), std::string::npos) << ReadFile(log);
+    }
 }
 
 // In-process recordings over the bundled pictures.
@@ -105,6 +293,17 @@ std::array<double, 3> MeanRgb(const RecordedFrame& f) {
 double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The frames (1-based) where the first cross-fade begins and ends; 0 for none.
+std::pair<long, long> FirstFade(const Recording& r) {
+    long start = 0, end = 0;
+    for (size_t i = 1; i < r.fading.size(); ++i) {
+        if (r.fading[i] != 0 && r.fading[i - 1] == 0 && start == 0)
+            start = static_cast<long>(i) + 1;
+        if (r.fading[i] == 0 && r.fading[i - 1] != 0 && end == 0) end = static_cast<long>(i) + 1;
+    }
+    return {start, end};
 }
 
 class BundledRecording : public ::testing::Test {
@@ -171,12 +370,7 @@ TEST_F(BundledRecording, CrossFadesToAnotherPictureOnTheSmoothedClock) {
     // This seed's first two picks differ: an orange picture, then a blue one.
     settings.seed = 11;
     const Recording r = Record(1560);
-    long start = 0, end = 0;
-    for (size_t i = 1; i < r.fading.size(); ++i) {
-        if (r.fading[i] != 0 && r.fading[i - 1] == 0 && start == 0)
-            start = static_cast<long>(i) + 1;
-        if (r.fading[i] == 0 && r.fading[i - 1] != 0 && end == 0) end = static_cast<long>(i) + 1;
-    }
+    const auto [start, end] = FirstFade(r);
     // 20 s of hold and 5 s of fade, 11.5 frames late at 60 fps.
     EXPECT_NEAR(start, 1213, 2);
     EXPECT_NEAR(end, 1513, 2);
@@ -188,6 +382,24 @@ TEST_F(BundledRecording, CrossFadesToAnotherPictureOnTheSmoothedClock) {
     EXPECT_LT(Distance(during, after), apart);
     EXPECT_GT(before[0], before[2]);  // orange first
     EXPECT_GT(after[2], after[0]);    // then blue
+}
+
+TEST_F(BundledRecording, TheSessionRunsOnTheTunablesItIsGiven) {
+    settings.seed = 11;
+    settings.tunables.holdSeconds = 2.0f;
+    settings.tunables.fadeSeconds = 1.0f;
+    settings.tunables.motionBlurLevel = 0;
+    const Recording r = Record(240, [](const RecordedFrame& f) {
+        if (f.index == 16)
+            std::fill(f.target, f.target + f.targetWidth * f.targetHeight * 4, uint8_t{255});
+    });
+    const auto [start, end] = FirstFade(r);
+    // 2 s of hold and 1 s of fade, 11.5 frames late at 60 fps.
+    EXPECT_NEAR(start, 132, 2);
+    EXPECT_NEAR(end, 192, 2);
+    // No trails: frame 17 does not see the whitened frame 16.
+    const Recording plain = Record(17);
+    EXPECT_EQ(r.targetMean[16], plain.targetMean[16]);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // presentation quad.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
 #include "tidepool/host.h"
@@ -98,6 +102,42 @@ TEST_F(LifecycleTest, StartCreatesAndClearsTwoTargetsInOrder) {
     EXPECT_EQ(device.LiveTextures(), 2);
     Stop();
     EXPECT_EQ(device.LiveTextures(), 0);
+}
+
+// Each start takes every kernel from the one path TIDEPOOL_SIMD names, when
+// the CPU runs it, and from the best path otherwise.
+TEST_F(LifecycleTest, StartChoosesEveryKernelFromOnePath) {
+    const char* saved = std::getenv("TIDEPOOL_SIMD");
+    const std::string restore = saved != nullptr ? saved : "";
+    const auto startWith = [this](const char* value) {
+        setenv("TIDEPOOL_SIMD", value, 1);
+        Stop();
+        FreshSaverState();
+        ASSERT_EQ(CreateWith(640, 480), 0);
+        ASSERT_EQ(callbacks.BeginSaver(), 1);
+    };
+    const auto expectKernelsOf = [](SimdPath path) {
+        EXPECT_EQ(gSaver.motion.nodeLoop, NodeLoopFor(path));
+        EXPECT_EQ(gSaver.compose.rows, &RowKernelsFor(path));
+        EXPECT_EQ(gSaver.textures.slots.blend, BlendKernelFor(path));
+    };
+    for (SimdPath path : kSimdPaths) {
+        SCOPED_TRACE(SimdPathName(path));
+        startWith(SimdPathName(path));
+        expectKernelsOf(SimdPathAvailable(path) ? path : BestSimdPath());
+    }
+    startWith("mmx");
+    expectKernelsOf(BestSimdPath());
+    // The scalar path really is the plain one, not a fallback to the best.
+    startWith("scalar");
+    EXPECT_EQ(gSaver.compose.rows, &ScalarRowKernels());
+    EXPECT_EQ(gSaver.textures.slots.blend, BlendBytesScalar);
+
+    if (saved != nullptr) {
+        setenv("TIDEPOOL_SIMD", restore.c_str(), 1);
+    } else {
+        unsetenv("TIDEPOOL_SIMD");
+    }
 }
 
 TEST_F(LifecycleTest, TargetSizeFollowsQualityLevel) {
@@ -244,6 +284,27 @@ TEST_F(LifecycleTest, PresentedTargetAlternatesWithFrameParity) {
     for (int i = 0; i < 2; ++i) {
         for (uint32_t pixel : device.TextureById(first + i)->pixels) ASSERT_EQ(pixel, 0u);
     }
+}
+
+TEST_F(LifecycleTest, FramesWithAPictureGiveTheCallerItsFloatModeBack) {
+    // A picture on show, so that frames build the grid inside the bracket.
+    std::vector<uint32_t> picture(256 * 256, 0xFF336699u);
+    TextureSlots& slots = gSaver.textures.slots;
+    slots.pixels[0] = reinterpret_cast<uint8_t*>(picture.data());
+    slots.width[0] = slots.height[0] = 256;
+    CreateWith(640, 480);
+    ASSERT_EQ(callbacks.BeginSaver(), 1);
+    // From rounding upward the mode is changed and put back; from the warp
+    // mode's own rounding nothing needs restoring.
+    for (int rounding : {FE_UPWARD, FE_TONEAREST, FE_DOWNWARD}) {
+        ASSERT_EQ(std::fesetround(rounding), 0);
+        callbacks.RenderSaver();
+        EXPECT_EQ(std::fegetround(), rounding);
+    }
+    std::fesetround(FE_TONEAREST);
+    Stop();
+    slots.pixels[0] = nullptr;  // borrowed, not the module's to free
+    slots.width[0] = slots.height[0] = 0;
 }
 
 TEST_F(LifecycleTest, RestartAfterStopGetsFreshTargetsAndKeepsTheCounter) {
