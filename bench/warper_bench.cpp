@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_texture.h"
 #include "warper/compose.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,24 +20,6 @@
 
 namespace tp {
 namespace {
-
-// Just enough of a lockable texture for ComposeFrame.
-class BenchTexture final : public Texture, public Surface {
-  public:
-    BenchTexture(int32_t width, int32_t height)
-        : pixels(static_cast<size_t>(width) * height, 0x80808080u) {}
-    DeviceResult GetSurfaceLevel(uint32_t, Surface** surface) override {
-        *surface = this;
-        return kDeviceOk;
-    }
-    DeviceResult LockRect(LockedRect* locked, uint32_t) override {
-        locked->bits = pixels.data();
-        return kDeviceOk;
-    }
-    DeviceResult UnlockRect() override { return kDeviceOk; }
-    uint32_t Release() override { return 1; }
-    std::vector<uint32_t> pixels;
-};
 
 constexpr float kPeriod = kImagePeriod;
 
