@@ -269,13 +269,13 @@ int HackMain(const Options& options) {
         GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
         code = RunHost(saver.get(), &view, [&]() {
             if (device.drawn && device.drawnTexture != nullptr) {
-                const CpuTexture* shown = device.drawnTexture;
+                const MemoryTexture* shown = device.drawnTexture;
                 if (!upload.Prepare(static_cast<int>(shown->width), static_cast<int>(shown->height),
                                     useShm, &error)) {
                     std::fprintf(stderr, "tidepool: %s\n", error.c_str());
                     return false;
                 }
-                upload.Upload(shown->bytes.data());
+                upload.Upload(shown->bytes());
                 upload.Composite(destination, device.drawnQuad, view.width, view.height);
             }
             if (textGc != nullptr) {
