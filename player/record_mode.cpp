@@ -324,6 +324,7 @@ int RecordMain(const Options& options) {
     settings.width = options.width;
     settings.height = options.height;
     settings.moduleDir = moduleDir.path();
+    settings.tunables = options.tunables;
 
     const bool progress = isatty(STDERR_FILENO) == 1;
     const auto startedAt = std::chrono::steady_clock::now();
