@@ -42,6 +42,9 @@ void VirtualSeed(uint32_t seed) {
 int VirtualDraw() {
     return LcgDraw(&gVirtualRandom);
 }
+int VirtualPeek() {
+    return LcgPeek(&gVirtualRandom);
+}
 int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
@@ -64,8 +67,8 @@ uint32_t RecordTick(long k, double fps) {
 bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error) {
     PlatformSwap swap;
     const Platform native = NativePlatform();
-    gPlatform = Platform{VirtualTick,      VirtualSeed,     VirtualDraw,     VirtualSeconds,
-                         native.findFirst, native.findNext, native.findClose};
+    gPlatform = Platform{VirtualTick,    VirtualSeed,      VirtualDraw,     VirtualPeek,
+                         VirtualSeconds, native.findFirst, native.findNext, native.findClose};
     gVirtualTick = 0;
     gVirtualSeconds = settings.seed;
     gVirtualRandom = LcgRandom{};

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "shell/state.h"
+#include "textures/decode_ahead.h"
 #include "tidepool/host.h"
 
 namespace tp {
@@ -20,6 +21,7 @@ void SaverLoad() {
 }
 
 void SaverUnload() {
+    StopDecodeAhead();
     FreeSlots();
     std::free(gSaver.shell.addonDirectory);
     gSaver.shell.addonDirectory = nullptr;
@@ -54,6 +56,7 @@ int32_t SaverCreate(const void* record) {
 
 int32_t SaverBegin() {
     ShellState& shell = gSaver.shell;
+    StopDecodeAhead();  // a run's worker never outlives it
     if (shell.device == nullptr) return 0;
 
     gPlatform.seedRandom(gPlatform.tickMs());
@@ -78,6 +81,7 @@ int32_t SaverBegin() {
     RecordStartTick();
     DrawBehaviourSeeds();
     shell.running = true;
+    StartDecodeAhead();  // after the last of the start's draws: the next one is a pick
     return 1;
 }
 
@@ -98,6 +102,7 @@ int32_t SaverRender() {
 }
 
 void SaverStop() {
+    StopDecodeAhead();
     ReleaseRenderTargets();
     gSaver.shell.running = false;
 }

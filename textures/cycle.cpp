@@ -4,6 +4,7 @@
 
 #include "shell/state.h"
 #include "textures/catalogue.h"
+#include "textures/decode_ahead.h"
 #include "textures/slots.h"
 
 namespace tp {
@@ -18,7 +19,7 @@ void AdvanceImageCycle() {
         cycle.initialImagePending = 0;
         cycle.crossFadeActive = 0;
         cycle.lastChangeTime = t;
-        if (const char* path = PickRandomImage()) LoadSlot(path, 0);
+        if (const char* path = PickRandomImage()) LoadPickedImage(path, 0);
     }
 
     const float age = t - cycle.lastChangeTime;
@@ -27,7 +28,7 @@ void AdvanceImageCycle() {
         if (cycle.crossFadeActive == 0) {
             cycle.crossFadeActive = 1;
             SwapSlots(0, 2);  // the image on show becomes the outgoing one
-            LoadSlot(PickRandomImage(), 1);
+            LoadPickedImage(PickRandomImage(), 1);
         }
         const float x = (age - hold) / fade;
         BlendSlots(2, 1, 0, x);

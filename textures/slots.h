@@ -1,12 +1,16 @@
 // Decoded 256 x 256 images in four slots, and the image catalogue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tp {
 
+class Texture;
+
 inline constexpr int kSlotCount = 4;
 inline constexpr int kSlotSize = 256;
+inline constexpr size_t kSlotBytes = size_t{kSlotSize} * kSlotSize * 4;
 
 struct ImagePathNode {
     char* path;           // full path, owned, exact length
@@ -25,6 +29,12 @@ struct TextureSlots {
 };
 
 void LoadSlot(const char* path, int slot);
+// What LoadSlot leaves, for an image decoded elsewhere: its 256 x 256 pixels,
+// or zeros when `image` is null.
+void PlaceSlotImage(const uint8_t* image, int slot);
+// A decoded texture's level 0, 256 x 256 pixels copied to dst; false when it
+// cannot be had.
+bool CopyDecodedImage(Texture* texture, uint8_t* dst);
 void SwapSlots(int a, int b);
 void BlendSlots(int first, int second, int target, float fraction);
 void FreeSlots();  // library unload: the slot buffers, then the catalogue
