@@ -7,28 +7,23 @@
 #include "motion/vector_math.h"
 #include "motion/warp_grid.h"
 #include "platform/platform.h"
-#include "shell/state.h"
 
 namespace {
 
 // Defaults, 256 x 256 targets, seeds from a fixed generator state and an
-// animation time of a few minutes into a run.
-void PrepareDefaults() {
-    tp::SaverLoad();
-    tp::gSaver.targets.targetWidth = 256;
-    tp::gSaver.targets.targetHeight = 256;
-    tp::gPlatform.seedRandom(12345);
-    tp::DrawBehaviourSeeds();
-    tp::gSaver.motion.clock.animationTime = 137.25f;
-}
-
+// animation time of a few minutes into a run; one frame's bracket per pass.
 void BuildGrid(benchmark::State& state, tp::MathsPath path) {
-    PrepareDefaults();
+    static tp::MotionState motion;
+    tp::Tunables tunables;
+    tp::gPlatform.seedRandom(12345);
+    tp::DrawBehaviourSeeds(motion.seeds, tunables.rotationRate);
+    motion.clock.animationTime = 137.25f;
     for (auto _ : state) {
-        tp::BuildWarpGrid(path);
-        if (tp::gSaver.motion.floatMode.changed)
-            tp::LeaveWarpFloatMode(tp::gSaver.motion.floatMode);
-        benchmark::DoNotOptimize(tp::gSaver.motion.grid);
+        tp::TakeCallerModeParams(motion, tunables);
+        const tp::FloatMode caller = tp::EnterWarpFloatMode();
+        tp::BuildWarpGrid(motion, tunables, 256, 256, path);
+        if (caller.changed) tp::LeaveWarpFloatMode(caller);
+        benchmark::DoNotOptimize(motion.grid);
     }
 }
 

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/state.h"
 #include "textures/blend.h"
+#include "textures/catalogue.h"
+#include "textures/slots.h"
 
 namespace {
 
@@ -81,13 +82,13 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
 
 void BM_LoadSlot(benchmark::State& state) {
     const std::string& path = PhotoJpeg();
-    tp::SaverLoad();
+    tp::TextureSlots slots;
     for (auto _ : state) {
-        tp::LoadSlot(path.c_str(), 0);
-        benchmark::DoNotOptimize(tp::gSaver.textures.slots.pixels[0][0]);
+        tp::LoadSlot(slots, nullptr, path.c_str(), 0);
+        benchmark::DoNotOptimize(slots.pixels[0][0]);
     }
     state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
-    tp::SaverUnload();
+    tp::FreeSlots(slots);
 }
 
 // The floor: read the file and decode it at 1/8 scale, nothing else.
@@ -121,30 +122,30 @@ void BM_FullDecodeResize(benchmark::State& state) {
 
 struct BlendFixture {
     BlendFixture() {
-        tp::SaverLoad();
-        tp::LoadSlot(nullptr, 1);
-        tp::LoadSlot(nullptr, 2);
+        tp::LoadSlot(slots, nullptr, nullptr, 1);
+        tp::LoadSlot(slots, nullptr, nullptr, 2);
         for (size_t i = 0; i < 256 * 256 * 4; ++i) {
-            tp::gSaver.textures.slots.pixels[1][i] = static_cast<uint8_t>(i * 7);
-            tp::gSaver.textures.slots.pixels[2][i] = static_cast<uint8_t>(i * 13 + 5);
+            slots.pixels[1][i] = static_cast<uint8_t>(i * 7);
+            slots.pixels[2][i] = static_cast<uint8_t>(i * 13 + 5);
         }
-        tp::BlendSlots(2, 1, 0, 0.37f);  // the target buffer, made once
+        tp::BlendSlots(slots, 2, 1, 0, 0.37f);  // the target buffer, made once
     }
-    ~BlendFixture() { tp::SaverUnload(); }
+    ~BlendFixture() { tp::FreeSlots(slots); }
+    tp::TextureSlots slots;
 };
 
 void BM_BlendSlots(benchmark::State& state) {
     BlendFixture fixture;
     for (auto _ : state) {
-        tp::BlendSlots(2, 1, 0, 0.37f);
-        benchmark::DoNotOptimize(tp::gSaver.textures.slots.pixels[0][0]);
+        tp::BlendSlots(fixture.slots, 2, 1, 0, 0.37f);
+        benchmark::DoNotOptimize(fixture.slots.pixels[0][0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 256 * 256 * 4);
 }
 
 void BM_BlendSlotsScalar(benchmark::State& state) {
     BlendFixture fixture;
-    const tp::TextureSlots& slots = tp::gSaver.textures.slots;
+    const tp::TextureSlots& slots = fixture.slots;
     const auto wFirst = static_cast<int32_t>((1.0f - 0.37f) * 255.0f);
     const auto wSecond = static_cast<int32_t>(0.37f * 255.0f);
     for (auto _ : state) {
@@ -165,12 +166,12 @@ void BM_ScanImageFolder(benchmark::State& state) {
             std::ofstream(folder / ("picture " + std::to_string(i) + exts[i % 3]));
         }
     }
-    tp::SaverLoad();
+    tp::TextureSlots slots;
     for (auto _ : state) {
-        tp::ScanImageFolder(folder.c_str());
-        if (tp::gSaver.textures.slots.count != 10000) state.SkipWithError("wrong count");
+        tp::ScanImageFolder(slots, folder.c_str());
+        if (slots.count != 10000) state.SkipWithError("wrong count");
     }
-    tp::SaverUnload();
+    tp::FreeSlots(slots);
 }
 
 }  // namespace

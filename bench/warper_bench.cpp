@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "shell/state.h"
+#include "warper/compose.h"
 
 namespace tp {
 namespace {
@@ -30,15 +30,16 @@ class BenchTexture final : public Texture, public Surface {
     std::vector<uint32_t> pixels;
 };
 
-constexpr float kPeriod = 536870912.0f;
+constexpr float kPeriod = kImagePeriod;
 
 // A smooth, slightly twisted field covering about half the image, like the
 // default zoom.
-void FillGrid(float w, float h) {
+void FillGrid(WarpGrid& grid, float w, float h) {
     for (int i = 0; i < kGridColumns; ++i) {
         for (int j = 0; j < kGridRows; ++j) {
-            const float x = static_cast<float>(i) / 34.0f, y = static_cast<float>(j) / 26.0f;
-            WarpNode& n = gSaver.motion.grid.node[i][j];
+            const float x = static_cast<float>(i) / kGridSpanColumns;
+            const float y = static_cast<float>(j) / kGridSpanRows;
+            WarpNode& n = grid.node[i][j];
             n.u = kPeriod * (0.25f + 0.55f * x + 0.05f * std::sin(6.0f * y));
             n.v = kPeriod * (0.25f + 0.55f * y + 0.05f * std::cos(5.0f * x));
             n.uDx = 0.55f * kPeriod / w;
@@ -65,20 +66,25 @@ void ComposeBench(benchmark::State& state, WarpPath path) {
     for (uint32_t& p : slot) p = static_cast<uint32_t>(rng());
     BenchTexture targets[2] = {{size, size}, {size, size}};
 
-    SaverLoad();
-    gSaver.textures.slots.pixels[0] = reinterpret_cast<uint8_t*>(slot.data());
-    gSaver.textures.slots.width[0] = gSaver.textures.slots.height[0] = 256;
-    gSaver.targets.texture[0] = &targets[0];
-    gSaver.targets.texture[1] = &targets[1];
-    gSaver.targets.targetWidth = gSaver.targets.targetHeight = size;
-    gSaver.tunables.bilinearSampling = bilinear ? 1 : 0;
-    gSaver.tunables.motionBlurLevel = blend ? 7 : 0;
-    gSaver.compose.path = path;
-    FillGrid(static_cast<float>(size), static_cast<float>(size));
+    TextureSlots slots;
+    slots.pixels[0] = reinterpret_cast<uint8_t*>(slot.data());
+    slots.width[0] = slots.height[0] = 256;
+    RenderTargets frameTargets;
+    frameTargets.texture[0] = &targets[0];
+    frameTargets.texture[1] = &targets[1];
+    frameTargets.targetWidth = frameTargets.targetHeight = size;
+    Tunables tunables;
+    tunables.bilinearSampling = bilinear ? 1 : 0;
+    tunables.motionBlurLevel = blend ? 7 : 0;
+    ComposeState compose;
+    compose.path = path;
+    static WarpGrid grid;
+    FillGrid(grid, static_cast<float>(size), static_cast<float>(size));
 
+    uint32_t frame = 0;
     for (auto _ : state) {
-        ++gSaver.shell.frameCounter;
-        ComposeFrame();
+        TakeFeedbackWeights(compose, tunables.motionBlurLevel);
+        ComposeFrame(compose, grid, slots, frameTargets, ++frame, tunables);
         benchmark::ClobberMemory();
     }
     const double pixels = static_cast<double>(size) * size;
@@ -86,9 +92,6 @@ void ComposeBench(benchmark::State& state, WarpPath path) {
         pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(bilinear ? (blend ? "bilinear+blend" : "bilinear+copy")
                             : (blend ? "nearest+blend" : "nearest+copy"));
-
-    gSaver.textures.slots.pixels[0] = nullptr;
-    gSaver.targets = RenderTargets{};
 }
 
 void BM_ComposeFrame(benchmark::State& state) {

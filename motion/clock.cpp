@@ -3,12 +3,11 @@
 
 #include "motion/single_math.h"
 #include "platform/platform.h"
-#include "shell/state.h"
 
 namespace tp {
 
-void RecordStartTick() {
-    gSaver.motion.clock.startTick = gPlatform.tickMs();
+void RecordStartTick(FrameClock& clock) {
+    clock.startTick = gPlatform.tickMs();
 }
 
 namespace {
@@ -30,14 +29,12 @@ float Scaled(int k, float scale) {
 
 }  // namespace
 
-void DrawBehaviourSeeds() {
-    BehaviourSeeds& seeds = gSaver.motion.seeds;
+void DrawBehaviourSeeds(BehaviourSeeds& seeds, float& rotationRate) {
     seeds.phaseA = Scaled(Draw().k, 6.28f);
     seeds.phaseB = Scaled(Draw().k, 6.28f);
     seeds.phaseC = Scaled(Draw().k, 6.28f);
     seeds.phaseD = Scaled(Draw().k, 6.28f);
-    // The flipped sign is kept in the tunable, so it carries into later runs.
-    if (Draw().odd) gSaver.tunables.rotationRate = -gSaver.tunables.rotationRate;
+    if (Draw().odd) rotationRate = -rotationRate;
     for (int i = 0; i < 4; ++i) {
         seeds.waveTimeRate[i] = 0.02f + Scaled(Draw().k, 0.015f);
         seeds.waveFreqX[i] = 0.23f + Scaled(Draw().k, 0.12f);
@@ -50,8 +47,7 @@ void DrawBehaviourSeeds() {
     }
 }
 
-float AdvanceClock() {
-    FrameClock& clock = gSaver.motion.clock;
+float AdvanceClock(FrameClock& clock) {
     // Unsigned difference: stays right across one wrap of the tick.
     const uint32_t elapsedMs = gPlatform.tickMs() - clock.startTick;
     const float elapsed = static_cast<float>(elapsedMs);
@@ -65,11 +61,10 @@ float AdvanceClock() {
     return frameDelta;
 }
 
-void AdvanceAnimationTime(float frameDelta) {
-    const Tunables& tunables = gSaver.tunables;
+void AdvanceAnimationTime(FrameClock& clock, const Tunables& tunables, float frameDelta) {
     const float speedFactor = (tunables.speedScale * 0.75f) *
                               PowF(8.0f, 1.0f - 0.1f * static_cast<float>(tunables.speedLevel));
-    gSaver.motion.clock.animationTime += frameDelta * speedFactor;
+    clock.animationTime += frameDelta * speedFactor;
 }
 
 }  // namespace tp

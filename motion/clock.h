@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/tunables.h"
+
 namespace tp {
 
 struct FrameClock {
@@ -20,9 +22,11 @@ struct BehaviourSeeds {
     float wavePhase[4] = {};     // |0 .. 6.278467|, either sign
 };
 
-void RecordStartTick();
-void DrawBehaviourSeeds();
-float AdvanceClock();  // returns frameDelta
-void AdvanceAnimationTime(float frameDelta);
+void RecordStartTick(FrameClock& clock);
+// Draws the seeds of one start. One of the draws may flip the sign of
+// rotationRate; the flip is kept there, so it carries into later runs.
+void DrawBehaviourSeeds(BehaviourSeeds& seeds, float& rotationRate);
+float AdvanceClock(FrameClock& clock);  // returns frameDelta
+void AdvanceAnimationTime(FrameClock& clock, const Tunables& tunables, float frameDelta);
 
 }  // namespace tp

@@ -1,7 +1,6 @@
 // The vector node loops and the choice between them.
 #include "motion/single_math.h"
 #include "motion/warp_fast_kernel.h"
-#include "shell/state.h"
 
 namespace tp {
 
@@ -13,11 +12,11 @@ void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const Node
 
 namespace {
 
-FrameTerms TakeFrameTerms() {
-    const float t = gSaver.motion.clock.animationTime;
-    const BehaviourSeeds& s = gSaver.motion.seeds;
-    const WarpFrameParams& p = gSaver.motion.params;
-    const float a = gSaver.tunables.waveAmplitude;
+FrameTerms TakeFrameTerms(const MotionState& motion, const Tunables& tunables) {
+    const float t = motion.clock.animationTime;
+    const BehaviourSeeds& s = motion.seeds;
+    const WarpFrameParams& p = motion.params;
+    const float a = tunables.waveAmplitude;
     FrameTerms f;
     f.phaseA = s.phaseA;
     f.phaseB = s.phaseB;
@@ -83,22 +82,22 @@ void FillBatch(WarpGrid* grid, NodeBatch* batch) {
 
 }  // namespace
 
-void EvaluateNodesBaseline(const ModeWeights& weights, WarpGrid* grid) {
+void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables) {
     NodeBatch batch;
-    FillBatch(grid, &batch);
-    vec::EvaluateNodes(TakeFrameTerms(), weights.w, batch);
+    FillBatch(&motion.grid, &batch);
+    vec::EvaluateNodes(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
 }
 
-void EvaluateNodesFast(const ModeWeights& weights, WarpGrid* grid) {
+void EvaluateNodesFast(MotionState& motion, const Tunables& tunables) {
 #if defined(TIDEPOOL_GRID_AVX2)
     if (__builtin_cpu_supports("avx2")) {
         NodeBatch batch;
-        FillBatch(grid, &batch);
-        EvaluateNodesAvx2(TakeFrameTerms(), weights.w, batch);
+        FillBatch(&motion.grid, &batch);
+        EvaluateNodesAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
         return;
     }
 #endif
-    EvaluateNodesBaseline(weights, grid);
+    EvaluateNodesBaseline(motion, tunables);
 }
 
 }  // namespace tp

@@ -6,13 +6,10 @@
 
 #include "motion/single_math.h"
 #include "motion/warp_nodes.h"
-#include "shell/state.h"
 
 namespace tp {
 
 namespace {
-
-constexpr float kImageUnits = 536870912.0f;  // 2^29 per image width or height
 
 // Everything of WarpFrameParams but the three values taken before the
 // float mode is entered.
@@ -33,10 +30,9 @@ void ComputeRemainingParams(float t, const BehaviourSeeds& s, WarpFrameParams* p
     p->pivotAngleB = 0.61f * CosF(0.123f * (t + s.phaseD)) + 0.43f * CosF(0.1009f * (t + s.phaseA));
 }
 
-Point2 MapWave(float x, float y) {
-    const BehaviourSeeds& s = gSaver.motion.seeds;
-    const WarpFrameParams& p = gSaver.motion.params;
-    const float a = gSaver.tunables.waveAmplitude;
+Point2 MapWave(const MotionState& motion, float a, float x, float y) {
+    const BehaviourSeeds& s = motion.seeds;
+    const WarpFrameParams& p = motion.params;
     const float* r = s.waveTimeRate;
     const float* fx = s.waveFreqX;
     const float* fy = s.waveFreqY;
@@ -55,8 +51,7 @@ Point2 MapWave(float x, float y) {
             turnedY + 2.0f * CosF(0.0138f * p.waveTime)};
 }
 
-Point2 MapSwirl(float x, float y, float t) {
-    const BehaviourSeeds& s = gSaver.motion.seeds;
+Point2 MapSwirl(const BehaviourSeeds& s, float x, float y, float t) {
     const float r = SqrtF(x * x + y * y);
     const float theta = Atan2F(x, y);  // x first: the mode exchanges the axes
     const float r1 = r * (1.0f + 0.3f * SinF(0.53f * t + theta + s.phaseB));
@@ -64,8 +59,7 @@ Point2 MapSwirl(float x, float y, float t) {
     return {1.7f * r1 * CosF(theta1), 1.7f * r1 * SinF(theta1)};
 }
 
-Point2 MapFineSwirl(float x, float y, float t) {
-    const BehaviourSeeds& s = gSaver.motion.seeds;
+Point2 MapFineSwirl(const BehaviourSeeds& s, float x, float y, float t) {
     const float r = SqrtF(x * x + y * y);
     const float theta = Atan2F(x, y);
     const float r1 = r * (1.0f + 0.3f * SinF(1.59f * t + 20.4f * theta + s.phaseC));
@@ -73,8 +67,7 @@ Point2 MapFineSwirl(float x, float y, float t) {
     return {r1 * CosF(theta1), r1 * SinF(theta1)};
 }
 
-Point2 MapPivotSpin(float x, float y) {
-    const WarpFrameParams& p = gSaver.motion.params;
+Point2 MapPivotSpin(const WarpFrameParams& p, float x, float y) {
     const float px = p.pivotA.x;
     const float py = p.pivotA.y;
     const float ax = 1.6f * x - px;
@@ -83,8 +76,7 @@ Point2 MapPivotSpin(float x, float y) {
             ax * SinF(p.pivotAngleA) + ay * CosF(p.pivotAngleA) + py};
 }
 
-Point2 MapPivotZoom(float x, float y) {
-    const WarpFrameParams& p = gSaver.motion.params;
+Point2 MapPivotZoom(const WarpFrameParams& p, float x, float y) {
     const float px = p.pivotA.x;
     const float py = p.pivotA.y;
     const float qx = p.pivotB.x;
@@ -97,9 +89,8 @@ Point2 MapPivotZoom(float x, float y) {
             bx * SinF(p.pivotAngleB) + by * CosF(p.pivotAngleB) + py};
 }
 
-Point2 MapRipple(float x, float y, float t) {
-    const BehaviourSeeds& s = gSaver.motion.seeds;
-    const float* f = gSaver.motion.params.rippleFreq;
+Point2 MapRipple(const BehaviourSeeds& s, const WarpFrameParams& p, float x, float y, float t) {
+    const float* f = p.rippleFreq;
     const float sx = 1.4f * x;
     const float sy = 1.4f * y;
     const float mx =
@@ -111,9 +102,8 @@ Point2 MapRipple(float x, float y, float t) {
     return {1.25f * mx, 1.25f * my};
 }
 
-Point2 MapRadial(float x, float y, float t) {
-    const BehaviourSeeds& s = gSaver.motion.seeds;
-    const Point2 q = gSaver.motion.params.pivotB;
+Point2 MapRadial(const BehaviourSeeds& s, const WarpFrameParams& p, float x, float y, float t) {
+    const Point2 q = p.pivotB;
     // The centre is pivotB with its components exchanged.
     const float ex = 1.4f * x - q.y;
     const float ey = 1.4f * y - q.x;
@@ -124,14 +114,13 @@ Point2 MapRadial(float x, float y, float t) {
 }
 
 // u and v into image units: ((u * s) + 0.5) * 2^29.
-void ScaleNodes(WarpGrid* grid) {
-    const Tunables& tunables = gSaver.tunables;
+void ScaleNodes(const Tunables& tunables, WarpGrid* grid) {
     const float scale = (1.0f / (tunables.warpScale * 1.8f)) *
                         PowF(4.0f, 1.0f - 0.1f * static_cast<float>(tunables.zoomLevel));
     for (auto& column : grid->node) {
         for (WarpNode& node : column) {
-            node.u = (node.u * scale + 0.5f) * kImageUnits;
-            node.v = (node.v * scale + 0.5f) * kImageUnits;
+            node.u = (node.u * scale + 0.5f) * kImagePeriod;
+            node.v = (node.v * scale + 0.5f) * kImagePeriod;
         }
     }
 }
@@ -139,9 +128,9 @@ void ScaleNodes(WarpGrid* grid) {
 // Finite differences towards the probes, 0.05 of the target away. The pass
 // along columns reads the uDx and vDx that the pass along rows left in the
 // probe rows.
-void DeriveNodes(WarpGrid* grid) {
-    const float dx = static_cast<float>(gSaver.targets.targetWidth) * 0.05f;
-    const float dy = static_cast<float>(gSaver.targets.targetHeight) * 0.05f;
+void DeriveNodes(int32_t targetWidth, int32_t targetHeight, WarpGrid* grid) {
+    const float dx = static_cast<float>(targetWidth) * 0.05f;
+    const float dy = static_cast<float>(targetHeight) * 0.05f;
     for (int j = 0; j < kGridRows; ++j) {
         for (int i = 0; i < kGridColumns; i += 2) {
             WarpNode& n = grid->node[i][j];
@@ -168,42 +157,50 @@ Point2 NodePosition(int column, int row) {
     const float xProbe = (column & 1) != 0 ? 0.05f : 0.0f;
     const float yProbe = (row & 1) != 0 ? 0.05f : 0.0f;
     // 1.333 rather than 4/3 sets the 4:3 aspect.
-    const float x = 1.333f * (static_cast<float>(column & ~1) / 34.0f - 0.5f + xProbe);
-    const float y = -(static_cast<float>(row & ~1) / 26.0f - 0.5f + yProbe);
+    const float x =
+        1.333f *
+        (static_cast<float>(column & ~1) / static_cast<float>(kGridSpanColumns) - 0.5f + xProbe);
+    const float y =
+        -(static_cast<float>(row & ~1) / static_cast<float>(kGridSpanRows) - 0.5f + yProbe);
     return {x, y};
 }
 
-Point2 MapPoint(MotionMode mode, float x, float y) {
-    const float t = gSaver.motion.clock.animationTime;
+Point2 MapPoint(const MotionState& motion, const Tunables& tunables, MotionMode mode, float x,
+                float y) {
+    const float t = motion.clock.animationTime;
+    const BehaviourSeeds& s = motion.seeds;
+    const WarpFrameParams& p = motion.params;
     switch (mode) {
         case Wave:
-            return MapWave(x, y);
+            return MapWave(motion, tunables.waveAmplitude, x, y);
         case Swirl:
-            return MapSwirl(x, y, t);
+            return MapSwirl(s, x, y, t);
         case FineSwirl:
-            return MapFineSwirl(x, y, t);
+            return MapFineSwirl(s, x, y, t);
         case PivotSpin:
-            return MapPivotSpin(x, y);
+            return MapPivotSpin(p, x, y);
         case PivotZoom:
-            return MapPivotZoom(x, y);
+            return MapPivotZoom(p, x, y);
         case Ripple:
-            return MapRipple(x, y, t);
+            return MapRipple(s, p, x, y, t);
         case Radial:
-            return MapRadial(x, y, t);
+            return MapRadial(s, p, x, y, t);
         case kModeCount:
             break;
     }
     return {0.0f, 0.0f};
 }
 
-void EvaluateNodesPlain(const ModeWeights& weights, WarpGrid* grid) {
+void EvaluateNodesPlain(MotionState& motion, const Tunables& tunables) {
+    const ModeWeights& weights = motion.weights;
+    WarpGrid* grid = &motion.grid;
     for (int i = 0; i < kGridColumns; ++i) {
         for (int j = 0; j < kGridRows; ++j) {
             const Point2 at = NodePosition(i, j);
             float u = 0.0f;
             float v = 0.0f;
             for (int k = 0; k < kModeCount; ++k) {
-                const Point2 m = MapPoint(static_cast<MotionMode>(k), at.x, at.y);
+                const Point2 m = MapPoint(motion, tunables, static_cast<MotionMode>(k), at.x, at.y);
                 u = u + m.x * weights.w[k];
                 v = v + m.y * weights.w[k];
             }
@@ -213,33 +210,32 @@ void EvaluateNodesPlain(const ModeWeights& weights, WarpGrid* grid) {
     }
 }
 
-void BuildWarpGrid(MathsPath path) {
-    MotionState& motion = gSaver.motion;
+void TakeCallerModeParams(MotionState& motion, const Tunables& tunables) {
     const float t = motion.clock.animationTime;
     WarpFrameParams& p = motion.params;
-
-    // These three are taken in the float mode of the caller.
     p.waveTime = 22.5f * t;
     p.waveDivisor = 0.45f + 0.1f * SinF(0.01f * p.waveTime);
-    p.spinAngle = t * gSaver.tunables.rotationRate * 6.28f;
+    p.spinAngle = t * tunables.rotationRate * 6.28f;
+}
 
+void BuildWarpGrid(MotionState& motion, const Tunables& tunables, int32_t targetWidth,
+                   int32_t targetHeight, MathsPath path) {
     std::memset(&motion.grid, 0, sizeof motion.grid);
-    motion.floatMode = EnterWarpFloatMode();
-    motion.weights = ComputeModeWeights();
-    ComputeRemainingParams(t, motion.seeds, &p);
+    motion.weights = ComputeModeWeights(motion.seeds, motion.clock.animationTime, tunables);
+    ComputeRemainingParams(motion.clock.animationTime, motion.seeds, &motion.params);
     switch (path) {
         case MathsPath::Fast:
-            EvaluateNodesFast(motion.weights, &motion.grid);
+            EvaluateNodesFast(motion, tunables);
             break;
         case MathsPath::Baseline:
-            EvaluateNodesBaseline(motion.weights, &motion.grid);
+            EvaluateNodesBaseline(motion, tunables);
             break;
         case MathsPath::Plain:
-            EvaluateNodesPlain(motion.weights, &motion.grid);
+            EvaluateNodesPlain(motion, tunables);
             break;
     }
-    ScaleNodes(&motion.grid);
-    DeriveNodes(&motion.grid);
+    ScaleNodes(tunables, &motion.grid);
+    DeriveNodes(targetWidth, targetHeight, &motion.grid);
 }
 
 }  // namespace tp

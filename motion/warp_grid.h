@@ -1,13 +1,23 @@
-// The per-frame warp field: 36 x 28 nodes of fixed-point image coordinates
-// (2^29 units per image period) with their derivatives.
+// The per-frame warp field: a grid of nodes in fixed-point image coordinates
+// with their derivatives.
 #pragma once
 
 #include <cstdint>
+
+#include "common/tunables.h"
+#include "motion/clock.h"
 
 namespace tp {
 
 inline constexpr int kGridColumns = 36;
 inline constexpr int kGridRows = 28;
+// Corners are the even columns and rows; the probe after the last corner
+// lies beyond the target, so the corners span this many grid steps.
+inline constexpr int kGridSpanColumns = kGridColumns - 2;
+inline constexpr int kGridSpanRows = kGridRows - 2;
+
+// Fixed-point units of one image width or height (2^29).
+inline constexpr float kImagePeriod = 536870912.0f;
 
 struct WarpNode {
     float u;      // horizontal image coordinate
@@ -73,7 +83,8 @@ void LeaveWarpFloatMode(const FloatMode& previous);
 // The mode in force now; changed is false.
 FloatMode CurrentFloatMode();
 
-ModeWeights ComputeModeWeights();
+ModeWeights ComputeModeWeights(const BehaviourSeeds& seeds, float animationTime,
+                               const Tunables& tunables);
 
 // How the node loop evaluates its elementary functions. Plain calls the
 // single-precision wrappers once per term in the formulas' own order. The
@@ -84,15 +95,28 @@ ModeWeights ComputeModeWeights();
 // function.
 enum class MathsPath { Fast, Baseline, Plain };
 
-// Rebuilds gSaver.motion.grid, params and weights. Leaves the single-precision
-// float mode in force and its predecessor in gSaver.motion.floatMode; the frame
-// composition restores it.
-void BuildWarpGrid(MathsPath path = MathsPath::Fast);
+// The motion subsystem's record.
+struct MotionState {
+    FrameClock clock;          // smoothed clock and animation time
+    BehaviourSeeds seeds;      // redrawn at every start
+    WarpFrameParams params{};  // per-frame scalars of the mode formulas
+    ModeWeights weights{};     // this frame's mode weights
+    WarpGrid grid{};           // the warp field, rebuilt each frame that has an image
+};
+
+// The three per-frame scalars that are taken in the caller's float mode,
+// before EnterWarpFloatMode.
+void TakeCallerModeParams(MotionState& motion, const Tunables& tunables);
+// Rebuilds the grid, the other params and the weights for a target of the
+// given size. Runs inside the warp float mode, after TakeCallerModeParams.
+void BuildWarpGrid(MotionState& motion, const Tunables& tunables, int32_t targetWidth,
+                   int32_t targetHeight, MathsPath path = MathsPath::Fast);
 
 // Where node (i, j) samples the warp space: x spans +-0.6665, y +0.5 (top) to
 // -0.5 (bottom); odd columns and rows are the probes 0.05 beyond their corner.
 Point2 NodePosition(int column, int row);
 // The point that one mode maps (x, y) to, with this frame's params (Plain path).
-Point2 MapPoint(MotionMode mode, float x, float y);
+Point2 MapPoint(const MotionState& motion, const Tunables& tunables, MotionMode mode, float x,
+                float y);
 
 }  // namespace tp

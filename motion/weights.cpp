@@ -1,7 +1,6 @@
 // The seven mode weights: slow oscillators, normalised, sharpened, floored.
 #include "motion/single_math.h"
 #include "motion/warp_grid.h"
-#include "shell/state.h"
 
 namespace tp {
 
@@ -37,10 +36,10 @@ void Normalise(ModeWeights* weights) {
 
 }  // namespace
 
-ModeWeights ComputeModeWeights() {
-    const BehaviourSeeds& seeds = gSaver.motion.seeds;
+ModeWeights ComputeModeWeights(const BehaviourSeeds& seeds, float animationTime,
+                               const Tunables& tunables) {
     const float phases[4] = {seeds.phaseA, seeds.phaseB, seeds.phaseC, seeds.phaseD};
-    const float cycleTime = gSaver.motion.clock.animationTime * gSaver.tunables.modeCycleRate;
+    const float cycleTime = animationTime * tunables.modeCycleRate;
 
     ModeWeights weights;
     for (int k = 0; k < kModeCount; ++k) {
@@ -49,7 +48,7 @@ ModeWeights ComputeModeWeights() {
         weights.w[k] = PowF(o.offset + o.amplitude * wave, o.exponent);
     }
     Normalise(&weights);
-    for (float& w : weights.w) w = PowF(w, gSaver.tunables.weightExponent);
+    for (float& w : weights.w) w = PowF(w, tunables.weightExponent);
     weights.w[Wave] += 0.2f;
     Normalise(&weights);
     return weights;

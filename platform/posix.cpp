@@ -139,6 +139,9 @@ void Describe(const struct stat& info, FileIdentity* identity) {
     identity->changedNsec = info.st_ctim.tv_nsec;
 }
 
+constexpr Platform kPosixPlatform = {PosixTick,    PosixSeed,      PosixDraw,     PosixPeek,
+                                     PosixSeconds, PosixFindFirst, PosixFindNext, PosixFindClose};
+
 }  // namespace
 
 void NoteOpenTime(FileIdentity* identity) {
@@ -170,12 +173,10 @@ bool StillSameFile(const char* path, const FileIdentity& then) {
 }
 
 // Constant-initialised, so it is in force before any static constructor runs.
-Platform gPlatform = {PosixTick,    PosixSeed,      PosixDraw,     PosixPeek,
-                      PosixSeconds, PosixFindFirst, PosixFindNext, PosixFindClose};
+Platform gPlatform = kPosixPlatform;
 
 Platform NativePlatform() {
-    return Platform{PosixTick,    PosixSeed,      PosixDraw,     PosixPeek,
-                    PosixSeconds, PosixFindFirst, PosixFindNext, PosixFindClose};
+    return kPosixPlatform;
 }
 
 }  // namespace tp

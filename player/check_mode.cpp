@@ -12,6 +12,7 @@
 
 #include "player/memory_device.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "shell/device/decoder_gdk.h"
 #include "shell/device/device.h"
 #include "shell/state.h"
@@ -96,7 +97,8 @@ FileSniff SniffFile(const std::string& path) {
 int RunCheck(const std::string& folder, std::FILE* out) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(out, "%s: no such folder; the module would show black\n", folder.c_str());
+        std::fprintf(out, "%s: no such folder; the module would show black\n",
+                     QuoteName(folder).c_str());
         return 1;
     }
     // Scan the way the module does, through its own directory, so that its
@@ -109,24 +111,26 @@ int RunCheck(const std::string& folder, std::FILE* out) {
     }
     SaverLoad();
     if (!FormImageFolder(dir.path().c_str(), gSaver.textures.imageFolder)) {
-        std::fprintf(out, "%s: the path is too long for the module\n", folder.c_str());
+        std::fprintf(out, "%s: the path is too long for the module\n", QuoteName(folder).c_str());
         SaverUnload();
         return 1;
     }
-    ScanImageFolder(gSaver.textures.imageFolder);
+    ScanImageFolder(gSaver.textures.slots, gSaver.textures.imageFolder);
 
     const std::string prefix = std::string(gSaver.textures.imageFolder);
     const std::string shown =
         folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     MemoryDevice device;
     int listed = 0, decoded = 0;
-    std::fprintf(out, "%s: %d file%s, in the order the module lists them\n", folder.c_str(),
-                 gSaver.textures.slots.count, gSaver.textures.slots.count == 1 ? "" : "s");
+    std::fprintf(out, "%s: %d file%s, in the order the module lists them\n",
+                 QuoteName(folder).c_str(), gSaver.textures.slots.count,
+                 gSaver.textures.slots.count == 1 ? "" : "s");
     for (const ImagePathNode* node = gSaver.textures.slots.head; node != nullptr;
          node = node->next) {
         ++listed;
         std::string name = node->path;
         if (name.compare(0, prefix.size(), prefix) == 0) name = shown + name.substr(prefix.size());
+        name = QuoteName(name);
         const FileSniff sniff = SniffFile(node->path);
 
         Texture* texture = nullptr;

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <string>
 
+#include "player/frame_rate.h"
 #include "player/memory_device.h"
 #include "player/module_host.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/signals.h"
 
 namespace tp::player {
@@ -215,7 +217,8 @@ int HackMain(const Options& options) {
     DisplayCloser closer{XOpenDisplay(nullptr)};
     Display* display = closer.display;
     if (display == nullptr) {
-        std::fprintf(stderr, "tidepool: cannot open the display %s\n", XDisplayName(nullptr));
+        std::fprintf(stderr, "tidepool: cannot open the display %s\n",
+                     QuoteName(XDisplayName(nullptr)).c_str());
         return 1;
     }
     XSetErrorHandler(OnXError);
@@ -256,6 +259,8 @@ int HackMain(const Options& options) {
                       moduleDir.path()};
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
+        FrameRateMeter meter;
+        GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
         code = RunHost(&module, &view, [&]() {
             if (device.drawn && device.drawnTexture != nullptr) {
                 const CpuTexture* shown = device.drawnTexture;
@@ -266,6 +271,19 @@ int HackMain(const Options& options) {
                 }
                 upload.Upload(shown->bytes.data());
                 upload.Composite(destination, device.drawnQuad, view.width, view.height);
+            }
+            if (textGc != nullptr) {
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                meter.Frame(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                            static_cast<uint64_t>(now.tv_nsec / 1000000));
+                DrawCornerText(meter.text(), [&](int x, int y, int w, int h, bool white) {
+                    XSetForeground(display, textGc,
+                                   white ? WhitePixel(display, DefaultScreen(display))
+                                         : BlackPixel(display, DefaultScreen(display)));
+                    XFillRectangle(display, window, textGc, x, y, static_cast<unsigned>(w),
+                                   static_cast<unsigned>(h));
+                });
             }
             device.drawn = false;
             // The server reads the shared image before the next frame writes it.
@@ -283,6 +301,7 @@ int HackMain(const Options& options) {
             return !QuitRequested();
         });
         if (gXError == 0) XRenderFreePicture(display, destination);
+        if (textGc != nullptr && gXError == 0) XFreeGC(display, textGc);
     }
     UnloadModule(&module);
     return code;

@@ -19,9 +19,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tidepool: %s\n%s", error.c_str(), UsageText());
         return 2;
     }
+    // SDL and Xlib both read it, so -display reaches either mode.
+    if (!options.display.empty()) setenv("DISPLAY", options.display.c_str(), 1);
     switch (options.mode) {
         case Mode::Help:
             std::fputs(UsageText(), stdout);
+            return 0;
+        case Mode::Version:
+            std::puts("tidepool " TIDEPOOL_VERSION);
             return 0;
         case Mode::Check:
             return RunCheck(options.checkFolder, stdout);

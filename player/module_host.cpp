@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "player/private_dir.h"
+#include "player/quote.h"
 
 namespace tp::player {
 namespace {
@@ -23,7 +24,7 @@ bool LoadModule(const std::string& path, LoadedModule* module, std::string* erro
     module->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->handle == nullptr) {
         const char* why = dlerror();
-        *error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+        *error = "cannot load " + QuoteName(path) + ": " + (why != nullptr ? why : "unknown error");
         return false;
     }
     void* h = module->handle;

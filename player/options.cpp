@@ -1,13 +1,16 @@
-// Long options with one or two dashes, as XScreenSaver passes them
-// ("-root", "-window-id 0x1a00004"), which getopt_long_only accepts as they stand.
+// Long options with one or two dashes, as XScreenSaver's programs: lines
+// write them ("-root", "-window-id 0x1a00004", "-delay 20000 -fps"). Our own
+// small reader rather than getopt_long_only, which takes any unique prefix
+// ("-window" would become --window-id) and cannot give "-fps" a value only
+// when a number follows.
 #include "player/options.h"
-
-#include <getopt.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "player/quote.h"
 
 namespace tp::player {
 namespace {
@@ -26,27 +29,110 @@ enum OptionId {
     kVideo,
     kCheck,
     kHelp,
+    kVersion,
+    kDisplay,
+    kIgnored,  // standard hack options that change nothing here
 };
 
-const option kLongOptions[] = {
-    {"fullscreen", no_argument, nullptr, kFullscreen},
-    {"root", no_argument, nullptr, kRoot},
-    {"window-id", required_argument, nullptr, kWindowId},
-    {"record", required_argument, nullptr, kRecord},
-    {"frames", required_argument, nullptr, kFrames},
-    {"fps", required_argument, nullptr, kFps},
-    {"seed", required_argument, nullptr, kSeed},
-    {"images", required_argument, nullptr, kImages},
-    {"size", required_argument, nullptr, kSize},
-    {"dump-targets", no_argument, nullptr, kDumpTargets},
-    {"video", required_argument, nullptr, kVideo},
-    {"check", required_argument, nullptr, kCheck},
-    {"help", no_argument, nullptr, kHelp},
-    {nullptr, 0, nullptr, 0},
+enum class Takes { Nothing, Value, NumberIfNext };
+
+struct OptionSpec {
+    const char* name;
+    Takes takes;
+    int id;
 };
+
+const OptionSpec kOptionSpecs[] = {
+    {"fullscreen", Takes::Nothing, kFullscreen},
+    {"root", Takes::Nothing, kRoot},
+    {"window-id", Takes::Value, kWindowId},
+    {"record", Takes::Value, kRecord},
+    {"frames", Takes::Value, kFrames},
+    // A number after it is the record rate; alone it shows the frame rate.
+    {"fps", Takes::NumberIfNext, kFps},
+    {"seed", Takes::Value, kSeed},
+    {"images", Takes::Value, kImages},
+    {"size", Takes::Value, kSize},
+    {"dump-targets", Takes::Nothing, kDumpTargets},
+    {"video", Takes::Value, kVideo},
+    {"check", Takes::Value, kCheck},
+    {"help", Takes::Nothing, kHelp},
+    {"version", Takes::Nothing, kVersion},
+    {"display", Takes::Value, kDisplay},
+    // Accepted so that a line copied from another hack runs; ignored.
+    {"window", Takes::Nothing, kIgnored},
+    {"mono", Takes::Nothing, kIgnored},
+    {"install", Takes::Nothing, kIgnored},
+    {"noinstall", Takes::Nothing, kIgnored},
+    {"pair", Takes::Nothing, kIgnored},
+    {"visual", Takes::Value, kIgnored},
+    {"delay", Takes::Value, kIgnored},
+};
+
+// Whether text reads as a number, so that "-fps 30" is a rate and
+// "-fps -root" a switch.
+bool LooksNumeric(const char* text) {
+    return (*text >= '0' && *text <= '9') || (*text == '.' && text[1] >= '0' && text[1] <= '9');
+}
+
+// One option read from argv: its id, its value (null when none) and the
+// word as the user wrote it, for messages.
+struct ReadOption {
+    int id = 0;
+    const char* value = nullptr;
+    std::string word;
+};
+
+// Reads the option at argv[*next] and moves *next past it and its value.
+// Returns false with a message when the word is not one of ours, whole.
+bool ReadNext(int argc, char** argv, int* next, ReadOption* out, std::string* bad) {
+    const char* word = argv[*next];
+    ++*next;
+    out->word = word;
+    out->value = nullptr;
+    if (word[0] != '-' || word[1] == '\0') {
+        *bad = "unexpected argument: " + QuoteName(out->word);
+        return false;
+    }
+    const char* name = word + (word[1] == '-' ? 2 : 1);
+    const char* equals = std::strchr(name, '=');
+    const std::string bare = equals != nullptr ? std::string(name, equals) : std::string(name);
+    if (equals != nullptr) out->word.resize(static_cast<size_t>(equals - word));
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : kOptionSpecs) {
+        if (bare == s.name) spec = &s;
+    }
+    if (spec == nullptr) {
+        *bad = "unknown option: " + QuoteName(out->word);
+        return false;
+    }
+    out->id = spec->id;
+    if (spec->takes == Takes::Nothing) {
+        if (equals != nullptr) {
+            *bad = QuoteName(out->word) + " takes no value";
+            return false;
+        }
+    } else if (equals != nullptr) {
+        out->value = equals + 1;
+    } else if (spec->takes == Takes::Value) {
+        if (*next >= argc) {
+            *bad = "missing value for " + QuoteName(out->word);
+            return false;
+        }
+        out->value = argv[(*next)++];
+    } else if (*next < argc && LooksNumeric(argv[*next])) {
+        out->value = argv[(*next)++];
+    }
+    return true;
+}
 
 // Largest view side we accept: beyond it a frame buffer is no longer small.
 constexpr long kMaxSide = 16384;
+
+// Frame rates outside this range make no sense for a recording, and the far
+// ends overflow the tick arithmetic.
+constexpr double kMinFps = 0.01;
+constexpr double kMaxFps = 1000.0;
 
 // A window id as XScreenSaver writes it: hex with 0x, or decimal.
 bool ParseWindowId(const char* text, unsigned long* id) {
@@ -85,29 +171,33 @@ bool ParseSize(const char* text, int* width, int* height) {
 
 const char* UsageText() {
     return "usage:\n"
-           "  tidepool [--fullscreen] [--size WxH] [--images FOLDER]\n"
-           "      watch in a window (Esc or q quits)\n"
-           "  tidepool --root | --window-id ID [--images FOLDER]\n"
-           "      XScreenSaver hack mode (also -root, -window-id, $XSCREENSAVER_WINDOW)\n"
+           "  tidepool [--fullscreen] [--size WxH] [--images FOLDER] [--fps]\n"
+           "      watch in a window (Esc or q quits); --fps shows the frame rate\n"
+           "  tidepool --root | --window-id ID [--images FOLDER] [--fps]\n"
+           "      XScreenSaver hack mode (also -root, -window-id, $XSCREENSAVER_WINDOW);\n"
+           "      -display D is used, -window -mono -install -noinstall -visual V\n"
+           "      -delay N -pair are accepted and ignored\n"
            "  tidepool --record DIR --frames N [--fps F] [--seed S] [--images FOLDER]\n"
            "           [--size WxH] [--dump-targets] [--video FILE]\n"
            "      write frames offline to DIR/frame-00001.png ...\n"
            "  tidepool --check FOLDER\n"
-           "      list the pictures the module would find, and whether each decodes\n";
+           "      list the pictures the module would find, and whether each decodes\n"
+           "  tidepool --version | --help\n"
+           "Options take one dash or two, and only their whole names.\n";
 }
 
 bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options,
                   std::string* error) {
     Options o;
     bool record = false, check = false, hasFrames = false, hasSize = false;
-    bool hasFps = false, hasVideo = false;
+    bool hasFps = false, hasVideo = false, help = false, version = false;
     std::string bad;
 
-    optind = 0;  // full reset, so that parsing can run more than once
-    opterr = 0;
-    int c;
-    while ((c = getopt_long_only(argc, argv, ":", kLongOptions, nullptr)) != -1) {
-        switch (c) {
+    int next = 1;
+    ReadOption read;
+    while (bad.empty() && next < argc && ReadNext(argc, argv, &next, &read, &bad)) {
+        const char* value = read.value;
+        switch (read.id) {
             case kFullscreen:
                 o.fullscreen = true;
                 break;
@@ -115,25 +205,29 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 o.root = true;
                 break;
             case kWindowId:
-                if (!ParseWindowId(optarg, &o.windowId))
-                    bad = "bad window id: " + std::string(optarg);
+                if (!ParseWindowId(value, &o.windowId)) bad = "bad window id: " + QuoteName(value);
                 o.hasWindowId = true;
                 break;
             case kRecord:
                 record = true;
-                o.recordDir = optarg;
+                o.recordDir = value;
                 if (o.recordDir.empty()) bad = "--record needs a folder";
                 break;
             case kFrames:
-                if (!ParseLong(optarg, 1, 100000000, &o.frames))
-                    bad = "bad frame count: " + std::string(optarg);
+                if (!ParseLong(value, 1, 100000000, &o.frames))
+                    bad = "bad frame count: " + QuoteName(value);
                 hasFrames = true;
                 break;
             case kFps: {
+                if (value == nullptr) {
+                    o.showFps = true;
+                    break;
+                }
                 char* end = nullptr;
-                o.fps = std::strtod(optarg, &end);
-                if (*optarg == '\0' || *end != '\0' || !std::isfinite(o.fps) || o.fps <= 0.0) {
-                    bad = "bad frame rate: " + std::string(optarg);
+                o.fps = std::strtod(value, &end);
+                // Written so that NaN fails too.
+                if (*value == '\0' || *end != '\0' || !(o.fps >= kMinFps && o.fps <= kMaxFps)) {
+                    bad = "bad frame rate (want 0.01 to 1000): " + QuoteName(value);
                 }
                 hasFps = true;
                 break;
@@ -141,47 +235,49 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
             case kSeed: {
                 errno = 0;
                 char* end = nullptr;
-                o.seed = std::strtoll(optarg, &end, 10);
-                if (*optarg == '\0' || *end != '\0' || errno != 0)
-                    bad = "bad seed: " + std::string(optarg);
+                o.seed = std::strtoll(value, &end, 10);
+                if (*value == '\0' || *end != '\0' || errno != 0)
+                    bad = "bad seed: " + QuoteName(value);
                 o.hasSeed = true;
                 break;
             }
             case kImages:
-                o.images = optarg;
+                o.images = value;
                 if (o.images.empty()) bad = "--images needs a folder";
                 break;
             case kSize:
-                if (!ParseSize(optarg, &o.width, &o.height))
-                    bad = "bad size (want WxH): " + std::string(optarg);
+                if (!ParseSize(value, &o.width, &o.height))
+                    bad = "bad size (want WxH): " + QuoteName(value);
                 hasSize = true;
                 break;
             case kDumpTargets:
                 o.dumpTargets = true;
                 break;
             case kVideo:
-                o.video = optarg;
+                o.video = value;
                 if (o.video.empty()) bad = "--video needs a file name";
                 hasVideo = true;
                 break;
             case kCheck:
                 check = true;
-                o.checkFolder = optarg;
+                o.checkFolder = value;
                 break;
             case kHelp:
-                o.mode = Mode::Help;
+                help = true;
                 break;
-            case ':':
-                bad = "missing value for " + std::string(argv[optind - 1]);
+            case kVersion:
+                version = true;
+                break;
+            case kDisplay:
+                o.display = value;
+                if (o.display.empty()) bad = QuoteName(read.word) + " needs a display name";
                 break;
             default:
-                bad = "unknown option: " + std::string(argv[optind - 1]);
                 break;
         }
-        if (!bad.empty()) break;
     }
-    if (bad.empty() && optind < argc) bad = "unexpected argument: " + std::string(argv[optind]);
-    if (bad.empty() && o.mode == Mode::Help) {
+    if (bad.empty() && (help || version)) {
+        o.mode = help ? Mode::Help : Mode::Version;
         *options = o;
         return true;
     }
@@ -191,7 +287,7 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     if (bad.empty() && !o.hasWindowId && !record && !check && envWindow != nullptr &&
         *envWindow != '\0') {
         if (!ParseWindowId(envWindow, &o.windowId))
-            bad = "bad XSCREENSAVER_WINDOW: " + std::string(envWindow);
+            bad = "bad XSCREENSAVER_WINDOW: " + QuoteName(envWindow);
         o.hasWindowId = true;
     }
     if (o.hasWindowId) o.root = false;
@@ -213,10 +309,13 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     }
     if (bad.empty() && !record) {
         if (hasFrames || hasFps || o.hasSeed || o.dumpTargets || hasVideo) {
-            bad = "--frames, --fps, --seed, --dump-targets and --video need --record";
+            bad = "--frames, --fps N, --seed, --dump-targets and --video need --record";
         }
     }
-    if (bad.empty() && (hack || check) && o.fullscreen) bad = "--fullscreen is for window mode";
+    if (bad.empty() && (record || check) && o.showFps)
+        bad = "--fps without a rate shows the frame rate, in window and hack mode";
+    if (bad.empty() && (hack || check || record) && o.fullscreen)
+        bad = "--fullscreen is for window mode";
     if (bad.empty() && (hack || check) && hasSize) bad = "--size is for window and record mode";
     if (bad.empty() && check && !o.images.empty()) bad = "--check takes its folder itself";
     if (bad.empty() && record && hack) bad = "--record does not draw into a window";

@@ -6,13 +6,18 @@
 
 namespace tp::player {
 
-enum class Mode { Window, Hack, Record, Check, Help };
+enum class Mode { Window, Hack, Record, Check, Help, Version };
 
 struct Options {
     Mode mode = Mode::Window;
 
     // Window mode.
     bool fullscreen = false;
+
+    // Window and hack mode: the frame rate in a corner, as hacks show it.
+    bool showFps = false;
+    // The X display to use (-display), empty for $DISPLAY.
+    std::string display;
 
     // Hack mode: draw into a window given by XScreenSaver, or into the root.
     bool root = false;

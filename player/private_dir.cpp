@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "player/quote.h"
+#include "textures/catalogue.h"
+
 namespace tp::player {
 namespace {
 
@@ -47,20 +50,35 @@ std::string InstalledModuleFolder() {
 
 bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
     Remove();
+    // The module refuses a directory whose picture folder path passes its
+    // limit and would then show black, so a TMPDIR too long for it gives way
+    // to /tmp.
+    const auto fits = [](const std::string& folder) {
+        char formed[kImageFolderSize];
+        return FormImageFolder(folder.c_str(), formed);
+    };
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tidepool-XXXXXX";
+    if (!fits(pattern)) pattern = "/tmp/tidepool-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
-        *error = "cannot make a private folder in " + pattern + ": " + std::strerror(errno);
+        *error =
+            "cannot make a private folder in " + QuoteName(pattern) + ": " + std::strerror(errno);
         return false;
     }
     path_ = name.data();
+    if (!fits(path_)) {
+        // Never hand over a folder the module would scan as empty.
+        *error = "no private folder fits the module's path limit (" + QuoteName(path_) + ")";
+        Remove();
+        return false;
+    }
     const std::string resources = path_ + "/resources";
     if (mkdir(resources.c_str(), 0700) != 0 ||
         symlink(Absolute(pictures).c_str(), (resources + "/textures").c_str()) != 0) {
-        *error = "cannot prepare " + resources + ": " + std::strerror(errno);
+        *error = "cannot prepare " + QuoteName(resources) + ": " + std::strerror(errno);
         Remove();
         return false;
     }
@@ -91,8 +109,8 @@ std::string ModulePath() {
 bool ChoosePictures(const std::string& images, std::string* folder, std::string* error) {
     *folder = images.empty() ? BundledPictures() : images;
     if (!IsFolder(*folder)) {
-        *error =
-            (images.empty() ? "the bundled pictures are missing: " : "not a folder: ") + *folder;
+        *error = (images.empty() ? "the bundled pictures are missing: " : "not a folder: ") +
+                 QuoteName(*folder);
         return false;
     }
     return true;

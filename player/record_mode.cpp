@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "player/memory_device.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/signals.h"
 #include "player/stretch.h"
 #include "shell/state.h"
@@ -247,14 +249,37 @@ std::string NumberedPath(const std::string& dir, const char* stem, long k) {
     return dir + name;
 }
 
+// A link to nothing where the output folder should be would otherwise be
+// reported as "File exists"; says what it is instead.
+bool IsDanglingLink(const std::string& dir, std::string* why) {
+    std::string path = dir;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || stat(path.c_str(), &st) == 0)
+        return false;
+    const int cause = errno;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size() - 1);
+    const std::string to = n > 0 ? std::string(target.data(), static_cast<size_t>(n)) : "?";
+    *why = "it is a symbolic link to " + QuoteName(to) +
+           (cause == ENOENT ? std::string(", which does not exist")
+                            : std::string(": ") + std::strerror(cause));
+    return true;
+}
+
 }  // namespace
 
 int RecordMain(const Options& options) {
     std::string error;
+    if (IsDanglingLink(options.recordDir, &error)) {
+        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
+                     error.c_str());
+        return 1;
+    }
     std::error_code ec;
     std::filesystem::create_directories(options.recordDir, ec);
     if (ec || !std::filesystem::is_directory(options.recordDir)) {
-        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", options.recordDir.c_str(),
+        std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
                      ec ? ec.message().c_str() : "not a folder");
         return 1;
     }

@@ -5,8 +5,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "player/frame_rate.h"
 #include "player/module_host.h"
 #include "player/private_dir.h"
 #include "player/sdl_device.h"
@@ -18,7 +20,42 @@ namespace {
 // Mouse motion in the first moments of a fullscreen run is the window
 // appearing under the pointer, not the user.
 constexpr Uint32 kMotionGraceMs = 1000;
-constexpr Uint32 kFrameMs = 16;  // pacing when the renderer has no vsync
+// A claimed vsync is not trusted once this many presents in a row return
+// in under half the refresh interval: nothing is waiting for the screen.
+constexpr int kFastPresentsToDistrust = 10;
+
+constexpr const char* kNoDisplayHint = "record instead with --record DIR --frames N";
+
+// SDL's drivers that draw to no screen: a window there runs unseen.
+bool DrawsNowhere(const char* driver) {
+    return driver != nullptr &&
+           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Our own frame pacing, for when the renderer does not wait for the screen.
+class Pacer {
+  public:
+    explicit Pacer(double refreshHz) : intervalMs_(1000.0 / refreshHz) {}
+    // Called once per frame after the present.
+    void AfterPresent(bool trustVsync) {
+        const double now = static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+                           static_cast<double>(SDL_GetPerformanceFrequency());
+        if (trustVsync) {
+            next_ = now;
+            return;
+        }
+        next_ += intervalMs_;
+        if (next_ > now) {
+            SDL_Delay(static_cast<Uint32>(next_ - now));
+        } else {
+            next_ = now;  // late: start again from now rather than rush to catch up
+        }
+    }
+
+  private:
+    double intervalMs_;
+    double next_ = 0.0;
+};
 
 struct SdlSession {
     SDL_Window* window = nullptr;
@@ -43,9 +80,16 @@ int WindowMain(const Options& options) {
     {
         SdlSession sdl;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr,
-                         "tidepool: no display (%s); record instead with --record DIR --frames N\n",
-                         SDL_GetError());
+            std::fprintf(stderr, "tidepool: no display (%s); %s\n", SDL_GetError(), kNoDisplayHint);
+            UnloadModule(&module);
+            return 1;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (DrawsNowhere(driver)) {
+            std::fprintf(
+                stderr,
+                "tidepool: no display (SDL chose its %s video driver, which shows nothing); %s\n",
+                driver, kNoDisplayHint);
             UnloadModule(&module);
             return 1;
         }
@@ -68,7 +112,17 @@ int WindowMain(const Options& options) {
         if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(sdl.renderer, &info);
-        const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        SDL_DisplayMode mode{};
+        const int displayIndex = SDL_GetWindowDisplayIndex(sdl.window);
+        const double refreshHz = displayIndex >= 0 &&
+                                         SDL_GetCurrentDisplayMode(displayIndex, &mode) == 0 &&
+                                         mode.refresh_rate > 0
+                                     ? mode.refresh_rate
+                                     : 60.0;
+        Pacer pacer(refreshHz);
+        FrameRateMeter meter;
+        int fastPresents = 0;
 
         SdlDevice device(sdl.renderer);
         HostView view{static_cast<Device*>(&device), options.width, options.height,
@@ -78,9 +132,27 @@ int WindowMain(const Options& options) {
         SDL_RenderClear(sdl.renderer);
 
         const Uint32 started = SDL_GetTicks();
-        Uint32 nextFrame = started;
+        Uint64 lastPresent = SDL_GetPerformanceCounter();
         code = RunHost(&module, &view, [&]() {
+            if (options.showFps) {
+                meter.Frame(SDL_GetTicks64());
+                DrawCornerText(meter.text(), [&](int x, int y, int w, int h, bool white) {
+                    const Uint8 level = white ? 255 : 0;
+                    SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
+                    const SDL_Rect rect{x, y, w, h};
+                    SDL_RenderFillRect(sdl.renderer, &rect);
+                });
+                SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+            }
             SDL_RenderPresent(sdl.renderer);
+            if (vsync) {
+                const Uint64 now = SDL_GetPerformanceCounter();
+                const double ms = static_cast<double>(now - lastPresent) * 1000.0 /
+                                  static_cast<double>(SDL_GetPerformanceFrequency());
+                lastPresent = now;
+                fastPresents = ms < 500.0 / refreshHz ? fastPresents + 1 : 0;
+                if (fastPresents >= kFastPresentsToDistrust) vsync = false;
+            }
             bool quit = QuitRequested();
             SDL_Event event;
             while (SDL_PollEvent(&event) != 0) {
@@ -110,15 +182,7 @@ int WindowMain(const Options& options) {
             }
             SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
             SDL_RenderClear(sdl.renderer);
-            if (!vsync) {
-                nextFrame += kFrameMs;
-                const Uint32 now = SDL_GetTicks();
-                if (static_cast<int32_t>(nextFrame - now) > 0) {
-                    SDL_Delay(nextFrame - now);
-                } else {
-                    nextFrame = now;
-                }
-            }
+            pacer.AfterPresent(vsync);
             return !quit && !QuitRequested();
         });
         // The device and its textures go before the renderer.

@@ -22,12 +22,15 @@ void SaverLoad() {
 
 void SaverUnload() {
     StopDecodeAhead();
-    FreeSlots();
+    FreeSlots(gSaver.textures.slots);
     std::free(gSaver.shell.addonDirectory);
     gSaver.shell.addonDirectory = nullptr;
 }
 
 namespace {
+
+// What Create answers a host that passes no record.
+constexpr int32_t kCreateWithoutRecord = 4;
 
 // Copies a host string; null reads as "". A failed allocation leaves null,
 // which also reads as "".
@@ -42,7 +45,7 @@ char* CopyHostString(const char* text) {
 }  // namespace
 
 int32_t SaverCreate(const void* record) {
-    if (record == nullptr) return 4;
+    if (record == nullptr) return kCreateWithoutRecord;
     const auto* properties = static_cast<const HostProperties*>(record);
     std::free(gSaver.shell.addonDirectory);
     gSaver.shell.addonDirectory = CopyHostString(properties->addonDirectory);
@@ -57,17 +60,20 @@ int32_t SaverCreate(const void* record) {
 int32_t SaverBegin() {
     ShellState& shell = gSaver.shell;
     StopDecodeAhead();  // a run's worker never outlives it
+    TextureState& textures = gSaver.textures;
+    // Any failed start, this one included, leaves no run active. Targets
+    // still held stay until Stop or the next start releases them.
+    shell.running = false;
     if (shell.device == nullptr) return 0;
 
     gPlatform.seedRandom(gPlatform.tickMs());
 
     // The image folder; one that cannot be formed scans as empty.
-    char* folder = gSaver.textures.imageFolder;
     if (FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
-                        gSaver.textures.imageFolder)) {
-        ScanImageFolder(folder);
+                        textures.imageFolder)) {
+        ScanImageFolder(textures.slots, textures.imageFolder);
     } else {
-        ClearCatalogue();
+        ClearCatalogue(textures.slots);
     }
 
     const uint32_t r = static_cast<uint32_t>(gPlatform.drawRandom());
@@ -75,35 +81,41 @@ int32_t SaverBegin() {
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    shell.running = false;
-    if (!CreateRenderTargets()) return 0;
+    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) return 0;
 
-    RecordStartTick();
-    DrawBehaviourSeeds();
+    RecordStartTick(gSaver.motion.clock);
+    DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;
-    StartDecodeAhead();  // after the last of the start's draws: the next one is a pick
+    StartDecodeAhead(
+        textures.slots);  // after the last of the start's draws: the next one is a pick
     return 1;
 }
 
+// One frame's data flow. The warp float mode brackets the grid and the
+// feedback weights; the composition runs in the caller's mode again.
 int32_t SaverRender() {
-    ShellState& shell = gSaver.shell;
-    if (!shell.running) return 0;
+    SaverState& s = gSaver;
+    if (!s.shell.running || s.shell.device == nullptr) return 0;
 
-    SetFrameState();
-    ++shell.frameCounter;
-    const float frameDelta = AdvanceClock();
-    AdvanceImageCycle();
-    AdvanceAnimationTime(frameDelta);
-    if (gSaver.textures.slots.pixels[0] != nullptr) {
-        BuildWarpGrid();  // enters the single-precision float mode
-        ComposeFrame();   // leaves it after the feedback weights
+    SetFrameState(s.shell.device);
+    const uint32_t frame = ++s.shell.frameCounter;
+    const float frameDelta = AdvanceClock(s.motion.clock);
+    AdvanceImageCycle(s.textures, s.shell.device, s.tunables, s.motion.clock.smoothedClock);
+    AdvanceAnimationTime(s.motion.clock, s.tunables, frameDelta);
+    if (s.textures.slots.pixels[0] != nullptr) {
+        TakeCallerModeParams(s.motion, s.tunables);
+        const FloatMode caller = EnterWarpFloatMode();
+        BuildWarpGrid(s.motion, s.tunables, s.targets.targetWidth, s.targets.targetHeight);
+        TakeFeedbackWeights(s.compose, s.tunables.motionBlurLevel);
+        if (caller.changed) LeaveWarpFloatMode(caller);
+        ComposeFrame(s.compose, s.motion.grid, s.textures.slots, s.targets, frame, s.tunables);
     }
-    return PresentFrame();
+    return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
 }
 
 void SaverStop() {
     StopDecodeAhead();
-    ReleaseRenderTargets();
+    ReleaseRenderTargets(gSaver.targets);
     gSaver.shell.running = false;
 }
 

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "shell/state.h"
-
 namespace tp {
 
 namespace {
@@ -35,15 +33,12 @@ void ComputeTargetSize(Tunables& tunables, int32_t* width, int32_t* height) {
 
 }  // namespace
 
-bool CreateRenderTargets() {
-    Device* device = gSaver.shell.device;
-    RenderTargets& targets = gSaver.targets;
-
+bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunables) {
     // Targets still held from an active run or a failed start would
     // otherwise be overwritten and leak.
-    ReleaseRenderTargets();
+    ReleaseRenderTargets(targets);
 
-    ComputeTargetSize(gSaver.tunables, &targets.targetWidth, &targets.targetHeight);
+    ComputeTargetSize(tunables, &targets.targetWidth, &targets.targetHeight);
     const int32_t width = targets.targetWidth, height = targets.targetHeight;
     if (width <= 0 || height <= 0) return false;
 
@@ -85,8 +80,7 @@ bool CreateRenderTargets() {
     return ok;
 }
 
-void SetFrameState() {
-    Device* device = gSaver.shell.device;
+void SetFrameState(Device* device) {
     device->Clear(kClearZBuffer, 0, 1.0f, 0);
     device->SetRenderState(RenderState::Lighting, 0);
     device->SetRenderState(RenderState::Ambient, 0xFFFFFFFFu);
@@ -102,13 +96,12 @@ void SetFrameState() {
     device->SetTextureStageState(1, TextureStageState::AlphaOp, kTextureOpDisable);
 }
 
-DeviceResult PresentFrame() {
-    Device* device = gSaver.shell.device;
-    const uint32_t next = (gSaver.shell.frameCounter + 1u) % 2u;
-    device->SetTexture(0, gSaver.targets.texture[next]);
+DeviceResult PresentFrame(Device* device, const RenderTargets& targets, uint32_t frameCounter,
+                          int32_t viewWidth, int32_t viewHeight) {
+    device->SetTexture(0, targets.texture[NextTarget(frameCounter)]);
 
-    const float w = static_cast<float>(gSaver.shell.viewWidth);
-    const float h = static_cast<float>(gSaver.shell.viewHeight);
+    const float w = static_cast<float>(viewWidth);
+    const float h = static_cast<float>(viewHeight);
     const PresentVertex quad[4] = {
         {0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
         {w, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
@@ -124,8 +117,8 @@ DeviceResult PresentFrame() {
     return device->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, quad, sizeof(PresentVertex));
 }
 
-void ReleaseRenderTargets() {
-    for (Texture*& texture : gSaver.targets.texture) {
+void ReleaseRenderTargets(RenderTargets& targets) {
+    for (Texture*& texture : targets.texture) {
         if (texture != nullptr) texture->Release();
         texture = nullptr;
     }

@@ -4,15 +4,25 @@
 
 #include <cstdint>
 
+#include "common/tunables.h"
 #include "shell/device/device.h"
 
 namespace tp {
 
 struct RenderTargets {
-    Texture* texture[2] = {nullptr, nullptr};  // index frameCounter % 2 is the previous frame
+    Texture* texture[2] = {nullptr, nullptr};  // see NextTarget
     int32_t targetWidth = 0;                   // pixels, shared by both targets
     int32_t targetHeight = 0;                  // pixels
 };
+
+// The target frame `frameCounter` renders into and shows; the other one
+// holds the previous frame.
+constexpr uint32_t NextTarget(uint32_t frameCounter) {
+    return (frameCounter + 1u) & 1u;
+}
+constexpr uint32_t PreviousTarget(uint32_t frameCounter) {
+    return frameCounter & 1u;
+}
 
 // One vertex of the presentation quad: XYZRHW | DIFFUSE | TEX1, 28 bytes.
 struct PresentVertex {
@@ -24,9 +34,13 @@ static_assert(sizeof(PresentVertex) == 28);
 
 inline constexpr uint32_t kPresentFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;  // 0x144
 
-bool CreateRenderTargets();
-void SetFrameState();
-DeviceResult PresentFrame();
-void ReleaseRenderTargets();
+// Releases any targets still held, then makes two of the size the quality
+// level gives (an unknown level becomes 0 and stays).
+bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunables);
+void SetFrameState(Device* device);
+// Shows frame `frameCounter`'s target on a quad of the view's size.
+DeviceResult PresentFrame(Device* device, const RenderTargets& targets, uint32_t frameCounter,
+                          int32_t viewWidth, int32_t viewHeight);
+void ReleaseRenderTargets(RenderTargets& targets);
 
 }  // namespace tp

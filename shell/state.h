@@ -1,17 +1,15 @@
 // SaverState: all of the module's state, one module-level instance from
-// library load to unload. Each subsystem owns its sub-record.
+// library load to unload. Each subsystem defines its own record; only the
+// lifecycle reads and writes this one and hands each subsystem its parts.
 #pragma once
 
 #include <cstdint>
 
-#include "motion/clock.h"
+#include "common/tunables.h"
 #include "motion/warp_grid.h"
 #include "shell/device/device.h"
 #include "shell/render_targets.h"
-#include "shell/tunables.h"
-#include "textures/catalogue.h"
 #include "textures/cycle.h"
-#include "textures/slots.h"
 #include "warper/compose.h"
 
 namespace tp {
@@ -25,28 +23,13 @@ struct ShellState {
     uint32_t frameCounter = 0;       // advanced at the start of every frame, wraps
 };
 
-struct MotionState {
-    FrameClock clock;          // smoothed clock and animation time
-    BehaviourSeeds seeds;      // redrawn at every start
-    WarpFrameParams params{};  // per-frame scalars of the mode formulas
-    ModeWeights weights{};     // this frame's mode weights
-    FloatMode floatMode{};     // saved by BuildWarpGrid, restored by ComposeFrame
-    WarpGrid grid{};           // the warp field, rebuilt each frame that has an image
-};
-
-struct TextureState {
-    TextureSlots slots;                       // four image slots and the catalogue
-    ImageCycle cycle;                         // hold / cross-fade schedule
-    char imageFolder[kImageFolderSize] = {};  // rebuilt at every start
-};
-
 struct SaverState {
     ShellState shell;       // host boundary and lifecycle
     Tunables tunables;      // fixed settings
     RenderTargets targets;  // the two CPU-written textures
-    MotionState motion;     // subsystem 2
-    ComposeState compose;   // subsystem 3
-    TextureState textures;  // subsystem 4
+    MotionState motion;     // clock, seeds and the warp field
+    ComposeState compose;   // frame composition
+    TextureState textures;  // image slots, catalogue and cycle
 };
 
 extern SaverState gSaver;

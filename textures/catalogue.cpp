@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/state.h"
 
 namespace tp {
 namespace {
@@ -49,13 +48,12 @@ bool FormImageFolder(const char* addonDirectory, char (&folder)[kImageFolderSize
     return true;
 }
 
-void ScanImageFolder(const char* folder) {
-    TextureSlots& slots = gSaver.textures.slots;
+void ScanImageFolder(TextureSlots& slots, const char* folder) {
     const size_t folderLength = std::strlen(folder);
     const size_t workSize = folderLength + kWorkSlack;
     char* pattern = static_cast<char*>(std::malloc(workSize));
     char* prefix = static_cast<char*>(std::malloc(workSize));
-    ClearCatalogue();
+    ClearCatalogue(slots);
     if (pattern != nullptr && prefix != nullptr) {
         const bool trailing = EndsWithSeparator(folder, folderLength);
         const char separator[2] = {trailing ? '\0' : kPathSeparator, '\0'};
@@ -76,8 +74,7 @@ void ScanImageFolder(const char* folder) {
     std::free(prefix);
 }
 
-const char* PickRandomImage() {
-    const TextureSlots& slots = gSaver.textures.slots;
+const char* PickRandomImage(const TextureSlots& slots) {
     if (slots.head == nullptr || slots.count <= 0) return nullptr;
     const int k = gPlatform.drawRandom() % slots.count;
     const ImagePathNode* node = slots.head;
@@ -85,8 +82,7 @@ const char* PickRandomImage() {
     return node != nullptr ? node->path : nullptr;
 }
 
-void ClearCatalogue() {
-    TextureSlots& slots = gSaver.textures.slots;
+void ClearCatalogue(TextureSlots& slots) {
     ImagePathNode* node = slots.head;
     while (node != nullptr) {
         ImagePathNode* next = node->next;

@@ -2,24 +2,25 @@
 // and hand over at the end of the fade.
 #include "textures/cycle.h"
 
-#include "shell/state.h"
 #include "textures/catalogue.h"
 #include "textures/decode_ahead.h"
 #include "textures/slots.h"
 
 namespace tp {
 
-void AdvanceImageCycle() {
-    ImageCycle& cycle = gSaver.textures.cycle;
-    const float t = gSaver.motion.clock.smoothedClock;
-    const float hold = gSaver.tunables.holdSeconds;
-    const float fade = gSaver.tunables.fadeSeconds;
+void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,
+                       float clock) {
+    ImageCycle& cycle = textures.cycle;
+    TextureSlots& slots = textures.slots;
+    const float t = clock;
+    const float hold = tunables.holdSeconds;
+    const float fade = tunables.fadeSeconds;
 
     if (cycle.initialImagePending != 0) {
         cycle.initialImagePending = 0;
         cycle.crossFadeActive = 0;
         cycle.lastChangeTime = t;
-        if (const char* path = PickRandomImage()) LoadPickedImage(path, 0);
+        if (const char* path = PickRandomImage(slots)) LoadPickedImage(slots, device, path, 0);
     }
 
     const float age = t - cycle.lastChangeTime;
@@ -27,16 +28,16 @@ void AdvanceImageCycle() {
     if (age < hold + fade) {
         if (cycle.crossFadeActive == 0) {
             cycle.crossFadeActive = 1;
-            SwapSlots(0, 2);  // the image on show becomes the outgoing one
-            LoadPickedImage(PickRandomImage(), 1);
+            SwapSlots(slots, 0, 2);  // the image on show becomes the outgoing one
+            LoadPickedImage(slots, device, PickRandomImage(slots), 1);
         }
         const float x = (age - hold) / fade;
-        BlendSlots(2, 1, 0, x);
+        BlendSlots(slots, 2, 1, 0, x);
         return;
     }
     cycle.crossFadeActive = 0;
     cycle.lastChangeTime = t;
-    SwapSlots(0, 1);
+    SwapSlots(slots, 0, 1);
 }
 
 }  // namespace tp

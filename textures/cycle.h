@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+#include "common/tunables.h"
+#include "shell/device/device.h"
+#include "textures/catalogue.h"
+#include "textures/slots.h"
+
 namespace tp {
 
 struct ImageCycle {
@@ -11,6 +16,15 @@ struct ImageCycle {
     int32_t crossFadeActive = 0;      // this fade has already swapped and loaded
 };
 
-void AdvanceImageCycle();
+// The texture subsystem's record.
+struct TextureState {
+    TextureSlots slots;                       // four image slots and the catalogue
+    ImageCycle cycle;                         // hold / cross-fade schedule
+    char imageFolder[kImageFolderSize] = {};  // rebuilt at every start
+};
+
+// One frame of the schedule at smoothedClock `clock`; decodes with `device`.
+void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,
+                       float clock);
 
 }  // namespace tp

@@ -1,6 +1,7 @@
-// The decode-ahead worker (portable build). The host's thread and the worker
-// share only the record below, under its mutex: the request (a copy of the
-// path), the cancel flag and the result in the worker's hand-off buffer.
+// The decode-ahead worker (portable build). Its record lives here, outside
+// the module's state, because the worker reads and writes it: the host's
+// thread and the worker share only this, under its mutex (the request, a
+// copy of the path; the cancel flag; the result in the hand-off buffer).
 #include "textures/decode_ahead.h"
 
 #include <fenv.h>
@@ -13,7 +14,6 @@
 
 #include "platform/platform.h"
 #include "shell/device/decoder_gdk.h"
-#include "shell/state.h"
 #include "textures/slots.h"
 
 namespace tp {
@@ -101,10 +101,9 @@ void* WorkerMain(void* arg) {
 }
 
 // Hands the worker the entry the generator's next draw would pick.
-void PredictNextPick() {
+void PredictNextPick(const TextureSlots& slots) {
     Worker& w = gWorker;
     if (!w.started || gPlatform.peekRandom == nullptr) return;
-    const TextureSlots& slots = gSaver.textures.slots;
     if (slots.head == nullptr || slots.count <= 0) return;
     const int k = gPlatform.peekRandom() % slots.count;
     const ImagePathNode* node = slots.head;
@@ -124,13 +123,13 @@ void PredictNextPick() {
 
 // Under the mutex: the prefetch into `slot` when it is of `path`, finished
 // (waited for) and its file unchanged.
-bool TakePrefetch(Worker& w, const char* path, int slot) {
+bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot) {
     if (!w.predicted || std::strcmp(w.requestPath, path) != 0) return false;
     while (w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId))
         pthread_cond_wait(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
     if (!StillSameFile(path, w.identity)) return false;
-    PlaceSlotImage(w.decoded ? w.handoff : nullptr, slot);
+    PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
     return true;
 }
 
@@ -144,7 +143,7 @@ void SetDecodeAheadEnabled(bool enabled) {
     gEnabled = enabled;
 }
 
-void StartDecodeAhead() {
+void StartDecodeAhead(const TextureSlots& slots) {
     Worker& w = gWorker;
     StopDecodeAhead();
     if (!gEnabled || gPlatform.peekRandom == nullptr) return;
@@ -165,7 +164,7 @@ void StartDecodeAhead() {
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     w.started = pthread_create(&w.thread, nullptr, WorkerMain, &w) == 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (w.started) PredictNextPick();
+    if (w.started) PredictNextPick(slots);
 }
 
 void StopDecodeAhead() {
@@ -184,18 +183,18 @@ void StopDecodeAhead() {
     w.handoff = nullptr;
 }
 
-void LoadPickedImage(const char* path, int slot) {
+void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
     Worker& w = gWorker;
     bool used = false;
     if (w.started && path != nullptr) {
         Lock lock(&w.mutex);
-        used = TakePrefetch(w, path, slot);
+        used = TakePrefetch(w, slots, path, slot);
         w.predicted = false;
         ++(used ? w.counts.used : w.counts.dropped);
         if (!used) w.cancel.store(true);
     }
-    if (!used) LoadSlot(path, slot);
-    PredictNextPick();
+    if (!used) LoadSlot(slots, device, path, slot);
+    PredictNextPick(slots);
 }
 
 DecodeAheadCounts GetDecodeAheadCounts() {

@@ -12,21 +12,25 @@
 
 #include <cstdint>
 
+#include "shell/device/device.h"
+#include "textures/slots.h"
+
 namespace tp {
 
 // On unless TIDEPOOL_DECODE_AHEAD=0 was set when the library was loaded.
 bool DecodeAheadEnabled();
 void SetDecodeAheadEnabled(bool enabled);  // tests and benchmarks
 
-// A successful start: the worker, and the first prediction.
-void StartDecodeAhead();
+// A successful start: the worker, and the first prediction from the
+// catalogue in `slots`.
+void StartDecodeAhead(const TextureSlots& slots);
 // Stop, a new start and unload: cancels the decode in flight and joins.
 void StopDecodeAhead();
 
 // A pick: `path` (or none) into `slot` exactly as LoadSlot would put it,
 // taken from the prefetch when that is this entry and still current (waiting
 // for it when it is being decoded); then the next prediction.
-void LoadPickedImage(const char* path, int slot);
+void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot);
 
 // What the worker has done since it was started, for tests.
 struct DecodeAheadCounts {

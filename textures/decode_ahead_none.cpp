@@ -1,7 +1,6 @@
 // Builds whose decoder runs on the host's device decode on the host's thread:
 // every pick loads as LoadSlot does, and there is no worker.
 #include "textures/decode_ahead.h"
-#include "textures/slots.h"
 
 namespace tp {
 
@@ -9,10 +8,10 @@ bool DecodeAheadEnabled() {
     return false;
 }
 void SetDecodeAheadEnabled(bool) {}
-void StartDecodeAhead() {}
+void StartDecodeAhead(const TextureSlots&) {}
 void StopDecodeAhead() {}
-void LoadPickedImage(const char* path, int slot) {
-    LoadSlot(path, slot);
+void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
+    LoadSlot(slots, device, path, slot);
 }
 DecodeAheadCounts GetDecodeAheadCounts() {
     return DecodeAheadCounts{};

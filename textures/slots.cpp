@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "shell/state.h"
 #include "textures/blend.h"
+#include "textures/catalogue.h"
 
 namespace tp {
 namespace {
@@ -61,17 +61,17 @@ bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
     return copied;
 }
 
-void LoadSlot(const char* path, int slot) {
+void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
     if (!ValidSlot(slot)) return;
-    uint8_t* pixels = PrepareSlot(gSaver.textures.slots, slot);
+    uint8_t* pixels = PrepareSlot(slots, slot);
     if (pixels == nullptr) return;
 
     bool decoded = false;
     if (path != nullptr) {
         Texture* texture = nullptr;
-        CreateTextureFromFileEx(gSaver.shell.device, path, kSlotSize, kSlotSize, 1, 0,
-                                Format::A8R8G8B8, Pool::SystemMem, kDecodeFilterLinear,
-                                kDecodeFilterLinear, 0, nullptr, nullptr, &texture);
+        CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
+                                Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0,
+                                nullptr, nullptr, &texture);
         if (texture != nullptr) {
             decoded = CopyDecodedImage(texture, pixels);
             texture->Release();
@@ -80,9 +80,9 @@ void LoadSlot(const char* path, int slot) {
     if (!decoded) std::memset(pixels, 0, kSlotBytes);
 }
 
-void PlaceSlotImage(const uint8_t* image, int slot) {
+void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot) {
     if (!ValidSlot(slot)) return;
-    uint8_t* pixels = PrepareSlot(gSaver.textures.slots, slot);
+    uint8_t* pixels = PrepareSlot(slots, slot);
     if (pixels == nullptr) return;
     if (image != nullptr) {
         std::memcpy(pixels, image, kSlotBytes);
@@ -91,9 +91,8 @@ void PlaceSlotImage(const uint8_t* image, int slot) {
     }
 }
 
-void SwapSlots(int a, int b) {
+void SwapSlots(TextureSlots& slots, int a, int b) {
     if (!ValidSlot(a) || !ValidSlot(b)) return;
-    TextureSlots& slots = gSaver.textures.slots;
     std::swap(slots.allocation[a], slots.allocation[b]);
     std::swap(slots.pixels[a], slots.pixels[b]);
     std::swap(slots.width[a], slots.width[b]);
@@ -101,9 +100,8 @@ void SwapSlots(int a, int b) {
     ++slots.changeCount;
 }
 
-void BlendSlots(int first, int second, int target, float fraction) {
+void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction) {
     if (!ValidSlot(first) || !ValidSlot(second) || !ValidSlot(target)) return;
-    TextureSlots& slots = gSaver.textures.slots;
     if (slots.pixels[first] == nullptr || slots.pixels[second] == nullptr) return;
     if (slots.width[first] != slots.width[second] || slots.height[first] != slots.height[second])
         return;
@@ -128,13 +126,12 @@ void BlendSlots(int first, int second, int target, float fraction) {
     ++slots.changeCount;
 }
 
-void FreeSlots() {
-    TextureSlots& slots = gSaver.textures.slots;
+void FreeSlots(TextureSlots& slots) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slots.allocation[slot] != nullptr) ReleaseSlot(slots, slot);
     }
     ++slots.changeCount;
-    ClearCatalogue();
+    ClearCatalogue(slots);
 }
 
 }  // namespace tp

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tp {
+#include "shell/device/device.h"
 
-class Texture;
+namespace tp {
 
 inline constexpr int kSlotCount = 4;
 inline constexpr int kSlotSize = 256;
@@ -28,15 +28,16 @@ struct TextureSlots {
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
 };
 
-void LoadSlot(const char* path, int slot);
+// Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
+void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
 // What LoadSlot leaves, for an image decoded elsewhere: its 256 x 256 pixels,
 // or zeros when `image` is null.
-void PlaceSlotImage(const uint8_t* image, int slot);
+void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot);
 // A decoded texture's level 0, 256 x 256 pixels copied to dst; false when it
 // cannot be had.
 bool CopyDecodedImage(Texture* texture, uint8_t* dst);
-void SwapSlots(int a, int b);
-void BlendSlots(int first, int second, int target, float fraction);
-void FreeSlots();  // library unload: the slot buffers, then the catalogue
+void SwapSlots(TextureSlots& slots, int a, int b);
+void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction);
+void FreeSlots(TextureSlots& slots);  // library unload: the slot buffers, then the catalogue
 
 }  // namespace tp

@@ -15,8 +15,6 @@ namespace tp {
 
 namespace {
 
-constexpr float kPeriod = 536870912.0f;  // 2^29 units, one image width
-
 // TruncateToInt32 over a run whose length is a multiple of 4.
 void TruncateRun(const float* in, uint32_t* out, int count) {
 #if defined(__SSE2__) && !defined(TIDEPOOL_SCALAR_ONLY)
@@ -91,8 +89,8 @@ void ShiftPeriod(float* a, float* b, float* c, float* d) {
     if (*d < m) m = *d;
     if (!(m < 0.0f)) return;
     // In 64 bits: a huge negative m gives k = INT32_MIN, and 2 - k must not overflow.
-    const int64_t k = TruncateToInt32(m / kPeriod);
-    const float offset = static_cast<float>(2 - k) * kPeriod;
+    const int64_t k = TruncateToInt32(m / kImagePeriod);
+    const float offset = static_cast<float>(2 - k) * kImagePeriod;
     *a += offset;
     *b += offset;
     *c += offset;

@@ -1,18 +1,14 @@
-// One frame: feedback weights, the float-mode exit, both locks, 17 x 13
-// blocks, then unlock and release in reverse order.
+// One frame: both locks, a block per pair of grid steps, then unlock and
+// release in reverse order.
 #include "warper/compose.h"
 
 #include <cmath>
 
-#include "shell/state.h"
 #include "warper/cubic_span.h"
 
 namespace tp {
 
 namespace {
-
-constexpr int kBlockColumns = 17;
-constexpr int kBlockRows = 13;
 
 // Slot 0 padded for the packed paths. Kept out of SaverState because it is a
 // cache: ComposeState records what it was made from, and resetting that
@@ -20,9 +16,7 @@ constexpr int kBlockRows = 13;
 // ComposeState off the stack.
 PaddedImage gPaddedSlot;
 
-const PaddedImage* PaddedSlotZero() {
-    ComposeState& state = gSaver.compose;
-    const TextureSlots& slots = gSaver.textures.slots;
+const PaddedImage* PaddedSlotZero(ComposeState& state, const TextureSlots& slots) {
     if (!state.paddedValid || state.paddedPixels != slots.pixels[0] ||
         state.paddedChangeCount != slots.changeCount) {
         PadImage(reinterpret_cast<const uint32_t*>(slots.pixels[0]), &gPaddedSlot);
@@ -73,39 +67,35 @@ int32_t BlockEdge(int gridIndex, int32_t size, int gridSpan) {
     return static_cast<int32_t>(int64_t{gridIndex} * size / gridSpan);
 }
 
-void ComposeFrame() {
-    float prevWeightF = 0.0f;
-    float texelWeightF = 0.0f;
-    FeedbackWeights(gSaver.tunables.motionBlurLevel, &gSaver.compose.feedbackWeight, &prevWeightF,
-                    &texelWeightF);
-    // The single-precision mode of the warp grid ends here, before any lock.
-    if (gSaver.motion.floatMode.changed) LeaveWarpFloatMode(gSaver.motion.floatMode);
-    const int32_t prevWeight = TruncateToInt32(prevWeightF);
-    const int32_t texelWeight = TruncateToInt32(texelWeightF);
+void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel) {
+    FeedbackWeights(motionBlurLevel, &state.feedbackWeight, &state.prevWeight, &state.texelWeight);
+}
 
-    RenderTargets& targets = gSaver.targets;
-    const uint32_t n = gSaver.shell.frameCounter;
-    LockedTarget previous = LockTarget(targets.texture[n & 1u]);
-    LockedTarget next = LockTarget(targets.texture[(n + 1u) & 1u]);
+void ComposeFrame(ComposeState& state, const WarpGrid& grid, const TextureSlots& slots,
+                  const RenderTargets& targets, uint32_t frameCounter, const Tunables& tunables) {
+    const int32_t prevWeight = TruncateToInt32(state.prevWeight);
+    const int32_t texelWeight = TruncateToInt32(state.texelWeight);
 
-    const TextureSlots& slots = gSaver.textures.slots;
+    LockedTarget previous = LockTarget(targets.texture[PreviousTarget(frameCounter)]);
+    LockedTarget next = LockTarget(targets.texture[NextTarget(frameCounter)]);
+
     // A failed lock renders nothing: no block may touch its pointer.
-    if (slots.width[0] == 256 && slots.height[0] == 256 && slots.pixels[0] != nullptr &&
+    if (slots.width[0] == kSlotSize && slots.height[0] == kSlotSize && slots.pixels[0] != nullptr &&
         previous.bits != nullptr && next.bits != nullptr) {
         const auto* image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
-        const WarpPath path =
-            gSaver.compose.path == WarpPath::Auto ? BestWarpPath() : gSaver.compose.path;
-        const PaddedImage* padded = path == WarpPath::Scalar ? nullptr : PaddedSlotZero();
+        const WarpPath path = state.path == WarpPath::Auto ? BestWarpPath() : state.path;
+        const PaddedImage* padded =
+            path == WarpPath::Scalar ? nullptr : PaddedSlotZero(state, slots);
         const int32_t w = targets.targetWidth;
         const int32_t h = targets.targetHeight;
-        const uint8_t bilinear = gSaver.tunables.bilinearSampling;
-        const WarpGrid& grid = gSaver.motion.grid;
-        for (int gy = 0; gy < 2 * kBlockRows; gy += 2) {
-            const int32_t y0 = BlockEdge(gy, h, 26);
-            const int32_t y1 = BlockEdge(gy + 2, h, 26);
-            for (int gx = 0; gx < 2 * kBlockColumns; gx += 2) {
-                const int32_t x0 = BlockEdge(gx, w, 34);
-                const int32_t x1 = BlockEdge(gx + 2, w, 34);
+        const uint8_t bilinear = tunables.bilinearSampling;
+        // A block spans two grid steps, corner to corner.
+        for (int gy = 0; gy < kGridSpanRows; gy += 2) {
+            const int32_t y0 = BlockEdge(gy, h, kGridSpanRows);
+            const int32_t y1 = BlockEdge(gy + 2, h, kGridSpanRows);
+            for (int gx = 0; gx < kGridSpanColumns; gx += 2) {
+                const int32_t x0 = BlockEdge(gx, w, kGridSpanColumns);
+                const int32_t x1 = BlockEdge(gx + 2, w, kGridSpanColumns);
                 WarpBlock(path, padded, grid.node[gx][gy], grid.node[gx + 2][gy],
                           grid.node[gx][gy + 2], grid.node[gx + 2][gy + 2], x0, y0, x1, y1,
                           previous.bits, prevWeight, texelWeight, next.bits, w, image, bilinear);

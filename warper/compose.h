@@ -3,12 +3,19 @@
 
 #include <cstdint>
 
+#include "common/tunables.h"
+#include "motion/warp_grid.h"
+#include "shell/render_targets.h"
+#include "textures/slots.h"
 #include "warper/block_warper.h"
 
 namespace tp {
 
 struct ComposeState {
-    float feedbackWeight = 0.0f;     // share of the previous frame, recomputed every composition
+    float feedbackWeight = 0.0f;  // share of the previous frame, recomputed every frame
+    // This frame's weights, taken in the warp float mode, truncated after it.
+    float prevWeight = 0.0f;
+    float texelWeight = 0.0f;
     WarpPath path = WarpPath::Auto;  // pixel loops to use; tests and benchmarks pin one
     // What the padded copy of slot 0 was made from; a fresh state forces a refresh.
     const uint8_t* paddedPixels = nullptr;
@@ -25,6 +32,12 @@ void FeedbackWeights(int32_t motionBlurLevel, float* feedbackWeight, float* prev
 // rounded down, so neighbouring blocks share their edge exactly.
 int32_t BlockEdge(int gridIndex, int32_t size, int gridSpan);
 
-void ComposeFrame();
+// This frame's feedback weights into `state`. Runs inside the warp float mode.
+void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel);
+
+// Renders frame `frameCounter` from the grid and slot 0 into its target,
+// blended with the previous frame's. Runs after the warp float mode ends.
+void ComposeFrame(ComposeState& state, const WarpGrid& grid, const TextureSlots& slots,
+                  const RenderTargets& targets, uint32_t frameCounter, const Tunables& tunables);
 
 }  // namespace tp

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "shell/state.h"
 #include "tests/support/strict_device.h"
+#include "textures/slots.h"
 
 namespace {
 
@@ -33,16 +33,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (mkdtemp(folder.data()) == nullptr) std::abort();
     gFolder = folder;
     gDevice = new tp::test::StrictDevice;
-    tp::gSaver.shell.device = gDevice;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const tp::TextureSlots& slots = tp::gSaver.textures.slots;
+    static tp::TextureSlots slots;  // kept across inputs, as the module keeps its own
     for (const char* ext : {".jpg", ".bmp", ".tga"}) {
         const std::string path = gFolder + "/input" + ext;
         WriteFile(path, data, size);
-        tp::LoadSlot(path.c_str(), 0);
+        tp::LoadSlot(slots, gDevice, path.c_str(), 0);
         if (slots.pixels[0] == nullptr || slots.width[0] != 256 || slots.height[0] != 256 ||
             reinterpret_cast<uintptr_t>(slots.pixels[0]) % 8 != 0) {
             std::fprintf(stderr, "slot 0 is not a 256 x 256 buffer after loading %s\n", ext);

@@ -31,8 +31,11 @@ class ClockTest : public ::testing::Test {
         ASSERT_EQ(SaverCreate(&properties), 0);
     }
 
-    FrameClock& clock = gSaver.motion.clock;
-    BehaviourSeeds& seeds = gSaver.motion.seeds;
+    // The unit tests' own records; the lifecycle tests read the module's.
+    FrameClock clock;
+    BehaviourSeeds seeds;
+    Tunables tunables;
+    float rotationRate = 0.05f;
     ScriptedPlatform platform;
     FakeDevice device;
     HostProperties properties{};
@@ -49,7 +52,7 @@ TEST_F(ClockTest, SeedsTakeThirtySevenDrawsAtBothEndsOfTheirRanges) {
     };
     for (const Case& c : cases) {
         for (bool odd : {false, true}) {
-            gSaver.tunables.rotationRate = 0.05f;
+            rotationRate = 0.05f;
             // Value draws are k plus a multiple of 4096; sign draws carry the parity.
             const int value = c.k + 4096 * 3;
             const int sign = odd ? 4097 : 8192;
@@ -63,10 +66,10 @@ TEST_F(ClockTest, SeedsTakeThirtySevenDrawsAtBothEndsOfTheirRanges) {
             platform.script.push_back(-1);  // must stay unread
             platform.draws = 0;
 
-            DrawBehaviourSeeds();
+            DrawBehaviourSeeds(seeds, rotationRate);
             EXPECT_EQ(platform.draws, 37);
             const float s = odd ? -1.0f : 1.0f;
-            EXPECT_EQ(gSaver.tunables.rotationRate, s * 0.05f);
+            EXPECT_EQ(rotationRate, s * 0.05f);
             for (float phase : {seeds.phaseA, seeds.phaseB, seeds.phaseC, seeds.phaseD}) {
                 EXPECT_FLOAT_EQ(phase, c.phase);
             }
@@ -89,10 +92,10 @@ TEST_F(ClockTest, SeedsFollowTheDrawOrderAndTheSignFlipPersists) {
         // Negate only the x frequency (the second of the four sign draws).
         for (int v : {0, 1, 0, 0}) platform.script.push_back(v);
     }
-    DrawBehaviourSeeds();
+    DrawBehaviourSeeds(seeds, rotationRate);
     EXPECT_FLOAT_EQ(seeds.phaseA, 100 * 6.28f / 4096);
     EXPECT_FLOAT_EQ(seeds.phaseD, 400 * 6.28f / 4096);
-    EXPECT_EQ(gSaver.tunables.rotationRate, -0.05f);
+    EXPECT_EQ(rotationRate, -0.05f);
     for (int i = 0; i < 4; ++i) {
         const int base = 1000 + 10 * i;
         EXPECT_FLOAT_EQ(seeds.waveTimeRate[i], 0.02f + base * 0.015f / 4096);
@@ -102,36 +105,36 @@ TEST_F(ClockTest, SeedsFollowTheDrawOrderAndTheSignFlipPersists) {
     }
     // A second odd flip turns it back: the sign lives in the tunable.
     platform.script = {0, 0, 0, 0, 3};
-    DrawBehaviourSeeds();
-    EXPECT_EQ(gSaver.tunables.rotationRate, 0.05f);
+    DrawBehaviourSeeds(seeds, rotationRate);
+    EXPECT_EQ(rotationRate, 0.05f);
 }
 
 TEST_F(ClockTest, FirstFrameInitialisesThenSmoothingTakesOver) {
     platform.tick = 5000;
-    RecordStartTick();
+    RecordStartTick(clock);
     platform.tick = 5000;  // same millisecond: stays 0, so the next frame initialises
-    EXPECT_EQ(AdvanceClock(), 0.0f);
+    EXPECT_EQ(AdvanceClock(clock), 0.0f);
     EXPECT_EQ(clock.smoothedClock, 0.0f);
 
     platform.tick = 5046;
-    const float first = AdvanceClock();
+    const float first = AdvanceClock(clock);
     EXPECT_FLOAT_EQ(clock.smoothedClock, 46 * 0.001f / 0.92f);
     EXPECT_EQ(first, clock.smoothedClock);
     EXPECT_EQ(clock.previousClock, clock.smoothedClock);
 
     platform.tick = 5062;
     const float before = clock.smoothedClock;
-    const float delta = AdvanceClock();
+    const float delta = AdvanceClock(clock);
     EXPECT_FLOAT_EQ(clock.smoothedClock, before * 0.92f + 62 * 0.08f * 0.001f);
     EXPECT_FLOAT_EQ(delta, clock.smoothedClock - before);
 }
 
 TEST_F(ClockTest, SteadyFramesSettleElevenAndAHalfFramesBehind) {
     platform.tick = 1000;
-    RecordStartTick();
+    RecordStartTick(clock);
     for (int frame = 1; frame <= 600; ++frame) {
         platform.tick = 1000 + 16u * static_cast<uint32_t>(frame);
-        AdvanceClock();
+        AdvanceClock(clock);
     }
     const float elapsed = 600 * 0.016f;
     EXPECT_NEAR(elapsed - clock.smoothedClock, 11.5f * 0.016f, 0.002f);
@@ -139,9 +142,9 @@ TEST_F(ClockTest, SteadyFramesSettleElevenAndAHalfFramesBehind) {
 
 TEST_F(ClockTest, ElapsedTimeSurvivesTheTickWrap) {
     platform.tick = 0xFFFFFF00u;
-    RecordStartTick();
+    RecordStartTick(clock);
     platform.tick = 0x00000100u;  // 512 ms later, across the wrap
-    AdvanceClock();
+    AdvanceClock(clock);
     EXPECT_FLOAT_EQ(clock.smoothedClock, 512 * 0.001f / 0.92f);
 }
 
@@ -153,12 +156,12 @@ TEST_F(ClockTest, AnimationTimeRunsAtTheSpeedFactor) {
     const Case cases[] = {
         {10, 1.0f, 0.75f}, {0, 1.0f, 6.0f}, {20, 1.0f, 0.09375f}, {10, 2.0f, 1.5f}};
     for (const Case& c : cases) {
-        gSaver.tunables.speedLevel = c.speedLevel;
-        gSaver.tunables.speedScale = c.speedScale;
+        tunables.speedLevel = c.speedLevel;
+        tunables.speedScale = c.speedScale;
         clock.animationTime = 3.0f;
-        AdvanceAnimationTime(0.5f);
+        AdvanceAnimationTime(clock, tunables, 0.5f);
         EXPECT_FLOAT_EQ(clock.animationTime, 3.0f + 0.5f * c.factor) << c.speedLevel;
-        AdvanceAnimationTime(-0.25f);
+        AdvanceAnimationTime(clock, tunables, -0.25f);
         EXPECT_FLOAT_EQ(clock.animationTime, 3.0f + 0.25f * c.factor) << c.speedLevel;
     }
 }
@@ -167,6 +170,8 @@ TEST_F(ClockTest, FailedStartKeepsTheStartTickAndSeeds) {
     CreateModule();
     platform.tick = 777;
     ASSERT_EQ(SaverBegin(), 1);
+    const FrameClock& clock = gSaver.motion.clock;
+    const BehaviourSeeds& seeds = gSaver.motion.seeds;
     const BehaviourSeeds kept = seeds;
     const float keptRate = gSaver.tunables.rotationRate;
     SaverStop();
@@ -185,6 +190,7 @@ TEST_F(ClockTest, RestartGlidesTheClockBackAndRunsTheAnimationBackward) {
     CreateModule();
     platform.tick = 10000;
     ASSERT_EQ(SaverBegin(), 1);
+    const FrameClock& clock = gSaver.motion.clock;
     for (int frame = 1; frame <= 300; ++frame) {
         platform.tick = 10000 + 20u * static_cast<uint32_t>(frame);
         SaverRender();

@@ -9,27 +9,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/state.h"
-#include "tests/support/scripted_platform.h"
-
 namespace tp::test {
 namespace {
 
 class WarpGridTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        FreshSaverState();
-        gSaver.targets.targetWidth = 256;
-        gSaver.targets.targetHeight = 256;
-    }
-    void TearDown() override {
-        RestoreFloatMode();
-        FreshSaverState();
-    }
+    void TearDown() override { RestoreFloatMode(); }
 
     // Distinct, non-zero seeds, so a swapped seed or sign shows.
     void SetSeeds() {
-        BehaviourSeeds& s = gSaver.motion.seeds;
+        BehaviourSeeds& s = motion.seeds;
         s = BehaviourSeeds{0.7f, 2.1f, 3.9f, 5.3f};
         const float rate[4] = {0.021f, -0.033f, 0.027f, -0.024f};
         const float fx[4] = {0.31f, -0.25f, 0.29f, 0.34f};
@@ -43,16 +32,32 @@ class WarpGridTest : public ::testing::Test {
         }
     }
 
+    // One frame's grid, inside the float bracket as the frame takes it; the
+    // bracket stays open until RestoreFloatMode.
+    void BuildInBracket(MathsPath path) {
+        TakeCallerModeParams(motion, tunables);
+        floatMode = EnterWarpFloatMode();
+        BuildWarpGrid(motion, tunables, targetWidth, targetHeight, path);
+    }
     void Build(MathsPath path) {
-        BuildWarpGrid(path);
+        BuildInBracket(path);
         RestoreFloatMode();
     }
     void RestoreFloatMode() {
-        if (gSaver.motion.floatMode.changed) LeaveWarpFloatMode(gSaver.motion.floatMode);
-        gSaver.motion.floatMode.changed = false;
+        if (floatMode.changed) LeaveWarpFloatMode(floatMode);
+        floatMode.changed = false;
     }
 
-    const WarpNode& Node(int i, int j) const { return gSaver.motion.grid.node[i][j]; }
+    Point2 Map(MotionMode mode, float x, float y) const {
+        return MapPoint(motion, tunables, mode, x, y);
+    }
+    const WarpNode& Node(int i, int j) const { return motion.grid.node[i][j]; }
+
+    MotionState motion;
+    Tunables tunables;
+    int32_t targetWidth = 256;
+    int32_t targetHeight = 256;
+    FloatMode floatMode{};
 };
 
 TEST_F(WarpGridTest, NodePositions) {
@@ -98,10 +103,10 @@ Params ReferenceParams(double t, const BehaviourSeeds& s) {
 TEST_F(WarpGridTest, FrameParamsTakeBothArgumentShapes) {
     SetSeeds();
     for (float t : {0.0f, 3.5f, 41.25f}) {
-        gSaver.motion.clock.animationTime = t;
+        motion.clock.animationTime = t;
         Build(MathsPath::Plain);
-        const WarpFrameParams& p = gSaver.motion.params;
-        const Params r = ReferenceParams(t, gSaver.motion.seeds);
+        const WarpFrameParams& p = motion.params;
+        const Params r = ReferenceParams(t, motion.seeds);
         EXPECT_NEAR(p.waveTime, 22.5 * t, 1e-5);
         EXPECT_NEAR(p.waveDivisor, 0.45 + 0.1 * std::sin(0.01 * 22.5 * t), 1e-6);
         EXPECT_NEAR(p.spinAngle, t * 0.05 * 6.28, 1e-5);
@@ -121,11 +126,12 @@ struct Mapped {
     double x, y;
 };
 
-Mapped ReferenceMode(MotionMode mode, double x, double y) {
-    const double t = gSaver.motion.clock.animationTime;
-    const BehaviourSeeds& s = gSaver.motion.seeds;
-    const WarpFrameParams& p = gSaver.motion.params;
-    const double A = gSaver.tunables.waveAmplitude;
+Mapped ReferenceMode(const MotionState& motion, const Tunables& tunables, MotionMode mode, double x,
+                     double y) {
+    const double t = motion.clock.animationTime;
+    const BehaviourSeeds& s = motion.seeds;
+    const WarpFrameParams& p = motion.params;
+    const double A = tunables.waveAmplitude;
     switch (mode) {
         case Wave: {
             const double wt = p.waveTime;
@@ -199,16 +205,16 @@ Mapped ReferenceMode(MotionMode mode, double x, double y) {
 
 TEST_F(WarpGridTest, EveryModeFollowsItsFormula) {
     SetSeeds();
-    gSaver.tunables.rotationRate = -0.05f;
+    tunables.rotationRate = -0.05f;
     const Point2 points[] = {{-0.6665f, 0.5f}, {0.31f, -0.17f}, {0.05f, 0.42f}, {0.73315f, -0.55f}};
     for (float t : {0.0f, 7.25f, 63.5f}) {
-        gSaver.motion.clock.animationTime = t;
+        motion.clock.animationTime = t;
         Build(MathsPath::Plain);  // the frame's params
         for (int k = 0; k < kModeCount; ++k) {
             const auto mode = static_cast<MotionMode>(k);
             for (const Point2& at : points) {
-                const Point2 got = MapPoint(mode, at.x, at.y);
-                const Mapped want = ReferenceMode(mode, at.x, at.y);
+                const Point2 got = Map(mode, at.x, at.y);
+                const Mapped want = ReferenceMode(motion, tunables, mode, at.x, at.y);
                 // Single-precision sums lose digits as T grows, and FineSwirl
                 // multiplies its angle by 20.4 and its radius by 22.1.
                 const double tolerance = (mode == FineSwirl ? 2e-5 : 5e-6) * (1 + t / 8);
@@ -226,29 +232,29 @@ TEST_F(WarpGridTest, SwirlsExchangeTheAxesWhenTheirModulationVanishes) {
     const float x = 0.3f, y = 0.2f;
     const float r = std::sqrt(x * x + y * y);
     const float theta = std::atan2(x, y);
-    BehaviourSeeds& s = gSaver.motion.seeds;
+    BehaviourSeeds& s = motion.seeds;
 
     s.phaseB = -theta;
     s.phaseC = -4.2f * r;
-    const Point2 swirl = MapPoint(Swirl, x, y);
+    const Point2 swirl = Map(Swirl, x, y);
     EXPECT_NEAR(swirl.x, 1.7f * y, 1e-6f);
     EXPECT_NEAR(swirl.y, 1.7f * x, 1e-6f);
 
     s.phaseC = -20.4f * theta;
     s.phaseD = -22.1f * r;
-    const Point2 fine = MapPoint(FineSwirl, x, y);
+    const Point2 fine = Map(FineSwirl, x, y);
     EXPECT_NEAR(fine.x, y, 1e-6f);
     EXPECT_NEAR(fine.y, x, 1e-6f);
 }
 
 TEST_F(WarpGridTest, RadialCentreIsPivotBWithItsComponentsExchanged) {
-    gSaver.motion.params.pivotB = {0.15f, -0.1f};
-    gSaver.motion.seeds.phaseD = 1.0f;
+    motion.params.pivotB = {0.15f, -0.1f};
+    motion.seeds.phaseD = 1.0f;
     const float x = 0.2f, y = 0.3f;
     // Centre (qy, qx) = (-0.1, 0.15): e = (0.28 + 0.1, 0.42 - 0.15).
     const float ex = 0.38f, ey = 0.27f;
     const float r = std::sqrt(ex * ex + ey * ey);
-    const Point2 m = MapPoint(Radial, x, y);
+    const Point2 m = Map(Radial, x, y);
     EXPECT_NEAR(m.x, r - 0.1f, 1e-6f);
     EXPECT_NEAR(m.y, 0.05f * r * std::cos(std::atan2(ex, ey) + 1.0f) + 0.15f, 1e-6f);
 }
@@ -256,16 +262,16 @@ TEST_F(WarpGridTest, RadialCentreIsPivotBWithItsComponentsExchanged) {
 TEST_F(WarpGridTest, WaveTermsAreTakenBeforeTheBracket) {
     // Under upward rounding, the three values taken before the bracket round
     // upward and everything after rounds to nearest.
-    gSaver.motion.clock.animationTime = 1.3f;
-    gSaver.tunables.rotationRate = 0.0517f;
+    motion.clock.animationTime = 1.3f;
+    tunables.rotationRate = 0.0517f;
     volatile float t = 1.3f;
     volatile float rate = 0.0517f;
     ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
     const float waveUp = 22.5f * t;
     const float spinUp = t * rate * 6.28f;
     const float divisorUp = 0.45f + 0.1f * std::sin(0.01f * waveUp);
-    BuildWarpGrid(MathsPath::Plain);
-    const FloatMode saved = gSaver.motion.floatMode;
+    BuildInBracket(MathsPath::Plain);
+    const FloatMode saved = floatMode;
     const int inside = std::fegetround();
     RestoreFloatMode();
     const int after = std::fegetround();
@@ -275,21 +281,21 @@ TEST_F(WarpGridTest, WaveTermsAreTakenBeforeTheBracket) {
     ASSERT_NE(waveUp, waveNear) << "pick a T whose product rounds differently";
     ASSERT_NE(spinUp, spinNear);
 
-    const WarpFrameParams& p = gSaver.motion.params;
+    const WarpFrameParams& p = motion.params;
     EXPECT_EQ(p.waveTime, waveUp);
     EXPECT_EQ(p.spinAngle, spinUp);
     EXPECT_EQ(p.waveDivisor, divisorUp);
     EXPECT_TRUE(saved.changed);
-    EXPECT_EQ(inside, FE_TONEAREST) << "BuildWarpGrid leaves the bracket open";
+    EXPECT_EQ(inside, FE_TONEAREST) << "the grid is built inside the bracket";
     EXPECT_EQ(after, FE_UPWARD);
 }
 
 TEST_F(WarpGridTest, DerivativesAreProbeDifferencesAndTheRestStaysZero) {
     SetSeeds();
-    gSaver.motion.clock.animationTime = 12.0f;
-    gSaver.targets.targetWidth = 320;
-    gSaver.targets.targetHeight = 200;
-    std::memset(&gSaver.motion.grid, 0x7F, sizeof gSaver.motion.grid);  // last frame's leftovers
+    motion.clock.animationTime = 12.0f;
+    targetWidth = 320;
+    targetHeight = 200;
+    std::memset(&motion.grid, 0x7F, sizeof motion.grid);  // last frame's leftovers
     Build(MathsPath::Fast);
     const float dx = 320 * 0.05f, dy = 200 * 0.05f;
     for (int i = 0; i < kGridColumns; ++i) {
@@ -317,7 +323,7 @@ TEST_F(WarpGridTest, DerivativesAreProbeDifferencesAndTheRestStaysZero) {
 
 TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
     SetSeeds();
-    gSaver.motion.clock.animationTime = 5.0f;
+    motion.clock.animationTime = 5.0f;
     Build(MathsPath::Plain);
     // Warp-space u and v of node (4, 6), from the defaults' scale 1/1.8.
     const double half = 268435456.0;
@@ -331,8 +337,8 @@ TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
     const Case cases[] = {
         {10, 1.0f, 1 / 1.8}, {0, 1.0f, 4 / 1.8}, {20, 1.0f, 1 / 7.2}, {10, 2.0f, 1 / 3.6}};
     for (const Case& c : cases) {
-        gSaver.tunables.zoomLevel = c.zoomLevel;
-        gSaver.tunables.warpScale = c.warpScale;
+        tunables.zoomLevel = c.zoomLevel;
+        tunables.warpScale = c.warpScale;
         Build(MathsPath::Plain);
         EXPECT_NEAR(Node(4, 6).u, (u * c.scale) * 536870912.0 + half, 1e-5 * half) << c.zoomLevel;
         EXPECT_NEAR(Node(4, 6).v, (v * c.scale) * 536870912.0 + half, 1e-5 * half) << c.zoomLevel;
@@ -342,14 +348,14 @@ TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
 TEST_F(WarpGridTest, VectorPathsMatchThePlainOne) {
     SetSeeds();
     for (float t : {0.0f, 2.5f, 137.25f, 1800.0f, 20000.0f}) {
-        gSaver.motion.clock.animationTime = t;
+        motion.clock.animationTime = t;
         Build(MathsPath::Plain);
-        const WarpGrid plain = gSaver.motion.grid;
+        const WarpGrid plain = motion.grid;
         Build(MathsPath::Baseline);
-        const WarpGrid baseline = gSaver.motion.grid;
+        const WarpGrid baseline = motion.grid;
         Build(MathsPath::Fast);
         // Every instruction set rounds the same operations alike.
-        EXPECT_EQ(std::memcmp(&baseline, &gSaver.motion.grid, sizeof baseline), 0) << t;
+        EXPECT_EQ(std::memcmp(&baseline, &motion.grid, sizeof baseline), 0) << t;
         // The plain path's libm differs by an ulp here and there, which long
         // single-precision sums can magnify; a texel is 2^21 units.
         double worst = 0.0;

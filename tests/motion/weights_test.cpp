@@ -4,16 +4,17 @@
 #include <cmath>
 
 #include "motion/warp_grid.h"
-#include "shell/state.h"
-#include "tests/support/scripted_platform.h"
 
 namespace tp::test {
 namespace {
 
 class WeightsTest : public ::testing::Test {
   protected:
-    void SetUp() override { FreshSaverState(); }
-    void TearDown() override { FreshSaverState(); }
+    ModeWeights Compute() const { return ComputeModeWeights(seeds, animationTime, tunables); }
+
+    BehaviourSeeds seeds;
+    float animationTime = 0.0f;
+    Tunables tunables;
 };
 
 float SumOfSquares(const ModeWeights& weights) {
@@ -23,7 +24,7 @@ float SumOfSquares(const ModeWeights& weights) {
 }
 
 TEST_F(WeightsTest, AtTimeZeroWithZeroPhases) {
-    const ModeWeights weights = ComputeModeWeights();
+    const ModeWeights weights = Compute();
     const float expected[kModeCount] = {0.6769f, 0.0292f, 0.0000f, 0.0370f,
                                         0.0370f, 0.7327f, 0.0370f};
     for (int k = 0; k < kModeCount; ++k) EXPECT_NEAR(weights.w[k], expected[k], 5e-5f) << k;
@@ -31,7 +32,7 @@ TEST_F(WeightsTest, AtTimeZeroWithZeroPhases) {
 }
 
 TEST_F(WeightsTest, UnsharpenedWeightsAreTheNormalisedOscillatorsPlusTheFloor) {
-    gSaver.tunables.weightExponent = 1.0f;
+    tunables.weightExponent = 1.0f;
     const double raw[kModeCount] = {0.5, 0.2304, 6.8952e-5, 0.25, 0.25, 0.7, 0.25};
     double n = 0.0;
     for (double r : raw) n += r * r;
@@ -41,12 +42,12 @@ TEST_F(WeightsTest, UnsharpenedWeightsAreTheNormalisedOscillatorsPlusTheFloor) {
         w[k] = raw[k] / std::sqrt(n) + (k == 0 ? 0.2 : 0.0);
         m += w[k] * w[k];
     }
-    const ModeWeights weights = ComputeModeWeights();
+    const ModeWeights weights = Compute();
     for (int k = 0; k < kModeCount; ++k) EXPECT_NEAR(weights.w[k], w[k] / std::sqrt(m), 1e-5) << k;
 }
 
 TEST_F(WeightsTest, OscillatorsFollowTimeCycleRateAndPhases) {
-    gSaver.motion.seeds = BehaviourSeeds{0.4f, 1.9f, 3.3f, 5.1f};
+    seeds = BehaviourSeeds{0.4f, 1.9f, 3.3f, 5.1f};
     const float phases[4] = {0.4f, 1.9f, 3.3f, 5.1f};
     struct Oscillator {
         double rate;
@@ -59,8 +60,8 @@ TEST_F(WeightsTest, OscillatorsFollowTimeCycleRateAndPhases) {
         {0.0587, 2, 0.5, 0.5, 2},
     };
     for (float cycleRate : {0.0f, 1.0f, 2.5f}) {
-        gSaver.tunables.modeCycleRate = cycleRate;
-        gSaver.motion.clock.animationTime = 40.0f;
+        tunables.modeCycleRate = cycleRate;
+        animationTime = 40.0f;
         double w[kModeCount];
         for (int pass = 0; pass < 2; ++pass) {
             double n = 0.0;
@@ -77,7 +78,7 @@ TEST_F(WeightsTest, OscillatorsFollowTimeCycleRateAndPhases) {
             }
             for (double& x : w) x /= std::sqrt(n);
         }
-        const ModeWeights weights = ComputeModeWeights();
+        const ModeWeights weights = Compute();
         for (int k = 0; k < kModeCount; ++k) {
             EXPECT_NEAR(weights.w[k], w[k], 2e-5) << "mode " << k << " rate " << cycleRate;
             EXPECT_GE(weights.w[k], 0.0f);

@@ -116,6 +116,40 @@ TEST(Check, ListsInCatalogueOrderWithVerdicts) {
     EXPECT_EQ(line, "2 of 8 decode");
 }
 
+// Hostile names come out quoted, one line each, with no byte that would
+// move the cursor, retitle the terminal or forge a verdict.
+TEST(Check, NamesAreQuotedOneLineEach) {
+    test::TempDir tmp;
+    const std::string d = tmp.path + "/my pictures";
+    ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a.bmp: decodes\n  b.bmp: decodes, BMP 3x2.bmp",
+         "a.bmp: decodes'$'\\n''  b.bmp: decodes, BMP 3x2.bmp'"},
+        {"\x1B]0;owned\x07\x1B[2J.bmp", "'$'\\033'']0;owned'$'\\a\\033''[2J.bmp'"},
+        {"over\rwritten.tga", "over'$'\\r''written.tga'"},
+        {"bad\xFF.jpg", "bad'$'\\377''.jpg'"},
+    };
+    for (const auto& [name, shown] : names) Write(d + "/" + name, "x");
+    int code = 0;
+    const std::string report = Check(d, &code);
+    EXPECT_EQ(report.find_first_of("\x1B\x07\r\xFF"), std::string::npos) << report;
+    std::istringstream lines(report);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "'" + d + "': 4 files, in the order the module lists them");
+    std::string listed;
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(std::getline(lines, line)) << report;
+        EXPECT_EQ(line.rfind("  '" + d + "/", 0), 0u) << line;
+        EXPECT_NE(line.find("': does not decode: "), std::string::npos) << line;
+        listed += line + "\n";
+    }
+    for (const auto& [name, shown] : names)
+        EXPECT_NE(listed.find("/my pictures/" + shown + ": "), std::string::npos) << shown;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "0 of 4 decode");
+}
+
 TEST(Check, EmptyAndMissingFoldersSayTheViewStaysBlack) {
     test::TempDir tmp;
     int code = 0;

@@ -62,6 +62,47 @@ TEST(Options, ModesAndWindowIds) {
     }
 }
 
+// Lines as other hacks' programs: entries write them, one dash or two.
+TEST(Options, StandardHackOptionsFromOtherHacksLines) {
+    struct Case {
+        std::vector<std::string> args;
+        Mode mode;
+        bool root;
+        bool showFps;
+        const char* display;
+    };
+    const Case cases[] = {
+        {{"-root", "-delay", "20000", "-fps"}, Mode::Hack, true, true, ""},
+        {{"-fps", "-root"}, Mode::Hack, true, true, ""},
+        {{"--root", "--delay=10000", "--visual=best", "--noinstall"}, Mode::Hack, true, false, ""},
+        {{"-root", "-mono", "-install", "-pair", "-visual", "default"},
+         Mode::Hack,
+         true,
+         false,
+         ""},
+        {{"-display", ":3", "-root"}, Mode::Hack, true, false, ":3"},
+        {{"--display=:0.1", "--window-id", "0x77"}, Mode::Hack, false, false, ":0.1"},
+        // -window is its own switch, never the start of -window-id.
+        {{"-window"}, Mode::Window, false, false, ""},
+        {{"-window", "-fps", "-delay", "0"}, Mode::Window, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.args);
+        const Parsed p = Parse(c.args);
+        ASSERT_TRUE(p.ok) << label << ": " << p.error;
+        EXPECT_EQ(p.options.mode, c.mode) << label;
+        EXPECT_EQ(p.options.root, c.root) << label;
+        EXPECT_EQ(p.options.showFps, c.showFps) << label;
+        EXPECT_EQ(p.options.display, c.display) << label;
+    }
+    // A number after --fps is the record rate, not the display.
+    const Parsed rate = Parse({"--record", "out", "--frames", "2", "-fps", "30"});
+    ASSERT_TRUE(rate.ok) << rate.error;
+    EXPECT_DOUBLE_EQ(rate.options.fps, 30.0);
+    EXPECT_FALSE(rate.options.showFps);
+    EXPECT_EQ(Parse({"--version"}).options.mode, Mode::Version);
+}
+
 TEST(Options, RecordSettings) {
     const Parsed p =
         Parse({"--record", "out", "--frames", "120", "--fps", "29.97", "--seed", "-5", "--images",
@@ -78,6 +119,12 @@ TEST(Options, RecordSettings) {
     EXPECT_TRUE(p.options.dumpTargets);
     EXPECT_EQ(p.options.video, "clip.mp4");
 
+    // The ends of the frame rate's range.
+    for (const char* fps : {"0.01", "1000"}) {
+        const Parsed edge = Parse({"--record", "out", "--frames", "1", "--fps", fps});
+        EXPECT_TRUE(edge.ok) << fps << ": " << edge.error;
+    }
+
     const Parsed d = Parse({"--record", "out", "--frames", "1"});
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_DOUBLE_EQ(d.options.fps, 60.0);
@@ -93,6 +140,11 @@ TEST(Options, Refusals) {
         {"--record", "out", "--frames", "12x"},                //
         {"--record", "out", "--frames", "2", "--fps", "0"},    // not a rate
         {"--record", "out", "--frames", "2", "--fps", "nan"},  //
+        {"--record", "out", "--frames", "2", "--fps", "1e-300"},
+        {"--record", "out", "--frames", "2", "--fps", "0.0099"},
+        {"--record", "out", "--frames", "2", "--fps", "1000.5"},
+        {"--record", "out", "--frames", "2", "--fullscreen"},  // means nothing offline
+        {"--check", "pics", "--fullscreen"},                   //
         {"--record", "out", "--frames", "2", "--seed", "1.5"},
         {"--record", "out", "--frames", "2", "--size", "640"},
         {"--record", "out", "--frames", "2", "--size", "0x10"},
@@ -109,6 +161,18 @@ TEST(Options, Refusals) {
         {"--bogus"},
         {"--frames"},  // missing value
         {"stray"},     // no positional arguments
+        {"-"},         //
+        // Whole names only: no abbreviation stands for a longer option.
+        {"-win", "0x10"},
+        {"--full"},
+        {"-rec", "out", "--frames", "2"},
+        {"--window=3"},  // a switch takes no value
+        {"--root", "--delay"},
+        {"--fps", "20"},                                // a rate without --record
+        {"--record", "out", "--frames", "2", "--fps"},  // no display to show it on
+        {"--record", "out", "--frames", "2", "--fps="},
+        {"--check", "pics", "-fps"},
+        {"--display="},
     };
     for (const auto& args : cases) {
         const Parsed p = Parse(args);

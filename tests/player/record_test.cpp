@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "player/png_writer.h"
 #include "player/private_dir.h"
 #include "player/record_mode.h"
 #include "shell/state.h"
@@ -57,18 +64,166 @@ TEST(RecordMode, SameArgumentsGiveIdenticalFiles) {
 TEST(RecordMode, ErrorsAreReported) {
     TempDir tmp;
     const std::string log = tmp.path + "/log";
-    // Not a folder of pictures.
-    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
-                         "--images", tmp.path + "/none"},
-                        30000, {}, log),
-              1);
-    EXPECT_NE(ReadFile(log).find("not a folder"), std::string::npos) << ReadFile(log);
-    // --video without ffmpeg on the path says so.
-    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
-                         "--video", tmp.path + "/v.mp4"},
-                        30000, {"PATH=" + tmp.path}, log),
-              1);
-    EXPECT_NE(ReadFile(log).find("needs ffmpeg"), std::string::npos) << ReadFile(log);
+    const std::string out = tmp.path + "/o";
+    const std::string dangling = tmp.path + "/dangling";
+    ASSERT_EQ(symlink("gone", dangling.c_str()), 0);
+    struct Case {
+        std::vector<std::string> args, env;
+        std::string said;
+        std::string into = {};  // the output folder, when not the default
+    };
+    const Case cases[] = {
+        {{},
+         {},
+         "cannot make " + dangling + ": it is a symbolic link to gone, which does not exist",
+         dangling},
+        {{"--images", tmp.path + "/none"}, {}, "not a folder: " + tmp.path + "/none"},
+        // A hostile name is shown quoted, so it cannot clear the terminal.
+        {{"--images", tmp.path + "/\x1B[2J"}, {}, "not a folder: '" + tmp.path + "/'$'\\033''[2J'"},
+        {{"--video", tmp.path + "/v.mp4"}, {"PATH=" + tmp.path}, "needs ffmpeg"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "--record",
+                                         c.into.empty() ? out : c.into, "--frames", "1"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(test::Run(argv, 30000, c.env, log), 1) << c.said;
+        const std::string said = ReadFile(log);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
+    }
+}
+
+// The frame files in dir, each checked to be a whole PNG of width x height;
+// anything else there is a failure.
+long WholeFrames(const std::string& dir, int width, int height) {
+    long frames = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.rfind("frame-", 0) == 0 && entry.is_regular_file() && !entry.is_symlink())
+            << "left in the folder: " << name;
+        std::string rgba, error;
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadPngRgba(entry.path().string(), &rgba, &w, &h, &error)) << error;
+        EXPECT_EQ(w, width) << name;
+        EXPECT_EQ(h, height) << name;
+        ++frames;
+    }
+    return frames;
+}
+
+// A link planted where a frame goes is replaced by the frame; what it
+// points to is neither written nor made.
+TEST(RecordMode, FramesReplaceLinksPlantedInTheirPlace) {
+    TempDir tmp;
+    const std::string out = tmp.path + "/o", victim = tmp.path + "/victim";
+    std::filesystem::create_directories(out);
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(symlink(victim.c_str(), (out + "/frame-00001.png").c_str()), 0);
+    ASSERT_EQ(symlink((tmp.path + "/made").c_str(), (out + "/frame-00002.png").c_str()), 0);
+    ASSERT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "2", "--size", "32x18"},
+                        30000, {}, tmp.path + "/log"),
+              0)
+        << ReadFile(tmp.path + "/log");
+    EXPECT_EQ(WholeFrames(out, 32, 18), 2);
+    EXPECT_TRUE(ReadFile(victim) == "keep") << "the linked file was written";
+    EXPECT_FALSE(std::filesystem::exists(tmp.path + "/made"));
+}
+
+// A tmpfs for the length of a test; skipped where mounting is not allowed.
+struct SmallDisk {
+    explicit SmallDisk(const std::string& at, const char* size) : path(at) {
+        std::filesystem::create_directories(path);
+        mounted = mount("tidepool-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        (std::string("size=") + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+    std::string path;
+    bool mounted = false;
+};
+
+// Holds a file-size limit (with SIGXFSZ ignored, so that writes fail with
+// EFBIG instead) for the children started meanwhile.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+// The frames grow from about 16 KB (the first) to 27 KB (the eighth) at
+// this size, so both limits stop the run after a frame or two: every file
+// left is whole, nothing temporary stays, and the cause is named.
+TEST(RecordMode, AFullDiskLeavesWholeFramesAndSaysWhy) {
+    struct Case {
+        const char* label;
+        const char* said;
+    };
+    for (const Case c : {Case{"small tmpfs", "No space left on device"},
+                         Case{"file size limit", "File too large"}}) {
+        SCOPED_TRACE(c.label);
+        TempDir tmp;
+        const std::string log = tmp.path + "/log";
+        std::string out = tmp.path + "/o";
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
+                                         "--record",
+                                         out,
+                                         "--frames",
+                                         "8",
+                                         "--size",
+                                         "160x90",
+                                         "--seed",
+                                         "3"};
+        int code = -1;
+        if (std::string(c.label) == "small tmpfs") {
+            SmallDisk disk(out, "40k");
+            if (!disk.mounted) {
+                std::printf("skipped the %s case: cannot mount here\n", c.label);
+                continue;
+            }
+            code = test::Run(argv, 30000, {}, log);
+            EXPECT_LT(WholeFrames(out, 160, 90), 8);
+        } else {
+            {
+                FileSizeLimit limit(20000);
+                code = test::Run(argv, 30000, {}, log);
+            }
+            EXPECT_LT(WholeFrames(out, 160, 90), 8);
+        }
+        EXPECT_EQ(code, 1) << ReadFile(log);
+        EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+    }
+}
+
+// A TMPDIR too long for the module's path limit must not give black frames.
+TEST(RecordMode, ALongTmpdirStillShowsThePictures) {
+    TempDir tmp;
+    std::string deep = tmp.path;
+    while (deep.size() < 240) deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string out = tmp.path + "/o", log = tmp.path + "/log";
+    ASSERT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "30", "--size", "32x18",
+                         "--seed", "5"},
+                        30000, {"TMPDIR=" + deep}, log),
+              0)
+        << ReadFile(log);
+    std::string rgba, error;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPngRgba(out + "/frame-00030.png", &rgba, &w, &h, &error)) << error;
+    double sum = 0;
+    for (size_t i = 0; i < rgba.size(); ++i) sum += i % 4 == 3 ? 0 : static_cast<uint8_t>(rgba[i]);
+    EXPECT_GT(sum / (w * h * 3), 20.0) << "black frames";
+    EXPECT_TRUE(std::filesystem::is_empty(deep)) << "the private folder is left behind";
 }
 
 TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {

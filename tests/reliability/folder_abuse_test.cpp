@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "shell/state.h"
-#include "tests/support/strict_device.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"
 #include "tidepool/host.h"
 
@@ -145,7 +145,7 @@ TEST_F(FolderAbuseTest, SymlinkLoops) {
     EXPECT_EQ(Listed().size(), 5u);
     // Each entry loads as a black slot, without hanging.
     for (const ImagePathNode* node = gSaver.textures.slots.head; node; node = node->next) {
-        LoadSlot(node->path, 3);
+        LoadSlot(gSaver.textures.slots, gSaver.shell.device, node->path, 3);
         EXPECT_EQ(gSaver.textures.slots.width[3], 256) << node->path;
     }
     Stop();

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "shell/state.h"
-#include "tests/support/strict_device.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"
 #include "tidepool/host.h"
 
@@ -88,7 +88,7 @@ TEST_F(LifecycleAbuseTest, TenThousandRoundsLeaveNothingHeld) {
 // Call sequences a careless host might make, checked against the rule that
 // only a successful start until the next Stop draws frames. Steps:
 // C create, N create with a null record, Z create with null strings,
-// B start, R frame, S stop, D destroy.
+// 0 create with a null device, B start, R frame, S stop, D destroy.
 TEST_F(LifecycleAbuseTest, OutOfOrderCallsFollowTheRunRule) {
     const char* const sequences[] = {
         "R",         // a frame before anything
@@ -102,6 +102,8 @@ TEST_F(LifecycleAbuseTest, OutOfOrderCallsFollowTheRunRule) {
         "CBNRS",     // a null record during a run changes nothing
         "CBRCRS",    // Create again during a run
         "CBRDRS",    // Destroy does not end the run
+        "CBR0BRS",   // a failed start during a run ends it; Stop still frees
+        "CBR0RCRS",  // no frame reaches a null device, even during a run
         "DSBCBRDS",  // everything early, then a normal run
     };
     for (const char* sequence : sequences) {
@@ -127,12 +129,19 @@ TEST_F(LifecycleAbuseTest, OutOfOrderCallsFollowTheRunRule) {
                     picture = false;
                     break;
                 }
+                case '0': {
+                    HostProperties none = properties;
+                    none.device = nullptr;
+                    EXPECT_EQ(Create(nullptr, &none), 0);
+                    haveDevice = false;
+                    break;
+                }
                 case 'B':
                     EXPECT_EQ(callbacks.BeginSaver(), haveDevice ? 1 : 0);
                     running = haveDevice;
                     break;
                 case 'R':
-                    ExpectFrame(running, picture);
+                    ExpectFrame(running && haveDevice, picture);
                     break;
                 case 'S':
                     Stop();

@@ -3,7 +3,9 @@
 // presentation quad.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <string>
+#include <vector>
 
 #include "shell/state.h"
 #include "tests/support/fake_device.h"
@@ -244,6 +246,27 @@ TEST_F(LifecycleTest, PresentedTargetAlternatesWithFrameParity) {
     for (int i = 0; i < 2; ++i) {
         for (uint32_t pixel : device.TextureById(first + i)->pixels) ASSERT_EQ(pixel, 0u);
     }
+}
+
+TEST_F(LifecycleTest, FramesWithAPictureGiveTheCallerItsFloatModeBack) {
+    // A picture on show, so that frames build the grid inside the bracket.
+    std::vector<uint32_t> picture(256 * 256, 0xFF336699u);
+    TextureSlots& slots = gSaver.textures.slots;
+    slots.pixels[0] = reinterpret_cast<uint8_t*>(picture.data());
+    slots.width[0] = slots.height[0] = 256;
+    CreateWith(640, 480);
+    ASSERT_EQ(callbacks.BeginSaver(), 1);
+    // From rounding upward the mode is changed and put back; from the warp
+    // mode's own rounding nothing needs restoring.
+    for (int rounding : {FE_UPWARD, FE_TONEAREST, FE_DOWNWARD}) {
+        ASSERT_EQ(std::fesetround(rounding), 0);
+        callbacks.RenderSaver();
+        EXPECT_EQ(std::fegetround(), rounding);
+    }
+    std::fesetround(FE_TONEAREST);
+    Stop();
+    slots.pixels[0] = nullptr;  // borrowed, not the module's to free
+    slots.width[0] = slots.height[0] = 0;
 }
 
 TEST_F(LifecycleTest, RestartAfterStopGetsFreshTargetsAndKeepsTheCounter) {

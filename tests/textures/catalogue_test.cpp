@@ -1,35 +1,37 @@
+#include "textures/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell/state.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/textures/fixtures.h"
 
 namespace tp::test {
 namespace {
 
-std::vector<std::string> Listed() {
+std::vector<std::string> Listed(const TextureSlots& slots) {
     std::vector<std::string> paths;
-    for (const ImagePathNode* node = gSaver.textures.slots.head; node != nullptr;
-         node = node->next) {
+    for (const ImagePathNode* node = slots.head; node != nullptr; node = node->next) {
         paths.push_back(node->path);
     }
-    EXPECT_EQ(static_cast<size_t>(gSaver.textures.slots.count), paths.size());
+    EXPECT_EQ(static_cast<size_t>(slots.count), paths.size());
     return paths;
 }
 
 class CatalogueTest : public ::testing::Test {
   protected:
-    void SetUp() override { FreshSaverState(); }
-    void TearDown() override { FreshSaverState(); }
+    void TearDown() override { ClearCatalogue(slots); }
 
+    void Scan(const char* folder) { ScanImageFolder(slots, folder); }
+    std::vector<std::string> Listed() const { return test::Listed(slots); }
     std::string Dir() const { return folder.path().string(); }
     void Touch(const std::vector<std::string>& names) const {
         for (const auto& name : names) folder.Write(name, std::string("x"));
     }
 
+    TextureSlots slots;
     ScriptedPlatform platform;
     ScratchFolder folder;
 };
@@ -49,7 +51,7 @@ TEST_F(CatalogueTest, ListsNewestFoundFirstPatternByPattern) {
     for (const auto& row : table) {
         ScratchFolder scratch;
         for (const auto& name : row.files) scratch.Write(name, std::string("x"));
-        ScanImageFolder(scratch.path().c_str());
+        Scan(scratch.path().c_str());
         std::vector<std::string> want;
         for (const auto& name : row.listed) want.push_back(scratch.path().string() + "/" + name);
         EXPECT_EQ(Listed(), want);
@@ -58,33 +60,33 @@ TEST_F(CatalogueTest, ListsNewestFoundFirstPatternByPattern) {
 
 TEST_F(CatalogueTest, ListsMatchingDirectoriesToo) {
     std::filesystem::create_directory(folder.path() / "album.jpg");
-    ScanImageFolder(Dir().c_str());
+    Scan(Dir().c_str());
     EXPECT_EQ(Listed(), std::vector<std::string>{Dir() + "/album.jpg"});
 }
 
 TEST_F(CatalogueTest, PathsTakeOneSeparatorWithOrWithoutTrailingOne) {
     Touch({"a.tga"});
     for (const std::string& given : {Dir(), Dir() + "/"}) {
-        ScanImageFolder(given.c_str());
+        Scan(given.c_str());
         EXPECT_EQ(Listed(), std::vector<std::string>{Dir() + "/a.tga"}) << given;
     }
 }
 
 TEST_F(CatalogueTest, RescanListsOnlyWhatIsThereNow) {
     Touch({"a.tga", "b.bmp"});
-    ScanImageFolder(Dir().c_str());
+    Scan(Dir().c_str());
     std::filesystem::remove(folder.path() / "a.tga");
     Touch({"c.jpg"});
-    ScanImageFolder(Dir().c_str());
+    Scan(Dir().c_str());
     EXPECT_EQ(Listed(), (std::vector<std::string>{Dir() + "/c.jpg", Dir() + "/b.bmp"}));
 }
 
 TEST_F(CatalogueTest, PicksByDrawModuloCount) {
     Touch({"a.tga", "b.bmp", "c.jpg"});
-    ScanImageFolder(Dir().c_str());
+    Scan(Dir().c_str());
     platform.script = {0, 1, 2, 3, 32767};
     for (const char* want : {"c.jpg", "b.bmp", "a.tga", "c.jpg", "b.bmp"}) {
-        const char* picked = PickRandomImage();
+        const char* picked = PickRandomImage(slots);
         ASSERT_NE(picked, nullptr);
         EXPECT_EQ(std::string(picked), Dir() + "/" + want);
     }
@@ -94,10 +96,10 @@ TEST_F(CatalogueTest, PicksByDrawModuloCount) {
 TEST_F(CatalogueTest, EmptyOrMissingFolderPicksNothingAndDrawsNothing) {
     Touch({"notes.txt"});
     for (const std::string& dir : {Dir(), Dir() + "/missing"}) {
-        ScanImageFolder(dir.c_str());
-        EXPECT_EQ(gSaver.textures.slots.head, nullptr);
-        EXPECT_EQ(gSaver.textures.slots.count, 0);
-        EXPECT_EQ(PickRandomImage(), nullptr);
+        Scan(dir.c_str());
+        EXPECT_EQ(slots.head, nullptr);
+        EXPECT_EQ(slots.count, 0);
+        EXPECT_EQ(PickRandomImage(slots), nullptr);
     }
     EXPECT_EQ(platform.draws, 0);
 }

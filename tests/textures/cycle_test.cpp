@@ -1,3 +1,5 @@
+#include "textures/cycle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,21 +12,21 @@
 namespace tp::test {
 namespace {
 
-// Blue channel of the pixel at the slot's centre; the fixtures are solid.
-int Blue(int slot) {
-    const uint8_t* pixels = gSaver.textures.slots.pixels[slot];
-    return pixels == nullptr ? -1 : SlotPixel(pixels, 128, 128).b;
-}
-
 class CycleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FreshSaverState();
         std::filesystem::create_directories(folder.path() / "resources" / "textures");
     }
     void TearDown() override {
+        FreeSlots(own.slots);
         FreshSaverState();
         device.ReleaseEverything();
+    }
+
+    // Blue channel of the pixel at the slot's centre; the fixtures are solid.
+    int Blue(int slot) const {
+        const uint8_t* pixels = textures->slots.pixels[slot];
+        return pixels == nullptr ? -1 : SlotPixel(pixels, 128, 128).b;
     }
 
     // Solid pictures told apart by their blue byte.
@@ -32,18 +34,19 @@ class CycleTest : public ::testing::Test {
         folder.Write("resources/textures/" + name,
                      EncodeBmp(Solid(8, 8, {0, 0, blue, 255}), BmpKind::Rgb24));
     }
-    void Scan() { ScanImageFolder((folder.path() / "resources" / "textures").c_str()); }
+    void Scan() { ScanImageFolder(own.slots, (folder.path() / "resources" / "textures").c_str()); }
 
-    void Frame(float t) {
-        gSaver.motion.clock.smoothedClock = t;
-        AdvanceImageCycle();
-    }
+    void Frame(float t) { AdvanceImageCycle(*textures, decodeDevice, tunables, t); }
 
     ScriptedPlatform platform;
     ScratchFolder folder;
     FakeDevice device;
-    ImageCycle& cycle = gSaver.textures.cycle;
-    TextureSlots& slots = gSaver.textures.slots;
+    TextureState own;                // the unit tests' record
+    TextureState* textures = &own;   // what Frame advances
+    Device* decodeDevice = nullptr;  // the portable decoder needs none
+    Tunables tunables;
+    ImageCycle& cycle = own.cycle;
+    TextureSlots& slots = own.slots;
 };
 
 TEST_F(CycleTest, HoldFadeAndHandOverOnTheClock) {
@@ -150,6 +153,9 @@ TEST_F(CycleTest, ANewRunCarriesOnWhereTheLastOneStopped) {
     AddPicture("a.bmp", 200);
     AddPicture("b.jpg", 0);
     ASSERT_TRUE(StartIn(folder, &device));
+    textures = &gSaver.textures;  // the module's own, carried across runs
+    decodeDevice = gSaver.shell.device;
+    const TextureSlots& slots = textures->slots;
     platform.script = {1, 0};
     Frame(100.0f);
     Frame(121.0f);  // stopped in the middle of a fade

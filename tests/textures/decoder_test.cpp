@@ -11,9 +11,8 @@
 #include <random>
 
 #include "shell/device/decoder_gdk.h"
-#include "shell/state.h"
-#include "tests/support/scripted_platform.h"
 #include "tests/textures/fixtures.h"
+#include "textures/slots.h"
 
 namespace tp::test {
 namespace {
@@ -46,19 +45,20 @@ void ExpectQuadrants(const uint8_t* pixels, const Image& source, int tolerance) 
 
 class DecoderTest : public ::testing::Test {
   protected:
-    void SetUp() override { FreshSaverState(); }
-    void TearDown() override { FreshSaverState(); }
+    void TearDown() override { FreeSlots(slots); }
 
     // Loads into slot 0 over a non-zero fill, so a zero result is the load's.
+    // The portable decoder needs no device.
     const uint8_t* Load(const std::string& path) {
-        LoadSlot(nullptr, 0);
-        std::memset(gSaver.textures.slots.pixels[0], 0x5A, 256 * 256 * 4);
-        LoadSlot(path.c_str(), 0);
-        EXPECT_EQ(gSaver.textures.slots.width[0], 256);
-        EXPECT_EQ(gSaver.textures.slots.height[0], 256);
-        return gSaver.textures.slots.pixels[0];
+        LoadSlot(slots, nullptr, nullptr, 0);
+        std::memset(slots.pixels[0], 0x5A, 256 * 256 * 4);
+        LoadSlot(slots, nullptr, path.c_str(), 0);
+        EXPECT_EQ(slots.width[0], 256);
+        EXPECT_EQ(slots.height[0], 256);
+        return slots.pixels[0];
     }
 
+    TextureSlots slots;
     ScratchFolder folder;
 };
 

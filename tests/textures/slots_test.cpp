@@ -1,3 +1,5 @@
+#include "textures/slots.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,8 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "shell/state.h"
-#include "tests/support/scripted_platform.h"
 #include "tests/textures/fixtures.h"
 #include "textures/blend.h"
 
@@ -17,14 +17,16 @@ constexpr size_t kBytes = 256 * 256 * 4;
 
 class SlotsTest : public ::testing::Test {
   protected:
-    void SetUp() override { FreshSaverState(); }
-    void TearDown() override { FreshSaverState(); }
+    void TearDown() override { FreeSlots(slots); }
 
-    TextureSlots& slots = gSaver.textures.slots;
+    TextureSlots slots;
+
+    // The portable decoder needs no device.
+    void Load(const char* path, int slot) { LoadSlot(slots, nullptr, path, slot); }
 
     // Slot filled with one byte value everywhere.
     void Fill(int slot, uint8_t value) {
-        LoadSlot(nullptr, slot);
+        Load(nullptr, slot);
         std::memset(slots.pixels[slot], value, kBytes);
     }
 };
@@ -40,7 +42,7 @@ void ExpectAligned(const TextureSlots& slots, int slot) {
 TEST_F(SlotsTest, LoadWithoutPathZeroFillsAndReusesTheBuffer) {
     ScratchFolder folder;
     const std::string picture = folder.Write("a.bmp", EncodeBmp(Quadrants(8, 8), BmpKind::Rgb24));
-    LoadSlot(picture.c_str(), 1);
+    Load(picture.c_str(), 1);
     void* allocation = slots.allocation[1];
     uint8_t* pixels = slots.pixels[1];
     ASSERT_NE(allocation, nullptr);
@@ -50,7 +52,7 @@ TEST_F(SlotsTest, LoadWithoutPathZeroFillsAndReusesTheBuffer) {
     const uint32_t changes = slots.changeCount;
     for (const char* path : {static_cast<const char*>(nullptr), "/nonexistent/file.jpg"}) {
         std::memset(pixels, 0x77, kBytes);
-        LoadSlot(path, 1);
+        Load(path, 1);
         EXPECT_EQ(slots.allocation[1], allocation);
         EXPECT_EQ(slots.pixels[1], pixels);
         EXPECT_EQ(slots.width[1], 256);
@@ -63,7 +65,7 @@ TEST_F(SlotsTest, LoadWithoutPathZeroFillsAndReusesTheBuffer) {
 TEST_F(SlotsTest, BadSlotNumbersChangeNothing) {
     Fill(0, 9);
     const TextureSlots before = slots;
-    for (int slot : {-1, 4, 1000}) LoadSlot(nullptr, slot);
+    for (int slot : {-1, 4, 1000}) Load(nullptr, slot);
     for (int i = 0; i < kSlotCount; ++i) {
         EXPECT_EQ(slots.pixels[i], before.pixels[i]);
         EXPECT_EQ(slots.allocation[i], before.allocation[i]);
@@ -78,7 +80,7 @@ TEST_F(SlotsTest, SwapMovesWholeSlotsEmptyOnesIncluded) {
     void* allocation = slots.allocation[0];
     uint8_t* pixels = slots.pixels[0];
     const uint32_t changes = slots.changeCount;
-    SwapSlots(0, 2);
+    SwapSlots(slots, 0, 2);
     EXPECT_EQ(slots.allocation[2], allocation);
     EXPECT_EQ(slots.pixels[2], pixels);
     EXPECT_EQ(slots.width[2], 256);
@@ -87,7 +89,7 @@ TEST_F(SlotsTest, SwapMovesWholeSlotsEmptyOnesIncluded) {
     EXPECT_EQ(slots.pixels[0], nullptr);
     EXPECT_EQ(slots.width[0], 0);
     EXPECT_GT(slots.changeCount, changes);
-    SwapSlots(2, 2);
+    SwapSlots(slots, 2, 2);
     EXPECT_EQ(slots.pixels[2], pixels);
 }
 
@@ -104,7 +106,7 @@ TEST_F(SlotsTest, BlendWeightsAndShift) {
         SCOPED_TRACE(row.x);
         Fill(2, row.first);
         Fill(1, row.second);
-        BlendSlots(2, 1, 0, row.x);
+        BlendSlots(slots, 2, 1, 0, row.x);
         ASSERT_NE(slots.pixels[0], nullptr);
         EXPECT_EQ(slots.pixels[0][0], row.want);
         EXPECT_EQ(slots.pixels[0][kBytes - 1], row.want);
@@ -114,13 +116,13 @@ TEST_F(SlotsTest, BlendWeightsAndShift) {
 TEST_F(SlotsTest, BlendAllocatesTargetsOnceAndOnlyAtTheSourceSize) {
     Fill(2, 10);
     Fill(1, 20);
-    BlendSlots(2, 1, 0, 0.5f);  // empty target: allocated at the sources' size
+    BlendSlots(slots, 2, 1, 0, 0.5f);  // empty target: allocated at the sources' size
     ASSERT_NE(slots.allocation[0], nullptr);
     ExpectAligned(slots, 0);
     EXPECT_EQ(slots.width[0], 256);
     EXPECT_EQ(slots.height[0], 256);
     uint8_t* reused = slots.pixels[0];
-    BlendSlots(2, 1, 0, 0.25f);
+    BlendSlots(slots, 2, 1, 0, 0.25f);
     EXPECT_EQ(slots.pixels[0], reused);
 
     // A target of another size is freed and made anew.
@@ -128,7 +130,7 @@ TEST_F(SlotsTest, BlendAllocatesTargetsOnceAndOnlyAtTheSourceSize) {
     slots.allocation[3] = small;
     slots.pixels[3] = static_cast<uint8_t*>(small);
     slots.width[3] = slots.height[3] = 16;
-    BlendSlots(2, 1, 3, 0.5f);
+    BlendSlots(slots, 2, 1, 3, 0.5f);
     EXPECT_EQ(slots.width[3], 256);
     EXPECT_EQ(slots.height[3], 256);
     ExpectAligned(slots, 3);
@@ -139,12 +141,12 @@ TEST_F(SlotsTest, BlendWithoutUsableSourcesLeavesTheTargetAlone) {
     Fill(0, 33);
     Fill(2, 10);
     const uint32_t changes = slots.changeCount;
-    BlendSlots(2, 1, 0, 0.5f);  // second empty
-    BlendSlots(1, 2, 0, 0.5f);  // first empty
-    BlendSlots(1, 2, 3, 0.5f);  // and the target stays empty
+    BlendSlots(slots, 2, 1, 0, 0.5f);  // second empty
+    BlendSlots(slots, 1, 2, 0, 0.5f);  // first empty
+    BlendSlots(slots, 1, 2, 3, 0.5f);  // and the target stays empty
     Fill(1, 20);
     slots.width[1] = 128;  // sources of different sizes
-    BlendSlots(2, 1, 0, 0.5f);
+    BlendSlots(slots, 2, 1, 0, 0.5f);
     EXPECT_EQ(slots.pixels[0][0], 33);
     EXPECT_EQ(slots.pixels[3], nullptr);
     EXPECT_EQ(slots.changeCount, changes + 1);  // the Fill only

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 #include <string>
 
-#include "shell/state.h"
 #include "tests/support/fake_device.h"
-#include "tests/support/scripted_platform.h"
 #include "tests/warper/warper_fixture.h"
 
 namespace tp {
@@ -61,21 +58,21 @@ TEST(Compose, BlocksTileTheTargetExactly) {
 class ComposeFrameTest : public testing::Test {
   protected:
     void SetUp() override {
-        test::FreshSaverState();
         std::mt19937 rng(11);
         slot_ = test::RandomPixels(rng, 65536);
         SetSlot(256, 256);
         FillGrid();
     }
-    void TearDown() override {
-        gSaver.textures.slots.pixels[0] = nullptr;
-        gSaver.textures.slots.width[0] = gSaver.textures.slots.height[0] = 0;
-        device_.ReleaseEverything();
-        test::FreshSaverState();
+    void TearDown() override { device_.ReleaseEverything(); }
+
+    // One frame as the module takes it: the weights, then the composition.
+    void Compose(uint32_t frame) {
+        TakeFeedbackWeights(compose_, tunables_.motionBlurLevel);
+        ComposeFrame(compose_, grid_, slots_, targets_, frame, tunables_);
     }
 
     void SetSlot(int32_t width, int32_t height) {
-        TextureSlots& slots = gSaver.textures.slots;
+        TextureSlots& slots = slots_;
         slots.pixels[0] = reinterpret_cast<uint8_t*>(slot_.data());
         slots.width[0] = width;
         slots.height[0] = height;
@@ -88,23 +85,21 @@ class ComposeFrameTest : public testing::Test {
             Texture* texture = nullptr;
             device_.CreateTexture(width, height, 1, kUsageDynamic, Format::A8R8G8B8, Pool::Default,
                                   &texture);
-            gSaver.targets.texture[t] = texture;
+            targets_.texture[t] = texture;
             Target(t)->pixels = test::RandomPixels(rng, static_cast<size_t>(width) * height);
         }
-        gSaver.targets.targetWidth = width;
-        gSaver.targets.targetHeight = height;
+        targets_.targetWidth = width;
+        targets_.targetHeight = height;
         device_.ClearLog();
     }
-    FakeTexture* Target(int t) const {
-        return static_cast<FakeTexture*>(gSaver.targets.texture[t]);
-    }
+    FakeTexture* Target(int t) const { return static_cast<FakeTexture*>(targets_.texture[t]); }
 
     // A smooth field with rates that match the node spacing, plus a twist.
-    static void FillGrid() {
+    void FillGrid() {
         for (int i = 0; i < kGridColumns; ++i) {
             for (int j = 0; j < kGridRows; ++j) {
                 const float x = static_cast<float>(i) / 34.0f, y = static_cast<float>(j) / 26.0f;
-                WarpNode& n = gSaver.motion.grid.node[i][j];
+                WarpNode& n = grid_.node[i][j];
                 n.u = kPeriod * (0.8f * x - 0.3f) + 9 * kTexel * std::sin(7.0f * y);
                 n.v = kPeriod * (0.7f * y + 0.2f) + 6 * kTexel * std::cos(5.0f * x);
                 n.uDx = 1.1f * kTexel;
@@ -122,8 +117,8 @@ class ComposeFrameTest : public testing::Test {
     std::vector<uint32_t> Expected(const std::vector<uint32_t>& previous,
                                    std::vector<uint32_t> next, int32_t prevWeight,
                                    int32_t texelWeight, uint8_t bilinear) const {
-        const int32_t w = gSaver.targets.targetWidth, h = gSaver.targets.targetHeight;
-        const auto& node = gSaver.motion.grid.node;
+        const int32_t w = targets_.targetWidth, h = targets_.targetHeight;
+        const auto& node = grid_.node;
         for (int gy = 0; gy <= 24; gy += 2) {
             for (int gx = 0; gx <= 32; gx += 2) {
                 test::ReferenceBlock(
@@ -152,6 +147,11 @@ class ComposeFrameTest : public testing::Test {
 
     FakeDevice device_;
     std::vector<uint32_t> slot_;
+    ComposeState compose_;
+    WarpGrid grid_{};
+    TextureSlots slots_;  // slot 0 borrows slot_
+    RenderTargets targets_;
+    Tunables tunables_;
 };
 
 TEST_F(ComposeFrameTest, RendersTheWholeFrameLikeTheReference) {
@@ -170,17 +170,16 @@ TEST_F(ComposeFrameTest, RendersTheWholeFrameLikeTheReference) {
                      << k.width << "x" << k.height << " level " << k.blurLevel << " bilinear "
                      << int{k.bilinear} << " " << test::PathName(k.path));
         MakeTargets(k.width, k.height);
-        gSaver.tunables.motionBlurLevel = k.blurLevel;
-        gSaver.tunables.bilinearSampling = k.bilinear;
-        gSaver.compose.path = k.path;
+        tunables_.motionBlurLevel = k.blurLevel;
+        tunables_.bilinearSampling = k.bilinear;
+        compose_.path = k.path;
         for (uint32_t frame : {5u, 6u}) {
             // Frame n reads target n mod 2 and writes target (n + 1) mod 2.
-            gSaver.shell.frameCounter = frame;
             const int prev = static_cast<int>(frame & 1u), next = 1 - prev;
             const std::vector<uint32_t> before = Target(prev)->pixels;
             const std::vector<uint32_t> want =
                 Expected(before, Target(next)->pixels, k.prevWeight, k.texelWeight, k.bilinear);
-            ComposeFrame();
+            Compose(frame);
             EXPECT_EQ(Target(prev)->pixels, before);
             ASSERT_EQ(Target(next)->pixels, want) << "frame " << frame;
             // A new picture in slot 0 shows in the next frame.
@@ -192,30 +191,9 @@ TEST_F(ComposeFrameTest, RendersTheWholeFrameLikeTheReference) {
     }
 }
 
-TEST_F(ComposeFrameTest, EndsTheWarpFloatModeOnlyWhenItWasChanged) {
-    MakeTargets(64, 48);
-    const FloatMode original = CurrentFloatMode();
-
-    // Entered from rounding upward: the composition puts that back.
-    std::fesetround(FE_UPWARD);
-    gSaver.motion.floatMode = EnterWarpFloatMode();
-    ASSERT_TRUE(gSaver.motion.floatMode.changed);
-    ComposeFrame();
-    EXPECT_EQ(std::fegetround(), FE_UPWARD);
-
-    // Nothing was changed: the saved mode is not loaded, even if it differs.
-    std::fesetround(FE_TONEAREST);
-    gSaver.motion.floatMode.changed = false;
-    ComposeFrame();
-    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-
-    LeaveWarpFloatMode(original);
-}
-
 TEST_F(ComposeFrameTest, LocksBothTargetsOnceAndReleasesInOrder) {
     MakeTargets(64, 48);
-    gSaver.shell.frameCounter = 3;  // previous is target 1, next target 0
-    ComposeFrame();
+    Compose(3);  // previous is target 1, next target 0
     EXPECT_EQ(SurfaceCalls(), "get1 lock1 get0 lock0 unlock0 release0 unlock1 release1");
     EXPECT_EQ(device_.HeldSurfaces(), 0);
     EXPECT_EQ(device_.LockedSurfaces(), 0);
@@ -243,9 +221,8 @@ TEST_F(ComposeFrameTest, OtherSlotSizesOrFailedLocksLeaveTheNextTargetAlone) {
         MakeTargets(64, 48);
         SetSlot(k.slotWidth, k.slotHeight);
         if (k.failOp != nullptr) device_.FailCall(k.failOp, k.failCall);
-        gSaver.shell.frameCounter = 4;
         const std::vector<uint32_t> next = Target(1)->pixels;
-        ComposeFrame();
+        Compose(4);
         EXPECT_EQ(Target(1)->pixels, next);
         EXPECT_EQ(SurfaceCalls(), k.calls);
         EXPECT_EQ(device_.HeldSurfaces(), 0);

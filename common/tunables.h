@@ -1,5 +1,5 @@
-// The fixed settings. Constants of the build, except the few entries the
-// module itself changes at run time (noted per field).
+// The fixed settings every subsystem reads. Constants of the build, except
+// the few entries the module itself changes at run time (noted per field).
 #pragma once
 
 #include <cstdint>
