@@ -154,7 +154,6 @@ void StartDecodeAhead(const TextureSlots& slots) {
     w.quit = false;
     w.busy = false;
     w.cancel.store(false);
-    w.counts = DecodeAheadCounts{};
     fegetenv(&w.hostFloatEnv);
 
     // The thread starts with every signal blocked, so that they keep going
@@ -209,6 +208,11 @@ bool DecodeAheadRunning() {
 bool DecodeAheadBusy() {
     Lock lock(&gWorker.mutex);
     return gWorker.busy;
+}
+
+bool DecodeAheadSettled() {
+    Lock lock(&gWorker.mutex);
+    return !gWorker.started || (gWorker.takenId == gWorker.requestId && !gWorker.busy);
 }
 
 }  // namespace tp

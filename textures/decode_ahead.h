@@ -32,7 +32,7 @@ void StopDecodeAhead();
 // for it when it is being decoded); then the next prediction.
 void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot);
 
-// What the worker has done since it was started, for tests.
+// What the worker has done since the library was loaded, for tests.
 struct DecodeAheadCounts {
     uint32_t requests = 0;  // predictions handed to the worker
     uint32_t used = 0;      // picks served from the prefetch
@@ -42,5 +42,7 @@ DecodeAheadCounts GetDecodeAheadCounts();
 bool DecodeAheadRunning();
 // True while the worker is decoding (tests that stop it mid-decode).
 bool DecodeAheadBusy();
+// True when the worker has nothing left to do (or is not running).
+bool DecodeAheadSettled();
 
 }  // namespace tp

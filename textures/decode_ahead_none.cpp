@@ -22,5 +22,8 @@ bool DecodeAheadRunning() {
 bool DecodeAheadBusy() {
     return false;
 }
+bool DecodeAheadSettled() {
+    return true;
+}
 
 }  // namespace tp
