@@ -241,6 +241,7 @@ struct LoadContext {
     ImageHeader header;
     uint32_t width, height;  // requested
     uint64_t maxWorkBytes;
+    size_t chunkBytes;
     bool refused = false;
 };
 
@@ -288,6 +289,18 @@ const char* LoaderName(ImageFormat kind) {
     return nullptr;
 }
 
+// Where the chunk that starts at `done` ends.
+size_t ChunkEnd(const FileBytes& file, size_t done, ImageFormat kind, size_t chunkBytes) {
+    const size_t end = done + std::min(file.size - done, std::max<size_t>(chunkBytes, 1));
+    if (kind != ImageFormat::Jpeg || end - done < 4) return end;
+    const uint8_t* p = file.data + done + 2;  // a chunk may begin with its scan's marker
+    while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, file.data + end - 1 - p)))) {
+        if (p[1] == 0xDA) return static_cast<size_t>(p - file.data);
+        ++p;
+    }
+    return end;
+}
+
 // Runs the loader on the bytes, a chunk at a time; a new reference to the
 // result, or null.
 GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx, const DecodeControl& control) {
@@ -301,10 +314,10 @@ GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx, const DecodeContro
     bool ok = true;
     for (size_t done = 0; ok && done < file.size;) {
         ok = !Cancelled(control);
-        const size_t chunk = std::min(file.size - done, kDecodeChunkBytes);
-        ok = ok && gdk_pixbuf_loader_write(loader, file.data + done, chunk, &error) != FALSE;
+        const size_t end = ChunkEnd(file, done, ctx->kind, ctx->chunkBytes);
+        ok = ok && gdk_pixbuf_loader_write(loader, file.data + done, end - done, &error) != FALSE;
         g_clear_error(&error);
-        done += chunk;
+        done = end;
     }
     ok = gdk_pixbuf_loader_close(loader, &error) != FALSE && ok;
     g_clear_error(&error);
@@ -365,8 +378,12 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     FileBytes file;
     if (!ReadCapped(path, limits.maxFileBytes, control, &file)) return nullptr;
     const ImageHeader header = ReadImageHeader(file.data, file.size, path);
-    LoadContext ctx{header.accepted ? header.format : ImageFormat::None, header, width, height,
-                    limits.maxWorkBytes};
+    LoadContext ctx{header.accepted ? header.format : ImageFormat::None,
+                    header,
+                    width,
+                    height,
+                    limits.maxWorkBytes,
+                    limits.chunkBytes};
     // The header's own claim is checked first, so that the usual refusals
     // never reach a loader (some complain on stderr when stopped); the
     // loader's size-prepared check stays the one that counts.

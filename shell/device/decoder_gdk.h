@@ -13,13 +13,17 @@ namespace tp {
 
 inline constexpr size_t kDecodeMaxFileBytes = size_t{64} << 20;       // read no more of any file
 inline constexpr uint64_t kDecodeMaxWorkBytes = uint64_t{512} << 20;  // refuse decodes needing more
+
 // The file is read, and handed to the loader, this much at a time, so that a
-// cancelled decode stops soon.
-inline constexpr size_t kDecodeChunkBytes = size_t{256} << 10;
+// cancelled decode stops soon. A JPEG chunk also ends before the next scan,
+// since each scan of a progressive file costs the loader a pass over the
+// whole picture.
+inline constexpr size_t kDecodeChunkBytes = size_t{64} << 10;
 
 struct DecodeLimits {
     size_t maxFileBytes = kDecodeMaxFileBytes;
     uint64_t maxWorkBytes = kDecodeMaxWorkBytes;
+    size_t chunkBytes = kDecodeChunkBytes;  // at least 1
 };
 
 enum class ImageFormat { None, Jpeg, Bmp, Tga };
