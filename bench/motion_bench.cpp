@@ -12,8 +12,9 @@ namespace {
 
 // Defaults, 256 x 256 targets, seeds from a fixed generator state and an
 // animation time of a few minutes into a run; one frame's bracket per pass.
-void BuildGrid(benchmark::State& state, tp::MathsPath path) {
+void BuildGrid(benchmark::State& state, tp::NodeLoop loop) {
     static tp::MotionState motion;
+    motion.nodeLoop = loop;
     tp::Tunables tunables;
     tp::gPlatform.seedRandom(12345);
     tp::DrawBehaviourSeeds(motion.seeds, tunables.rotationRate);
@@ -21,20 +22,20 @@ void BuildGrid(benchmark::State& state, tp::MathsPath path) {
     for (auto _ : state) {
         tp::TakeCallerModeParams(motion, tunables);
         const tp::FloatMode caller = tp::EnterWarpFloatMode();
-        tp::BuildWarpGrid(motion, tunables, 256, 256, path);
+        tp::BuildWarpGrid(motion, tunables, 256, 256);
         if (caller.changed) tp::LeaveWarpFloatMode(caller);
         benchmark::DoNotOptimize(motion.grid);
     }
 }
 
 void BM_BuildWarpGrid(benchmark::State& state) {
-    BuildGrid(state, tp::MathsPath::Fast);
+    BuildGrid(state, tp::NodeLoopFor(tp::BestSimdPath()));
 }
 void BM_BuildWarpGridBaseline(benchmark::State& state) {
-    BuildGrid(state, tp::MathsPath::Baseline);
+    BuildGrid(state, tp::EvaluateNodesBaseline);
 }
 void BM_BuildWarpGridPlain(benchmark::State& state) {
-    BuildGrid(state, tp::MathsPath::Plain);
+    BuildGrid(state, tp::EvaluateNodesPlain);
 }
 BENCHMARK(BM_BuildWarpGrid)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildWarpGridBaseline)->Unit(benchmark::kMicrosecond);

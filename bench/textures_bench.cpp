@@ -78,6 +78,7 @@ void BM_FullDecodeResize(benchmark::State& state) {
 
 struct BlendFixture {
     BlendFixture() {
+        slots.blend = tp::BlendKernelFor(tp::BestSimdPath());
         tp::LoadSlot(slots, nullptr, nullptr, 1);
         tp::LoadSlot(slots, nullptr, nullptr, 2);
         for (size_t i = 0; i < 256 * 256 * 4; ++i) {

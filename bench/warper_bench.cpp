@@ -52,8 +52,8 @@ void FillGrid(WarpGrid& grid, float w, float h) {
     }
 }
 
-void ComposeBench(benchmark::State& state, WarpPath path) {
-    if (!WarpPathAvailable(path)) {
+void ComposeBench(benchmark::State& state, SimdPath path) {
+    if (!SimdPathAvailable(path)) {
         state.SkipWithError("path not available on this build or CPU");
         return;
     }
@@ -77,7 +77,7 @@ void ComposeBench(benchmark::State& state, WarpPath path) {
     tunables.bilinearSampling = bilinear ? 1 : 0;
     tunables.motionBlurLevel = blend ? 7 : 0;
     ComposeState compose;
-    compose.path = path;
+    compose.rows = &RowKernelsFor(path);
     static WarpGrid grid;
     FillGrid(grid, static_cast<float>(size), static_cast<float>(size));
 
@@ -95,14 +95,14 @@ void ComposeBench(benchmark::State& state, WarpPath path) {
 }
 
 void BM_ComposeFrame(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Auto);
+    ComposeBench(state, BestSimdPath());
 }
 void BM_ComposeFrameScalar(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Scalar);
+    ComposeBench(state, SimdPath::Scalar);
 }
 // The path the 32-bit Windows build runs.
 void BM_ComposeFrameSse2(benchmark::State& state) {
-    ComposeBench(state, WarpPath::Sse2);
+    ComposeBench(state, SimdPath::Sse2);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

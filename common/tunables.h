@@ -1,5 +1,7 @@
-// The fixed settings every subsystem reads. Constants of the build, except
-// the few entries the module itself changes at run time (noted per field).
+// The fixed settings every subsystem reads. The module a host loads always
+// starts from these defaults; a host that links the core may start a session
+// from others (tidepool/embed.h). The module itself changes a few entries at
+// run time (noted per field).
 #pragma once
 
 #include <cstdint>

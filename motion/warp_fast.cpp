@@ -4,7 +4,7 @@
 
 namespace tp {
 
-#if defined(TIDEPOOL_GRID_AVX2)
+#if defined(TIDEPOOL_HAVE_AVX2)
 // motion/warp_fast_avx2.cpp, built for AVX2 (without FMA, which would round
 // differently).
 void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const NodeBatch& batch);
@@ -88,16 +88,23 @@ void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables) {
     vec::EvaluateNodes(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
 }
 
-void EvaluateNodesFast(MotionState& motion, const Tunables& tunables) {
-#if defined(TIDEPOOL_GRID_AVX2)
-    if (__builtin_cpu_supports("avx2")) {
-        NodeBatch batch;
-        FillBatch(&motion.grid, &batch);
-        EvaluateNodesAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
-        return;
-    }
+#if defined(TIDEPOOL_HAVE_AVX2)
+namespace {
+
+void EvaluateNodesEightLanes(MotionState& motion, const Tunables& tunables) {
+    NodeBatch batch;
+    FillBatch(&motion.grid, &batch);
+    EvaluateNodesAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
+}
+
+}  // namespace
 #endif
-    EvaluateNodesBaseline(motion, tunables);
+
+NodeLoop NodeLoopFor([[maybe_unused]] SimdPath path) {
+#if defined(TIDEPOOL_HAVE_AVX2)
+    if (SimdKernelFits(path, SimdPath::Avx2)) return EvaluateNodesEightLanes;
+#endif
+    return EvaluateNodesBaseline;
 }
 
 }  // namespace tp

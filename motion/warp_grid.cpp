@@ -219,21 +219,11 @@ void TakeCallerModeParams(MotionState& motion, const Tunables& tunables) {
 }
 
 void BuildWarpGrid(MotionState& motion, const Tunables& tunables, int32_t targetWidth,
-                   int32_t targetHeight, MathsPath path) {
+                   int32_t targetHeight) {
     std::memset(&motion.grid, 0, sizeof motion.grid);
     motion.weights = ComputeModeWeights(motion.seeds, motion.clock.animationTime, tunables);
     ComputeRemainingParams(motion.clock.animationTime, motion.seeds, &motion.params);
-    switch (path) {
-        case MathsPath::Fast:
-            EvaluateNodesFast(motion, tunables);
-            break;
-        case MathsPath::Baseline:
-            EvaluateNodesBaseline(motion, tunables);
-            break;
-        case MathsPath::Plain:
-            EvaluateNodesPlain(motion, tunables);
-            break;
-    }
+    motion.nodeLoop(motion, tunables);
     ScaleNodes(tunables, &motion.grid);
     DeriveNodes(targetWidth, targetHeight, &motion.grid);
 }

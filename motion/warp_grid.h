@@ -6,6 +6,7 @@
 
 #include "common/tunables.h"
 #include "motion/clock.h"
+#include "simd/simd.h"
 
 namespace tp {
 
@@ -86,14 +87,22 @@ FloatMode CurrentFloatMode();
 ModeWeights ComputeModeWeights(const BehaviourSeeds& seeds, float animationTime,
                                const Tunables& tunables);
 
-// How the node loop evaluates its elementary functions. Plain calls the
+// A node loop writes u and v of every node of motion.grid, in warp-space
+// units before the final scaling, from this frame's motion.weights and
+// motion.params. EvaluateNodesPlain is the reference: it calls the
 // single-precision wrappers once per term in the formulas' own order. The
-// vector paths take the per-frame terms once and the per-node ones several
-// nodes at a time with their own sine, cosine and arctangent: Baseline four
-// at a time (every build), Fast on the widest set the machine has (the same
-// bytes as Baseline). They agree with Plain up to an ulp or so of each
-// function.
-enum class MathsPath { Fast, Baseline, Plain };
+// vector loops take the per-frame terms once and the per-node ones several
+// nodes at a time with their own sine, cosine and arctangent; they agree
+// with the plain loop up to an ulp or so of each function, and with each
+// other byte for byte.
+struct MotionState;
+using NodeLoop = void (*)(MotionState& motion, const Tunables& tunables);
+void EvaluateNodesPlain(MotionState& motion, const Tunables& tunables);
+// The portable four-lane vector loop.
+void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables);
+// The vector loop of a path. Every path has one: the portable loop serves
+// those without a wider loop of their own, scalar included.
+NodeLoop NodeLoopFor(SimdPath path);
 
 // The motion subsystem's record.
 struct MotionState {
@@ -102,15 +111,18 @@ struct MotionState {
     WarpFrameParams params{};  // per-frame scalars of the mode formulas
     ModeWeights weights{};     // this frame's mode weights
     WarpGrid grid{};           // the warp field, rebuilt each frame that has an image
+    // The node loop of this run's instruction-set path, chosen at every start.
+    NodeLoop nodeLoop = EvaluateNodesBaseline;
 };
 
 // The three per-frame scalars that are taken in the caller's float mode,
 // before EnterWarpFloatMode.
 void TakeCallerModeParams(MotionState& motion, const Tunables& tunables);
 // Rebuilds the grid, the other params and the weights for a target of the
-// given size. Runs inside the warp float mode, after TakeCallerModeParams.
+// given size with motion.nodeLoop. Runs inside the warp float mode, after
+// TakeCallerModeParams.
 void BuildWarpGrid(MotionState& motion, const Tunables& tunables, int32_t targetWidth,
-                   int32_t targetHeight, MathsPath path = MathsPath::Fast);
+                   int32_t targetHeight);
 
 // Where node (i, j) samples the warp space: x spans +-0.6665, y +0.5 (top) to
 // -0.5 (bottom); odd columns and rows are the probes 0.05 beyond their corner.

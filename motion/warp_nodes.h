@@ -1,6 +1,4 @@
-// The node loops of the warp field. Each writes u and v of every node of
-// motion.grid, in warp-space units before the final scaling, from this
-// frame's motion.weights and motion.params.
+// What the node loops of the warp field share.
 #pragma once
 
 #include "motion/warp_grid.h"
@@ -8,12 +6,6 @@
 namespace tp {
 
 inline constexpr int kGridNodes = kGridColumns * kGridRows;
-
-void EvaluateNodesPlain(MotionState& motion, const Tunables& tunables);
-// The vector loop on the widest instruction set this machine has.
-void EvaluateNodesFast(MotionState& motion, const Tunables& tunables);
-// The vector loop that every build has (4 lanes).
-void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables);
 
 // The node-independent values of one frame, in the form the vector loops
 // use them. Products of per-frame values are taken here; every sum that

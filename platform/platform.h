@@ -1,51 +1,15 @@
-// The platform seam: everything the module asks of the operating system and
-// its C runtime. Each entry is a plain function pointer, so tests and the
-// player's record mode can swap in a scripted platform.
+// The platform in force, and what the module's own code needs beside the
+// public seam.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "tidepool/platform.h"
 
 namespace tp {
 
-// One entry of a wildcard enumeration (the name only, as the scan needs).
-struct FindEntry {
-    char name[260];  // NUL-terminated entry name, without the folder
-};
-
-// Handle of an open enumeration; kFindNone means "could not be opened".
-using FindHandle = intptr_t;
-inline constexpr FindHandle kFindNone = -1;
-
-struct Platform {
-    uint32_t (*tickMs)();               // millisecond tick, unsigned, wraps after ~49.7 days
-    void (*seedRandom)(uint32_t seed);  // srand
-    int (*drawRandom)();                // rand: 0..32767
-    // The value the next drawRandom() will return, without drawing it; null
-    // where the generator cannot be looked at (the C runtime's rand).
-    int (*peekRandom)();
-    int64_t (*calendarSeconds)();  // _time64(nullptr)
-    // Wildcard enumeration of "folder<sep>*.ext": first entry into *out, or kFindNone.
-    FindHandle (*findFirst)(const char* pattern, FindEntry* out);
-    int (*findNext)(FindHandle handle, FindEntry* out);  // 0 while entries remain, -1 at the end
-    void (*findClose)(FindHandle handle);
-};
-
-// The platform in force. Starts as the real one of this build.
+// The platform in force. Starts as the real one of this build; tests and
+// embedding sessions swap in their own.
 extern Platform gPlatform;
 
-// The real platform of this build (one implementation file per platform).
-Platform NativePlatform();
-
-// The C runtime generator of the original platform, so that one seed gives
-// the same draws in every build: state = state * 214013 + 2531011 (mod 2^32),
-// draw = (state >> 16) & 0x7FFF.
-struct LcgRandom {
-    uint32_t state = 1;  // srand(1) is the C runtime's initial state
-};
-void LcgSeed(LcgRandom* lcg, uint32_t seed);
-int LcgDraw(LcgRandom* lcg);
-int LcgPeek(const LcgRandom* lcg);  // the next LcgDraw's value; the state stays as it is
 
 // Which file a descriptor or a path names, and the version of it: enough to
 // tell whether the file at a path is still the one that was read. POSIX only.

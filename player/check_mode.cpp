@@ -13,9 +13,7 @@
 #include "player/memory_device.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
-#include "shell/device/decoder_gdk.h"
-#include "shell/device/device.h"
-#include "shell/state.h"
+#include "tidepool/embed.h"
 
 namespace tp::player {
 namespace {
@@ -68,15 +66,15 @@ FileSniff SniffFile(const std::string& path) {
     s.readable = true;
 
     // The sizes and formats come from the decoder's own reading of the header.
-    const ImageHeader header = ReadImageHeader(b.data(), have, path.c_str());
+    const ImageProbe header = ProbeImageHeader(b.data(), have, path.c_str());
     s.width = static_cast<int>(header.width);
     s.height = static_cast<int>(header.height);
     if (have == 0) {
         s.reason = "an empty file";
-    } else if (header.format == ImageFormat::Jpeg) {
+    } else if (header.format == ImageProbe::Format::Jpeg) {
         s.kind = header.jpegFrame == 0xC2 ? "progressive JPEG" : "JPEG";
         if (header.jpegFrame == 0) s.reason = "damaged JPEG (no frame header)";
-    } else if (header.format == ImageFormat::Bmp) {
+    } else if (header.format == ImageProbe::Format::Bmp) {
         s.kind = "BMP";
     } else if (have >= 2 && b[0] == 'B' && b[1] == 'M') {
         s.reason = "truncated BMP header";
@@ -84,7 +82,7 @@ FileSniff SniffFile(const std::string& path) {
         s.reason = "PNG content; only JPEG, BMP and TGA are shown";
     } else if (have >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0) {
         s.reason = "GIF content; only JPEG, BMP and TGA are shown";
-    } else if (header.format == ImageFormat::Tga) {
+    } else if (header.format == ImageProbe::Format::Tga) {
         s.kind = "TGA";
     } else if (EndsWithTga(path) && have >= 18) {
         s.reason = "not a TGA, BMP or JPEG (its header fits none of them)";
@@ -109,38 +107,27 @@ int RunCheck(const std::string& folder, std::FILE* out) {
         std::fprintf(out, "%s\n", error.c_str());
         return 1;
     }
-    SaverLoad();
-    if (!FormImageFolder(dir.path().c_str(), gSaver.textures.imageFolder)) {
+    Session session;
+    std::string prefix;
+    std::vector<std::string> paths;
+    if (!session.ListImages(dir.path().c_str(), &prefix, &paths)) {
         std::fprintf(out, "%s: the path is too long for the module\n", QuoteName(folder).c_str());
-        SaverUnload();
         return 1;
     }
-    ScanImageFolder(gSaver.textures.slots, gSaver.textures.imageFolder);
 
-    const std::string prefix = std::string(gSaver.textures.imageFolder);
     const std::string shown =
         folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     MemoryDevice device;
     int listed = 0, decoded = 0;
-    std::fprintf(out, "%s: %d file%s, in the order the module lists them\n",
-                 QuoteName(folder).c_str(), gSaver.textures.slots.count,
-                 gSaver.textures.slots.count == 1 ? "" : "s");
-    for (const ImagePathNode* node = gSaver.textures.slots.head; node != nullptr;
-         node = node->next) {
+    std::fprintf(out, "%s: %zu file%s, in the order the module lists them\n",
+                 QuoteName(folder).c_str(), paths.size(), paths.size() == 1 ? "" : "s");
+    for (const std::string& path : paths) {
         ++listed;
-        std::string name = node->path;
+        std::string name = path;
         if (name.compare(0, prefix.size(), prefix) == 0) name = shown + name.substr(prefix.size());
         name = QuoteName(name);
-        const FileSniff sniff = SniffFile(node->path);
-
-        Texture* texture = nullptr;
-        if (sniff.readable) {
-            CreateTextureFromFileEx(&device, node->path, 256, 256, 1, 0, Format::A8R8G8B8,
-                                    Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0,
-                                    nullptr, nullptr, &texture);
-        }
-        if (texture != nullptr) {
-            texture->Release();
+        const FileSniff sniff = SniffFile(path);
+        if (sniff.readable && ImageDecodes(&device, path.c_str())) {
             ++decoded;
             if (sniff.kind.empty()) {
                 std::fprintf(out, "  %s: decodes\n", name.c_str());
@@ -161,7 +148,6 @@ int RunCheck(const std::string& folder, std::FILE* out) {
     }
     std::fprintf(out, "%d of %d decode%s\n", decoded, listed,
                  listed == 0 ? "; the module would show black" : "");
-    SaverUnload();
     return listed > 0 && decoded == listed ? 0 : 1;
 }
 

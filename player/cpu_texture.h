@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/device/device.h"
-#include "shell/render_targets.h"
+#include "tidepool/device.h"
 
 namespace tp::player {
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "player/display_loss.h"
 #include "player/frame_rate.h"
 #include "player/memory_device.h"
 #include "player/module_host.h"
@@ -250,6 +251,7 @@ int HackMain(const Options& options) {
     PrivateModuleDir moduleDir;
     LoadedModule module;
     if (!PrepareModuleDir(options.images, &moduleDir) || !LoadBuiltModule(&module)) return 1;
+    RemoveOnDisplayLoss(&moduleDir);
 
     int code = 1;
     {

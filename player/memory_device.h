@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "player/cpu_texture.h"
-#include "shell/device/device.h"
-#include "shell/render_targets.h"
+#include "tidepool/device.h"
 
 namespace tp::player {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "player/quote.h"
-#include "textures/catalogue.h"
+#include "tidepool/embed.h"
 
 namespace tp::player {
 namespace {
@@ -54,8 +54,8 @@ bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
     // limit and would then show black, so a TMPDIR too long for it gives way
     // to /tmp.
     const auto fits = [](const std::string& folder) {
-        char formed[kImageFolderSize];
-        return FormImageFolder(folder.c_str(), formed);
+        std::string formed;
+        return ImageFolderOf(folder.c_str(), &formed);
     };
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =

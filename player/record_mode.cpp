@@ -1,5 +1,7 @@
 #include "player/record_mode.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,15 +18,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
 #include "player/memory_device.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "player/signals.h"
 #include "player/stretch.h"
-#include "shell/state.h"
-#include "tidepool/host.h"
+#include "tidepool/embed.h"
 
 extern char** environ;
 
@@ -51,12 +52,6 @@ int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
 
-// Puts the platform back however the recording ends.
-struct PlatformSwap {
-    Platform saved = gPlatform;
-    ~PlatformSwap() { gPlatform = saved; }
-};
-
 }  // namespace
 
 uint32_t RecordTick(long k, double fps) {
@@ -67,25 +62,24 @@ uint32_t RecordTick(long k, double fps) {
 }
 
 bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error) {
-    PlatformSwap swap;
     const Platform native = NativePlatform();
-    gPlatform = Platform{VirtualTick,    VirtualSeed,      VirtualDraw,     VirtualPeek,
-                         VirtualSeconds, native.findFirst, native.findNext, native.findClose};
     gVirtualTick = 0;
     gVirtualSeconds = settings.seed;
     gVirtualRandom = LcgRandom{};
 
     MemoryDevice device;
-    SaverLoad();
+    Session session(settings.tunables,
+                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualPeek, VirtualSeconds,
+                             native.findFirst, native.findNext, native.findClose});
     HostProperties properties{};
     properties.device = static_cast<Device*>(&device);
     properties.viewWidth = settings.width;
     properties.viewHeight = settings.height;
     properties.addonDirectory = settings.moduleDir.c_str();
 
-    bool ok = SaverCreate(&properties) == 0;
+    bool ok = session.Create(properties) == 0;
     if (!ok) *error = "the module refused the host properties";
-    if (ok && SaverBegin() != 1) {
+    if (ok && session.Begin() != 1) {
         ok = false;
         *error = "the module could not start";
     }
@@ -96,7 +90,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     for (long k = 1; ok && k <= settings.frames; ++k) {
         gVirtualTick = RecordTick(k, settings.fps);
         device.drawn = false;
-        SaverRender();
+        session.Render();
         CpuTexture* shown = device.drawnTexture;
         RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
         if (device.drawn && shown != nullptr) {
@@ -112,8 +106,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         if (!sink(frame)) break;
     }
 
-    SaverStop();
-    SaverUnload();
+    session.Stop();
     return ok;
 }
 
@@ -148,6 +141,11 @@ bool EndsWith(const std::string& text, const char* tail) {
 
 // ffmpeg reading raw RGB frames from a pipe, started with an argument vector.
 class VideoPipe {
+    static constexpr int kPollMs = 50;
+    static constexpr long kWaitStepMs = 10;
+    static constexpr long kGraceMs = 400;  // for ffmpeg to end the file itself
+    static constexpr long kTermMs = 300;
+
   public:
     ~VideoPipe() { Finish(nullptr); }
 
@@ -198,13 +196,21 @@ class VideoPipe {
             return false;
         }
         fd_ = fds[1];
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
         return true;
     }
 
+    // False when ffmpeg stopped reading or a quit signal came. The pipe does
+    // not block, so a signal is seen within one poll however stuck ffmpeg is.
     bool Write(const uint8_t* data, size_t size) {
         while (size > 0) {
+            if (QuitRequested()) return false;
+            pollfd ready{fd_, POLLOUT, 0};
+            const int polled = poll(&ready, 1, kPollMs);
+            if (polled < 0 && errno != EINTR) return false;
+            if (polled <= 0) continue;
             const ssize_t n = write(fd_, data, size);
-            if (n < 0 && errno == EINTR && !QuitRequested()) continue;
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return false;
             data += n;
             size -= static_cast<size_t>(n);
@@ -212,13 +218,25 @@ class VideoPipe {
         return true;
     }
 
-    // Closes the pipe and waits for ffmpeg; true when it succeeded.
+    // Closes the pipe and waits for ffmpeg; true when it succeeded. After a
+    // quit signal ffmpeg gets a short grace period, then SIGTERM, then SIGKILL.
     bool Finish(std::string* error) {
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
         if (pid_ <= 0) return true;
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        long quitMs = -1;  // time since the quit was seen
+        for (;;) {
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_ || (done < 0 && errno != EINTR)) break;
+            if (quitMs < 0 && QuitRequested()) quitMs = 0;
+            if (quitMs >= 0) {
+                if (quitMs == kGraceMs) kill(pid_, SIGTERM);
+                if (quitMs == kGraceMs + kTermMs) kill(pid_, SIGKILL);
+                quitMs += kWaitStepMs;
+            }
+            const timespec step{0, kWaitStepMs * 1000000L};
+            nanosleep(&step, nullptr);
         }
         pid_ = -1;
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -333,7 +351,8 @@ int RecordMain(const Options& options) {
             if (!options.video.empty() &&
                 !video.Write(frame.view, static_cast<size_t>(frame.width) *
                                              static_cast<size_t>(frame.height) * 3u)) {
-                failure = "ffmpeg stopped reading the frames";
+                failure =
+                    QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
                 return false;
             }
             if (progress) ShowProgress(frame.index, options.frames);
@@ -343,6 +362,7 @@ int RecordMain(const Options& options) {
     if (!started) failure = error;
     std::string videoError;
     const bool videoOk = video.Finish(&videoError);
+    if (failure.empty() && QuitRequested()) failure = "stopped by a signal";
     if (failure.empty() && !videoOk) failure = videoError;
     if (!failure.empty()) {
         if (progress) std::fputc('\n', stderr);

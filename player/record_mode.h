@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "common/tunables.h"
 #include "player/options.h"
 
 namespace tp::player {
@@ -21,6 +22,7 @@ struct RecordSettings {
     int width = 1280;
     int height = 720;
     std::string moduleDir;  // handed over as the module's directory
+    Tunables tunables;      // the module's own unless the host asks for others
 };
 
 struct RecordedFrame {
@@ -37,8 +39,8 @@ uint32_t RecordTick(long k, double fps);
 // Returns false to stop early (without error).
 using FrameSink = std::function<bool(const RecordedFrame&)>;
 
-// Load, Create, BeginSaver, the frames, Stop, unload. Leaves the platform as
-// it found it.
+// Load, Create, BeginSaver, the frames, Stop, unload, in a session of its
+// own on the virtual platform. Leaves the platform as it found it.
 bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error);
 
 // The whole of --record: files, video, progress bar. Returns the exit code.

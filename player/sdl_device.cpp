@@ -3,8 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "shell/render_targets.h"
-
 namespace tp::player {
 
 SdlTexture::SdlTexture(TextureOwner* owner_, uint32_t width_, uint32_t height_, SDL_Texture* gpu_)

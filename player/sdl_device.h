@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "player/cpu_texture.h"
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 
 namespace tp::player {
 

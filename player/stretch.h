@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/render_targets.h"
+#include "tidepool/device.h"
 
 namespace tp::player {
 

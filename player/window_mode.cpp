@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "player/display_loss.h"
 #include "player/frame_rate.h"
 #include "player/module_host.h"
 #include "player/private_dir.h"
@@ -57,6 +59,30 @@ class Pacer {
     double next_ = 0.0;
 };
 
+// The first window size: the one asked for, scaled down (keeping its shape)
+// to the display's usable bounds, or the whole display when fullscreen, so
+// that an outsized request cannot make outsized buffers.
+void FitToDisplay(const Options& options, int* width, int* height) {
+    *width = options.width;
+    *height = options.height;
+    SDL_Rect bounds{};
+    const int got = options.fullscreen ? SDL_GetDisplayBounds(0, &bounds)
+                                       : SDL_GetDisplayUsableBounds(0, &bounds);
+    if (got != 0 || bounds.w <= 0 || bounds.h <= 0) return;
+    if (options.fullscreen) {
+        *width = bounds.w;
+        *height = bounds.h;
+        return;
+    }
+    if (*width <= bounds.w && *height <= bounds.h) return;
+    const double scale =
+        std::min(static_cast<double>(bounds.w) / *width, static_cast<double>(bounds.h) / *height);
+    *width = std::max(1, static_cast<int>(*width * scale));
+    *height = std::max(1, static_cast<int>(*height * scale));
+    std::fprintf(stderr, "tidepool: the window is %dx%d, not %dx%d, to fit the display\n", *width,
+                 *height, options.width, options.height);
+}
+
 struct SdlSession {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -96,8 +122,10 @@ int WindowMain(const Options& options) {
         InstallQuitSignals();
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        int width = 0, height = 0;
+        FitToDisplay(options, &width, &height);
         sdl.window = SDL_CreateWindow("Tidepool", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      options.width, options.height, flags);
+                                      width, height, flags);
         if (sdl.window != nullptr) {
             sdl.renderer = SDL_CreateRenderer(sdl.window, -1,
                                               SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -109,6 +137,8 @@ int WindowMain(const Options& options) {
             UnloadModule(&module);
             return 1;
         }
+        // SDL has its X connection by now; where it uses X, its loss ends us.
+        if (std::string(SDL_GetCurrentVideoDriver()) == "x11") RemoveOnDisplayLoss(&moduleDir);
         if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(sdl.renderer, &info);
@@ -125,8 +155,7 @@ int WindowMain(const Options& options) {
         int fastPresents = 0;
 
         SdlDevice device(sdl.renderer);
-        HostView view{static_cast<Device*>(&device), options.width, options.height,
-                      moduleDir.path()};
+        HostView view{static_cast<Device*>(&device), width, height, moduleDir.path()};
         SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
         SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
         SDL_RenderClear(sdl.renderer);

@@ -42,6 +42,14 @@ char* CopyHostString(const char* text) {
     return copy;
 }
 
+// Every vector and pixel kernel of a run comes from one path, chosen once at
+// its start (TIDEPOOL_SIMD may force one).
+void ChooseKernels(SaverState& s, SimdPath path) {
+    s.motion.nodeLoop = NodeLoopFor(path);
+    s.compose.rows = &RowKernelsFor(path);
+    s.textures.slots.blend = BlendKernelFor(path);
+}
+
 }  // namespace
 
 int32_t SaverCreate(const void* record) {
@@ -83,6 +91,7 @@ int32_t SaverBegin() {
     // inside CreateRenderTargets before new ones are made.
     if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) return 0;
 
+    ChooseKernels(gSaver, SimdPathForStart());
     RecordStartTick(gSaver.motion.clock);
     DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/tunables.h"
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 
 namespace tp {
 
@@ -23,16 +23,6 @@ constexpr uint32_t NextTarget(uint32_t frameCounter) {
 constexpr uint32_t PreviousTarget(uint32_t frameCounter) {
     return frameCounter & 1u;
 }
-
-// One vertex of the presentation quad: XYZRHW | DIFFUSE | TEX1, 28 bytes.
-struct PresentVertex {
-    float x, y, z, rhw;
-    uint32_t diffuse;
-    float u, v;
-};
-static_assert(sizeof(PresentVertex) == 28);
-
-inline constexpr uint32_t kPresentFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;  // 0x144
 
 // Releases any targets still held, then makes two of the size the quality
 // level gives (an unknown level becomes 0 and stays).

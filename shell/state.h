@@ -7,9 +7,9 @@
 
 #include "common/tunables.h"
 #include "motion/warp_grid.h"
-#include "shell/device/device.h"
 #include "shell/render_targets.h"
 #include "textures/cycle.h"
+#include "tidepool/device.h"
 #include "warper/compose.h"
 
 namespace tp {

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "common/tunables.h"
-#include "shell/device/device.h"
 #include "textures/catalogue.h"
 #include "textures/slots.h"
+#include "tidepool/device.h"
 
 namespace tp {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 #include "textures/slots.h"
 
 namespace tp {

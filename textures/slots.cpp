@@ -61,6 +61,14 @@ bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
     return copied;
 }
 
+Texture* DecodeSlotImage(Device* device, const char* path) {
+    Texture* texture = nullptr;
+    CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
+                            Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr,
+                            nullptr, &texture);
+    return texture;
+}
+
 void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
     if (!ValidSlot(slot)) return;
     uint8_t* pixels = PrepareSlot(slots, slot);
@@ -68,10 +76,7 @@ void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
 
     bool decoded = false;
     if (path != nullptr) {
-        Texture* texture = nullptr;
-        CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
-                                Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0,
-                                nullptr, nullptr, &texture);
+        Texture* texture = DecodeSlotImage(device, path);
         if (texture != nullptr) {
             decoded = CopyDecodedImage(texture, pixels);
             texture->Release();
@@ -121,8 +126,8 @@ void BlendSlots(TextureSlots& slots, int first, int second, int target, float fr
         slots.width[target] = slots.width[first];
         slots.height[target] = slots.height[first];
     }
-    BlendBytes(slots.pixels[first], slots.pixels[second], slots.pixels[target], n * 4, wFirst,
-               wSecond);
+    slots.blend(slots.pixels[first], slots.pixels[second], slots.pixels[target], n * 4, wFirst,
+                wSecond);
     ++slots.changeCount;
 }
 

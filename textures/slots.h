@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/device/device.h"
+#include "textures/blend.h"
+#include "tidepool/device.h"
 
 namespace tp {
 
@@ -26,6 +27,8 @@ struct TextureSlots {
     ImagePathNode* head = nullptr;      // catalogue: most recently found file first
     int32_t count = 0;                  // catalogue: number of nodes
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
+    // The mix of this run's instruction-set path, chosen at every start.
+    BlendKernel blend = BlendBytesScalar;
 };
 
 // Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
@@ -36,6 +39,8 @@ void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot);
 // A decoded texture's level 0, 256 x 256 pixels copied to dst; false when it
 // cannot be had.
 bool CopyDecodedImage(Texture* texture, uint8_t* dst);
+// The decoder's slot-sized image of the file, or null when it gives none.
+Texture* DecodeSlotImage(Device* device, const char* path);
 void SwapSlots(TextureSlots& slots, int a, int b);
 void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction);
 void FreeSlots(TextureSlots& slots);  // library unload: the slot buffers, then the catalogue

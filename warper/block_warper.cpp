@@ -29,15 +29,6 @@ void TruncateRun(const float* in, uint32_t* out, int count) {
 #endif
 }
 
-const RowKernels& KernelsFor(WarpPath path, const PaddedImage* padded) {
-    if (padded != nullptr) {
-        if (path == WarpPath::Auto) path = BestWarpPath();
-        if (path == WarpPath::Avx2 && WarpPathAvailable(path)) return *Avx2RowKernels();
-        if (path == WarpPath::Sse2 && WarpPathAvailable(path)) return *Sse2RowKernels();
-    }
-    return ScalarRowKernels();
-}
-
 // The float work of a run of rows, worked out in whole fours, a few rows
 // past the block if need be; those rows are never drawn.
 void PlainRowSetup(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows) {
@@ -97,29 +88,14 @@ void ShiftPeriod(float* a, float* b, float* c, float* d) {
     *d += offset;
 }
 
-bool WarpPathAvailable(WarpPath path) {
-    switch (path) {
-        case WarpPath::Auto:
-        case WarpPath::Scalar:
-            return true;
-        case WarpPath::Sse2:
-            return Sse2RowKernels() != nullptr;
-        case WarpPath::Avx2:
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-            if (Avx2RowKernels() == nullptr) return false;
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2");
-#else
-            return false;
+const RowKernels& RowKernelsFor([[maybe_unused]] SimdPath path) {
+#if defined(TIDEPOOL_HAVE_AVX2)
+    if (SimdKernelFits(path, SimdPath::Avx2)) return Avx2RowKernels();
 #endif
-    }
-    return false;
-}
-
-WarpPath BestWarpPath() {
-    if (WarpPathAvailable(WarpPath::Avx2)) return WarpPath::Avx2;
-    if (WarpPathAvailable(WarpPath::Sse2)) return WarpPath::Sse2;
-    return WarpPath::Scalar;
+#if defined(TIDEPOOL_HAVE_SSE2)
+    if (SimdKernelFits(path, SimdPath::Sse2)) return Sse2RowKernels();
+#endif
+    return ScalarRowKernels();
 }
 
 void PadImage(const uint32_t* image, PaddedImage* padded) {
@@ -134,7 +110,7 @@ void PadImage(const uint32_t* image, PaddedImage* padded) {
     }
 }
 
-void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft,
+void WarpBlock(const RowKernels& chosen, const PaddedImage* padded, const WarpNode& topLeft,
                const WarpNode& topRight, const WarpNode& bottomLeft, const WarpNode& bottomRight,
                int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
                int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,
@@ -175,7 +151,8 @@ void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft
     }
 
     const bool blend = prevWeight != 0;
-    const RowKernels& kernels = KernelsFor(path, padded);
+    const RowKernels& kernels =
+        chosen.readsPadded && padded == nullptr ? ScalarRowKernels() : chosen;
     const RowKernel kernel = kernels.row[bilinear != 0][blend];
     const RowSetup setup = kernels.setup != nullptr ? kernels.setup : PlainRowSetup;
     edges.width = PrepareSpanLength(static_cast<float>(width));
@@ -206,8 +183,8 @@ void BlockWarper(WarpNode topLeft, WarpNode topRight, WarpNode bottomLeft, WarpN
                  int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
                  int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,
                  const uint32_t* image, uint8_t bilinear) {
-    WarpBlock(WarpPath::Scalar, nullptr, topLeft, topRight, bottomLeft, bottomRight, x0, y0, x1, y1,
-              previous, prevWeight, texelWeight, destination, stride, image, bilinear);
+    WarpBlock(ScalarRowKernels(), nullptr, topLeft, topRight, bottomLeft, bottomRight, x0, y0, x1,
+              y1, previous, prevWeight, texelWeight, destination, stride, image, bilinear);
 }
 
 }  // namespace tp

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "motion/warp_grid.h"
+#include "simd/simd.h"
 
 namespace tp {
 
@@ -31,15 +32,14 @@ struct PaddedImage {
 };
 void PadImage(const uint32_t* image, PaddedImage* padded);
 
-// Pixel loop implementations. Auto picks the fastest one this build and CPU
-// offer; the packed ones exist only on x86.
-enum class WarpPath : uint8_t { Auto, Scalar, Sse2, Avx2 };
-bool WarpPathAvailable(WarpPath path);
-WarpPath BestWarpPath();
+// The row loops of a path: its own, or those of the widest narrower path
+// that has some (in the end the scalar ones). Chosen once per start.
+struct RowKernels;  // warper/row_kernels.h
+const RowKernels& RowKernelsFor(SimdPath path);
 
-// BlockWarper through the chosen path. A path that is not available, or a
-// packed path without `padded`, falls back to the scalar one.
-void WarpBlock(WarpPath path, const PaddedImage* padded, const WarpNode& topLeft,
+// BlockWarper through the given row loops. Packed loops without `padded`
+// fall back to the scalar ones.
+void WarpBlock(const RowKernels& kernels, const PaddedImage* padded, const WarpNode& topLeft,
                const WarpNode& topRight, const WarpNode& bottomLeft, const WarpNode& bottomRight,
                int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
                int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,

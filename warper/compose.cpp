@@ -83,9 +83,8 @@ void ComposeFrame(ComposeState& state, const WarpGrid& grid, const TextureSlots&
     if (slots.width[0] == kSlotSize && slots.height[0] == kSlotSize && slots.pixels[0] != nullptr &&
         previous.bits != nullptr && next.bits != nullptr) {
         const auto* image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
-        const WarpPath path = state.path == WarpPath::Auto ? BestWarpPath() : state.path;
-        const PaddedImage* padded =
-            path == WarpPath::Scalar ? nullptr : PaddedSlotZero(state, slots);
+        const RowKernels& rows = *state.rows;
+        const PaddedImage* padded = rows.readsPadded ? PaddedSlotZero(state, slots) : nullptr;
         const int32_t w = targets.targetWidth;
         const int32_t h = targets.targetHeight;
         const uint8_t bilinear = tunables.bilinearSampling;
@@ -96,7 +95,7 @@ void ComposeFrame(ComposeState& state, const WarpGrid& grid, const TextureSlots&
             for (int gx = 0; gx < kGridSpanColumns; gx += 2) {
                 const int32_t x0 = BlockEdge(gx, w, kGridSpanColumns);
                 const int32_t x1 = BlockEdge(gx + 2, w, kGridSpanColumns);
-                WarpBlock(path, padded, grid.node[gx][gy], grid.node[gx + 2][gy],
+                WarpBlock(rows, padded, grid.node[gx][gy], grid.node[gx + 2][gy],
                           grid.node[gx][gy + 2], grid.node[gx + 2][gy + 2], x0, y0, x1, y1,
                           previous.bits, prevWeight, texelWeight, next.bits, w, image, bilinear);
             }

@@ -8,6 +8,7 @@
 #include "shell/render_targets.h"
 #include "textures/slots.h"
 #include "warper/block_warper.h"
+#include "warper/row_kernels.h"
 
 namespace tp {
 
@@ -16,7 +17,7 @@ struct ComposeState {
     // This frame's weights, taken in the warp float mode, truncated after it.
     float prevWeight = 0.0f;
     float texelWeight = 0.0f;
-    WarpPath path = WarpPath::Auto;  // pixel loops to use; tests and benchmarks pin one
+    const RowKernels* rows = &ScalarRowKernels();  // chosen at every start
     // What the padded copy of slot 0 was made from; a fresh state forces a refresh.
     const uint8_t* paddedPixels = nullptr;
     uint32_t paddedChangeCount = 0;

@@ -1,11 +1,8 @@
 // AVX2 pixel loops, eight pixels per step; chosen at run time
-// only on CPUs that have AVX2. Built with -mavx2 on x86-64 Linux only.
-#include "warper/row_kernels.h"
-
-#if defined(__AVX2__) && !defined(TIDEPOOL_SCALAR_ONLY)
-
+// only on CPUs that have AVX2.
 #include <immintrin.h>
 
+#include "warper/row_kernels.h"
 #include "warper/row_simd.h"
 
 namespace tp {
@@ -166,19 +163,9 @@ void Avx2RowSetup(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows) {
 
 }  // namespace
 
-const RowKernels* Avx2RowKernels() {
+const RowKernels& Avx2RowKernels() {
     static constexpr RowKernels kernels = PackedRowKernels<Avx2>(Avx2RowSetup);
-    return &kernels;
+    return kernels;
 }
 
 }  // namespace tp
-
-#else
-
-namespace tp {
-const RowKernels* Avx2RowKernels() {
-    return nullptr;
-}
-}  // namespace tp
-
-#endif

@@ -39,14 +39,18 @@ struct EdgeSpans {
 using RowSetup = void (*)(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows);
 
 // Indexed [bilinear][blend]. A null setup means the plain one of the block
-// warper.
+// warper. The packed loops read the padded copy of the image for bilinear
+// sampling.
 struct RowKernels {
     RowKernel row[2][2];
     RowSetup setup;
+    bool readsPadded = false;
 };
 
+// One table per instruction-set file; each exists only in builds that have
+// its path (TIDEPOOL_HAVE_SSE2, ...), and RowKernelsFor picks among them.
 const RowKernels& ScalarRowKernels();
-const RowKernels* Sse2RowKernels();  // null when not built
-const RowKernels* Avx2RowKernels();  // null when not built; caller checks the CPU
+const RowKernels& Sse2RowKernels();
+const RowKernels& Avx2RowKernels();
 
 }  // namespace tp

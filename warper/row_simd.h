@@ -219,7 +219,8 @@ template <class Ops>
 constexpr RowKernels PackedRowKernels(RowSetup setup) {
     return {{{PackedRow<Ops, false, false>::Run, PackedRow<Ops, false, true>::Run},
              {PackedRow<Ops, true, false>::Run, PackedRow<Ops, true, true>::Run}},
-            setup};
+            setup,
+            true};
 }
 
 }  // namespace tp

@@ -1,14 +1,11 @@
 // SSE2 pixel loops, four pixels per step. SSE2 has no gathers and no 32-bit
 // low multiply, so texels are fetched one by one and the multiply is built
 // from two 32 x 32 -> 64 multiplies.
-#include "warper/row_kernels.h"
-
-#if defined(__SSE2__) && !defined(TIDEPOOL_SCALAR_ONLY)
-
 #include <emmintrin.h>
 
 #include <cstring>
 
+#include "warper/row_kernels.h"
 #include "warper/row_simd.h"
 
 namespace tp {
@@ -92,19 +89,9 @@ struct Sse2 {
 
 }  // namespace
 
-const RowKernels* Sse2RowKernels() {
+const RowKernels& Sse2RowKernels() {
     static constexpr RowKernels kernels = PackedRowKernels<Sse2>(nullptr);
-    return &kernels;
+    return kernels;
 }
 
 }  // namespace tp
-
-#else
-
-namespace tp {
-const RowKernels* Sse2RowKernels() {
-    return nullptr;
-}
-}  // namespace tp
-
-#endif

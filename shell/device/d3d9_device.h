@@ -3,7 +3,7 @@
 
 #include <d3d9.h>
 
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 
 namespace tp {
 

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "textures/image_header.h"
 
 namespace tp {
 namespace {
@@ -94,7 +95,7 @@ uint32_t MemorySurface::Release() {
     return texture_->Release();
 }
 
-// ---- reading and recognising the file ----
+// ---- reading the file ----
 
 struct FileBytes {
     uint8_t* data = nullptr;
@@ -138,101 +139,6 @@ bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control,
     }
     return ok;
 }
-
-uint32_t Le16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-    return Le16(p) | (Le16(p + 2) << 16);
-}
-// The size of a signed header field, without overflow at INT32_MIN.
-uint32_t Magnitude(uint32_t field) {
-    return static_cast<int32_t>(field) < 0 ? 0u - field : field;
-}
-
-bool HasTgaName(const char* path) {
-    const size_t n = std::strlen(path);
-    return n >= 4 && strcasecmp(path + n - 4, ".tga") == 0;
-}
-
-// TGA has no signature: accept only a header whose every field is one the
-// format defines.
-bool PlausibleTgaHeader(const uint8_t* b, size_t n) {
-    if (n < 18) return false;
-    const uint8_t mapType = b[1], type = b[2], depth = b[16];
-    const bool paletted = type == 1 || type == 9;
-    const bool known = paletted || type == 2 || type == 3 || type == 10 || type == 11;
-    if (!known || mapType > 1 || (mapType == 1) != paletted) return false;
-    if (paletted && (Le16(b + 5) == 0 || depth != 8)) return false;
-    const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-    return depthOk && Le16(b + 12) > 0 && Le16(b + 14) > 0;
-}
-
-// The frame header (SOFn) before the first scan.
-void ReadJpegFrame(const uint8_t* b, size_t size, ImageHeader* header) {
-    size_t p = 2;
-    while (p + 4 <= size) {
-        if (b[p] != 0xFF) break;
-        const uint8_t marker = b[p + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++p;
-            continue;
-        }
-        p += 2;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9 || marker == 0xDA) break;
-        const size_t length = (b[p] << 8) | b[p + 1];
-        if (length < 2) break;
-        const bool sof =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (sof) {
-            if (p + 7 > size) break;
-            header->jpegFrame = marker;
-            header->height = (b[p + 3] << 8) | b[p + 4];
-            header->width = (b[p + 5] << 8) | b[p + 6];
-            // A header cut off before its component count keeps the default.
-            if (p + 8 <= size) header->jpegComponents = b[p + 7] > 0 ? b[p + 7] : 1;
-            break;
-        }
-        p += length;
-    }
-}
-
-}  // namespace
-
-ImageHeader ReadImageHeader(const uint8_t* b, size_t size, const char* path) {
-    ImageHeader header;
-    if (size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
-        header.format = ImageFormat::Jpeg;
-        header.accepted = true;
-        ReadJpegFrame(b, size, &header);
-    } else if (size >= 26 && b[0] == 'B' && b[1] == 'M') {
-        header.format = ImageFormat::Bmp;
-        const uint32_t infoSize = Le32(b + 14);
-        if (infoSize == 12) {
-            header.width = Le16(b + 18);
-            header.height = Le16(b + 20);
-        } else {
-            header.width = Magnitude(Le32(b + 18));
-            header.height = Magnitude(Le32(b + 22));  // negative: stored top-down
-        }
-        // The loader sizes its colour table from the header before any size
-        // check, so a table longer than the file would make it allocate
-        // gigabytes.
-        const bool knownInfo = infoSize == 40 || infoSize == 52 || infoSize == 56 ||
-                               infoSize == 64 || infoSize == 108 || infoSize == 124;
-        header.accepted =
-            infoSize == 12 || (knownInfo && size >= 50 && uint64_t{Le32(b + 46)} * 4 <= size);
-    } else if (path != nullptr && HasTgaName(path) && PlausibleTgaHeader(b, size)) {
-        header.format = ImageFormat::Tga;
-        header.accepted = true;
-        header.width = Le16(b + 12);
-        header.height = Le16(b + 14);
-    }
-    return header;
-}
-
-namespace {
 
 // ---- the load ----
 

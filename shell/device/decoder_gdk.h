@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 
 namespace tp {
 
@@ -25,22 +25,6 @@ struct DecodeLimits {
     uint64_t maxWorkBytes = kDecodeMaxWorkBytes;
     size_t chunkBytes = kDecodeChunkBytes;  // at least 1
 };
-
-enum class ImageFormat { None, Jpeg, Bmp, Tga };
-
-// What a file's first bytes say, read the way the decoder reads them.
-struct ImageHeader {
-    ImageFormat format = ImageFormat::None;  // by signature (TGA: by name and a plausible header)
-    bool accepted = false;                   // the decoder hands the bytes to that format's loader
-    uint32_t width = 0;                      // the size the header claims; 0 where it names none
-    uint32_t height = 0;
-    uint8_t jpegFrame = 0;   // JPEG: the frame marker (0xC0 baseline, 0xC2 progressive), 0 if none
-    int jpegComponents = 4;  // JPEG: colour components of the frame
-
-    // Only sequential frames decode without a whole-image coefficient buffer.
-    bool NeedsCoefficientBuffer() const { return jpegFrame != 0xC0 && jpegFrame != 0xC1; }
-};
-ImageHeader ReadImageHeader(const uint8_t* bytes, size_t size, const char* path);
 
 // For a decode off the host's thread: a flag that abandons it (checked
 // between chunks and before scaling), and where to note the file it read.

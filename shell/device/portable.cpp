@@ -1,6 +1,6 @@
 // Portable back end: the host hands us an object that already implements
 // the device interface.
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 
 namespace tp {
 

@@ -44,34 +44,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < pixels; ++i) previous[i] = static_cast<uint32_t>(i) * 40503u;
     std::unique_ptr<uint32_t[]> reference;
 
-    const struct {
-        tp::WarpPath path;
-        const char* name;
-    } paths[] = {{tp::WarpPath::Scalar, "scalar"},
-                 {tp::WarpPath::Sse2, "sse2"},
-                 {tp::WarpPath::Avx2, "avx2"}};
-    for (const auto& p : paths) {
-        if (!tp::WarpPathAvailable(p.path)) continue;
+    for (tp::SimdPath path : tp::kSimdPaths) {
+        if (!tp::SimdPathAvailable(path)) continue;
+        const char* name = tp::SimdPathName(path);
         std::unique_ptr<uint32_t[]> destination(new uint32_t[pixels]);
         for (size_t i = 0; i < pixels; ++i) destination[i] = kSentinel;
-        if (p.path == tp::WarpPath::Scalar) {
+        if (path == tp::SimdPath::Scalar) {
             tp::BlockWarper(in.corner[0], in.corner[1], in.corner[2], in.corner[3], x0, y0, x1, y1,
                             previous.get(), in.prevWeight, in.texelWeight, destination.get(), width,
                             gImage, in.bilinear);
         } else {
-            tp::WarpBlock(p.path, &gPadded, in.corner[0], in.corner[1], in.corner[2], in.corner[3],
-                          x0, y0, x1, y1, previous.get(), in.prevWeight, in.texelWeight,
-                          destination.get(), width, gImage, in.bilinear);
+            tp::WarpBlock(tp::RowKernelsFor(path), &gPadded, in.corner[0], in.corner[1],
+                          in.corner[2], in.corner[3], x0, y0, x1, y1, previous.get(), in.prevWeight,
+                          in.texelWeight, destination.get(), width, gImage, in.bilinear);
         }
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
                 const size_t at = static_cast<size_t>(y) * width + x;
                 const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
                 if (!inside && destination[at] != kSentinel) {
-                    Fail("pixel outside the block written", x, y, p.name);
+                    Fail("pixel outside the block written", x, y, name);
                 }
                 if (reference && destination[at] != reference[at]) {
-                    Fail("pixel differs from the scalar path", x, y, p.name);
+                    Fail("pixel differs from the scalar path", x, y, name);
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
 #include "tidepool/host.h"
@@ -170,9 +171,9 @@ TEST_F(ClockTest, FailedStartKeepsTheStartTickAndSeeds) {
     CreateModule();
     platform.tick = 777;
     ASSERT_EQ(SaverBegin(), 1);
-    const FrameClock& clock = gSaver.motion.clock;
-    const BehaviourSeeds& seeds = gSaver.motion.seeds;
-    const BehaviourSeeds kept = seeds;
+    const FrameClock& moduleClock = gSaver.motion.clock;
+    const BehaviourSeeds& moduleSeeds = gSaver.motion.seeds;
+    const BehaviourSeeds kept = moduleSeeds;
     const float keptRate = gSaver.tunables.rotationRate;
     SaverStop();
 
@@ -180,8 +181,8 @@ TEST_F(ClockTest, FailedStartKeepsTheStartTickAndSeeds) {
     platform.tick = 99999;
     const int drawsBefore = platform.draws;
     ASSERT_EQ(SaverBegin(), 0);
-    EXPECT_EQ(clock.startTick, 777u);
-    EXPECT_EQ(std::memcmp(&seeds, &kept, sizeof kept), 0);
+    EXPECT_EQ(moduleClock.startTick, 777u);
+    EXPECT_EQ(std::memcmp(&moduleSeeds, &kept, sizeof kept), 0);
     EXPECT_EQ(gSaver.tunables.rotationRate, keptRate);
     EXPECT_EQ(platform.draws, drawsBefore + 1) << "only the reseeding draw";
 }
@@ -190,24 +191,24 @@ TEST_F(ClockTest, RestartGlidesTheClockBackAndRunsTheAnimationBackward) {
     CreateModule();
     platform.tick = 10000;
     ASSERT_EQ(SaverBegin(), 1);
-    const FrameClock& clock = gSaver.motion.clock;
+    const FrameClock& moduleClock = gSaver.motion.clock;
     for (int frame = 1; frame <= 300; ++frame) {
         platform.tick = 10000 + 20u * static_cast<uint32_t>(frame);
         SaverRender();
     }
     SaverStop();
-    const float oldClock = clock.smoothedClock;
-    const float oldTime = clock.animationTime;
+    const float oldClock = moduleClock.smoothedClock;
+    const float oldTime = moduleClock.animationTime;
     ASSERT_GT(oldClock, 5.0f);
 
     platform.tick = 200000;
     ASSERT_EQ(SaverBegin(), 1);
-    EXPECT_EQ(clock.smoothedClock, oldClock) << "the clock is not reset by a start";
+    EXPECT_EQ(moduleClock.smoothedClock, oldClock) << "the clock is not reset by a start";
     std::vector<float> times;
     for (int frame = 1; frame <= 120; ++frame) {
         platform.tick = 200000 + 20u * static_cast<uint32_t>(frame);
         SaverRender();
-        times.push_back(clock.animationTime);
+        times.push_back(moduleClock.animationTime);
     }
     EXPECT_LT(times[0], oldTime);
     EXPECT_LT(times[20], times[0]) << "still running backward";

@@ -34,13 +34,14 @@ class WarpGridTest : public ::testing::Test {
 
     // One frame's grid, inside the float bracket as the frame takes it; the
     // bracket stays open until RestoreFloatMode.
-    void BuildInBracket(MathsPath path) {
+    void BuildInBracket(NodeLoop loop) {
+        motion.nodeLoop = loop;
         TakeCallerModeParams(motion, tunables);
         floatMode = EnterWarpFloatMode();
-        BuildWarpGrid(motion, tunables, targetWidth, targetHeight, path);
+        BuildWarpGrid(motion, tunables, targetWidth, targetHeight);
     }
-    void Build(MathsPath path) {
-        BuildInBracket(path);
+    void Build(NodeLoop loop) {
+        BuildInBracket(loop);
         RestoreFloatMode();
     }
     void RestoreFloatMode() {
@@ -104,7 +105,7 @@ TEST_F(WarpGridTest, FrameParamsTakeBothArgumentShapes) {
     SetSeeds();
     for (float t : {0.0f, 3.5f, 41.25f}) {
         motion.clock.animationTime = t;
-        Build(MathsPath::Plain);
+        Build(EvaluateNodesPlain);
         const WarpFrameParams& p = motion.params;
         const Params r = ReferenceParams(t, motion.seeds);
         EXPECT_NEAR(p.waveTime, 22.5 * t, 1e-5);
@@ -209,7 +210,7 @@ TEST_F(WarpGridTest, EveryModeFollowsItsFormula) {
     const Point2 points[] = {{-0.6665f, 0.5f}, {0.31f, -0.17f}, {0.05f, 0.42f}, {0.73315f, -0.55f}};
     for (float t : {0.0f, 7.25f, 63.5f}) {
         motion.clock.animationTime = t;
-        Build(MathsPath::Plain);  // the frame's params
+        Build(EvaluateNodesPlain);  // the frame's params
         for (int k = 0; k < kModeCount; ++k) {
             const auto mode = static_cast<MotionMode>(k);
             for (const Point2& at : points) {
@@ -270,7 +271,7 @@ TEST_F(WarpGridTest, WaveTermsAreTakenBeforeTheBracket) {
     const float waveUp = 22.5f * t;
     const float spinUp = t * rate * 6.28f;
     const float divisorUp = 0.45f + 0.1f * std::sin(0.01f * waveUp);
-    BuildInBracket(MathsPath::Plain);
+    BuildInBracket(EvaluateNodesPlain);
     const FloatMode saved = floatMode;
     const int inside = std::fegetround();
     RestoreFloatMode();
@@ -296,7 +297,7 @@ TEST_F(WarpGridTest, DerivativesAreProbeDifferencesAndTheRestStaysZero) {
     targetWidth = 320;
     targetHeight = 200;
     std::memset(&motion.grid, 0x7F, sizeof motion.grid);  // last frame's leftovers
-    Build(MathsPath::Fast);
+    Build(NodeLoopFor(BestSimdPath()));
     const float dx = 320 * 0.05f, dy = 200 * 0.05f;
     for (int i = 0; i < kGridColumns; ++i) {
         for (int j = 0; j < kGridRows; ++j) {
@@ -324,7 +325,7 @@ TEST_F(WarpGridTest, DerivativesAreProbeDifferencesAndTheRestStaysZero) {
 TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
     SetSeeds();
     motion.clock.animationTime = 5.0f;
-    Build(MathsPath::Plain);
+    Build(EvaluateNodesPlain);
     // Warp-space u and v of node (4, 6), from the defaults' scale 1/1.8.
     const double half = 268435456.0;
     const double u = (Node(4, 6).u / 536870912.0 - 0.5) * 1.8;
@@ -339,7 +340,7 @@ TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
     for (const Case& c : cases) {
         tunables.zoomLevel = c.zoomLevel;
         tunables.warpScale = c.warpScale;
-        Build(MathsPath::Plain);
+        Build(EvaluateNodesPlain);
         EXPECT_NEAR(Node(4, 6).u, (u * c.scale) * 536870912.0 + half, 1e-5 * half) << c.zoomLevel;
         EXPECT_NEAR(Node(4, 6).v, (v * c.scale) * 536870912.0 + half, 1e-5 * half) << c.zoomLevel;
     }
@@ -349,13 +350,17 @@ TEST_F(WarpGridTest, VectorPathsMatchThePlainOne) {
     SetSeeds();
     for (float t : {0.0f, 2.5f, 137.25f, 1800.0f, 20000.0f}) {
         motion.clock.animationTime = t;
-        Build(MathsPath::Plain);
+        Build(EvaluateNodesPlain);
         const WarpGrid plain = motion.grid;
-        Build(MathsPath::Baseline);
+        Build(EvaluateNodesBaseline);
         const WarpGrid baseline = motion.grid;
-        Build(MathsPath::Fast);
         // Every instruction set rounds the same operations alike.
-        EXPECT_EQ(std::memcmp(&baseline, &motion.grid, sizeof baseline), 0) << t;
+        for (SimdPath path : kSimdPaths) {
+            if (!SimdPathAvailable(path)) continue;
+            Build(NodeLoopFor(path));
+            EXPECT_EQ(std::memcmp(&baseline, &motion.grid, sizeof baseline), 0)
+                << t << " " << SimdPathName(path);
+        }
         // The plain path's libm differs by an ulp here and there, which long
         // single-precision sums can magnify; a texel is 2^21 units.
         double worst = 0.0;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/player/process.h"
 
@@ -165,6 +166,103 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
         ExpectPromptExit();
         XDestroyWindow(display_, w);
         XSync(display_, False);
+    }
+}
+
+// A window never outgrows the display (640 x 480 here): a bigger request
+// is scaled down to fit with a note, and fullscreen takes the display.
+TEST_F(Display, WindowSizeIsLimitedToTheDisplay) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+        const char* note;
+    };
+    const Case cases[] = {
+        {{"--size", "4000x3000"}, 640, 480, "the window is 640x480, not 4000x3000"},
+        {{"--size", "3000x400"}, 640, 85, "the window is 640x85, not 3000x400"},
+        {{"--fullscreen", "--size", "4000x3000"}, 640, 480, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", asanOptions, TmpEnv()}, LogPath());
+        ASSERT_GT(child_.pid, 0);
+        Window window = 0;
+        ASSERT_TRUE(Within(15000, [&] {
+            return (window = FindNamed(DefaultRootWindow(display_), "Tidepool")) != 0;
+        })) << Said();
+        XWindowAttributes attributes{};
+        const auto size = [&] {
+            return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+                   attributes.width == c.width && attributes.height == c.height;
+        };
+        EXPECT_TRUE(Within(5000, size)) << attributes.width << "x" << attributes.height << "\n"
+                                        << Said();
+        EXPECT_NE(Said().find(c.note), std::string::npos) << Said();
+        ExpectPromptExit();
+    }
+}
+
+// A server of our own that the test can take away: Xvfb picks a free
+// display and writes its number to its standard output.
+struct OwnServer {
+    OwnServer() {
+        child = Spawn(
+            {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp"},
+            {}, dir.path + "/out");
+        for (int waited = 0; waited < 10000 && name.empty(); waited += 50) {
+            const std::string said = ReadFile(dir.path + "/out");
+            size_t start = 0;
+            for (size_t end; (end = said.find('\n', start)) != std::string::npos; start = end + 1) {
+                const std::string line = said.substr(start, end - start);
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                    name = ":" + line;
+            }
+            const timespec pause{0, 50 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    ~OwnServer() { Stop(); }
+    void Stop() {
+        if (child.pid > 0) kill(child.pid, SIGKILL);
+        WaitFor(&child, 5000);
+    }
+    TempDir dir;
+    Child child;
+    std::string name;  // ":N", empty when the server did not come up
+};
+
+// The X server going away mid-run ends the player with a word and without
+// leaving its private folder behind.
+TEST_F(Display, LosingTheServerRemovesThePrivateFolder) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+    struct Case {
+        const char* mode;
+        std::vector<std::string> args;
+    };
+    for (const Case& c : {Case{"hack", {"--root"}}, Case{"window", {"--size", "160x100"}}}) {
+        SCOPED_TRACE(c.mode);
+        OwnServer server;
+        ASSERT_FALSE(server.name.empty()) << ReadFile(server.dir.path + "/out");
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        child_ =
+            Spawn(argv, {"DISPLAY=" + server.name, "XSCREENSAVER_WINDOW=", asanOptions, TmpEnv()},
+                  LogPath());
+        ASSERT_GT(child_.pid, 0);
+        ASSERT_TRUE(Within(15000, [&] { return !std::filesystem::is_empty(tmp_.path); }));
+        const timespec running{1, 500 * 1000 * 1000};
+        nanosleep(&running, nullptr);
+        server.Stop();
+        EXPECT_EQ(WaitFor(&child_, 5000), 1) << Said();
+        EXPECT_NE(Said().find("lost the display " + server.name), std::string::npos) << Said();
+        EXPECT_TRUE(std::filesystem::is_empty(tmp_.path)) << "the private folder is left behind";
     }
 }
 

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/png_writer.h"
@@ -239,6 +242,36 @@ TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
     EXPECT_FALSE(std::filesystem::exists(tmp.path + "/clip one"));
 }
 
+// A quit signal ends a recording within about a second whatever ffmpeg
+// does: here a stand-in that ignores SIGTERM and either reads nothing or
+// reads everything and then never exits.
+TEST(RecordMode, ASignalEndsTheRunWhenFfmpegIsStuck) {
+    struct Case {
+        const char* label;
+        const char* script;
+        const char* frames;
+    };
+    for (const Case c :
+         {Case{"reads nothing", "trap '' TERM INT\nexec sleep 20\n", "100000"},
+          Case{"never exits", "cat >/dev/null\ntrap '' TERM INT\nexec sleep 20\n", "3"}}) {
+        SCOPED_TRACE(c.label);
+        TempDir tmp;
+        const std::string fake = tmp.path + "/ffmpeg", log = tmp.path + "/log";
+        std::ofstream(fake) << "#!/bin/sh\n" << c.script;
+        ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+        test::Child child =
+            test::Spawn({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", c.frames,
+                         "--size", "256x256", "--video", tmp.path + "/v.mp4"},
+                        {"PATH=" + tmp.path + ":/usr/bin:/bin"}, log);
+        ASSERT_GT(child.pid, 0);
+        const timespec settle{1, 0};
+        nanosleep(&settle, nullptr);
+        kill(child.pid, SIGTERM);
+        EXPECT_EQ(test::WaitFor(&child, 3000), 1) << "no prompt exit\n" << ReadFile(log);
+        EXPECT_NE(ReadFile(log).find("stopped by a signal"), std::string::npos) << ReadFile(log);
+    }
+}
+
 // In-process recordings over the bundled pictures.
 struct Recording {
     std::vector<std::array<double, 3>>
@@ -260,6 +293,17 @@ std::array<double, 3> MeanRgb(const RecordedFrame& f) {
 double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The frames (1-based) where the first cross-fade begins and ends; 0 for none.
+std::pair<long, long> FirstFade(const Recording& r) {
+    long start = 0, end = 0;
+    for (size_t i = 1; i < r.fading.size(); ++i) {
+        if (r.fading[i] != 0 && r.fading[i - 1] == 0 && start == 0)
+            start = static_cast<long>(i) + 1;
+        if (r.fading[i] == 0 && r.fading[i - 1] != 0 && end == 0) end = static_cast<long>(i) + 1;
+    }
+    return {start, end};
 }
 
 class BundledRecording : public ::testing::Test {
@@ -326,12 +370,7 @@ TEST_F(BundledRecording, CrossFadesToAnotherPictureOnTheSmoothedClock) {
     // This seed's first two picks differ: an orange picture, then a blue one.
     settings.seed = 11;
     const Recording r = Record(1560);
-    long start = 0, end = 0;
-    for (size_t i = 1; i < r.fading.size(); ++i) {
-        if (r.fading[i] != 0 && r.fading[i - 1] == 0 && start == 0)
-            start = static_cast<long>(i) + 1;
-        if (r.fading[i] == 0 && r.fading[i - 1] != 0 && end == 0) end = static_cast<long>(i) + 1;
-    }
+    const auto [start, end] = FirstFade(r);
     // 20 s of hold and 5 s of fade, 11.5 frames late at 60 fps.
     EXPECT_NEAR(start, 1213, 2);
     EXPECT_NEAR(end, 1513, 2);
@@ -343,6 +382,24 @@ TEST_F(BundledRecording, CrossFadesToAnotherPictureOnTheSmoothedClock) {
     EXPECT_LT(Distance(during, after), apart);
     EXPECT_GT(before[0], before[2]);  // orange first
     EXPECT_GT(after[2], after[0]);    // then blue
+}
+
+TEST_F(BundledRecording, TheSessionRunsOnTheTunablesItIsGiven) {
+    settings.seed = 11;
+    settings.tunables.holdSeconds = 2.0f;
+    settings.tunables.fadeSeconds = 1.0f;
+    settings.tunables.motionBlurLevel = 0;
+    const Recording r = Record(240, [](const RecordedFrame& f) {
+        if (f.index == 16)
+            std::fill(f.target, f.target + f.targetWidth * f.targetHeight * 4, uint8_t{255});
+    });
+    const auto [start, end] = FirstFade(r);
+    // 2 s of hold and 1 s of fade, 11.5 frames late at 60 fps.
+    EXPECT_NEAR(start, 132, 2);
+    EXPECT_NEAR(end, 192, 2);
+    // No trails: frame 17 does not see the whitened frame 16.
+    const Recording plain = Record(17);
+    EXPECT_EQ(r.targetMean[16], plain.targetMean[16]);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/render_targets.h"
+#include "tidepool/device.h"
 
 namespace tp::player {
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/reliability/alloc_counter.h"
 #include "tests/support/strict_device.h"
 #include "tests/support/scripted_platform.h"

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
 #include "tidepool/host.h"
@@ -100,6 +102,42 @@ TEST_F(LifecycleTest, StartCreatesAndClearsTwoTargetsInOrder) {
     EXPECT_EQ(device.LiveTextures(), 2);
     Stop();
     EXPECT_EQ(device.LiveTextures(), 0);
+}
+
+// Each start takes every kernel from the one path TIDEPOOL_SIMD names, when
+// the CPU runs it, and from the best path otherwise.
+TEST_F(LifecycleTest, StartChoosesEveryKernelFromOnePath) {
+    const char* saved = std::getenv("TIDEPOOL_SIMD");
+    const std::string restore = saved != nullptr ? saved : "";
+    const auto startWith = [this](const char* value) {
+        setenv("TIDEPOOL_SIMD", value, 1);
+        Stop();
+        FreshSaverState();
+        ASSERT_EQ(CreateWith(640, 480), 0);
+        ASSERT_EQ(callbacks.BeginSaver(), 1);
+    };
+    const auto expectKernelsOf = [](SimdPath path) {
+        EXPECT_EQ(gSaver.motion.nodeLoop, NodeLoopFor(path));
+        EXPECT_EQ(gSaver.compose.rows, &RowKernelsFor(path));
+        EXPECT_EQ(gSaver.textures.slots.blend, BlendKernelFor(path));
+    };
+    for (SimdPath path : kSimdPaths) {
+        SCOPED_TRACE(SimdPathName(path));
+        startWith(SimdPathName(path));
+        expectKernelsOf(SimdPathAvailable(path) ? path : BestSimdPath());
+    }
+    startWith("mmx");
+    expectKernelsOf(BestSimdPath());
+    // The scalar path really is the plain one, not a fallback to the best.
+    startWith("scalar");
+    EXPECT_EQ(gSaver.compose.rows, &ScalarRowKernels());
+    EXPECT_EQ(gSaver.textures.slots.blend, BlendBytesScalar);
+
+    if (saved != nullptr) {
+        setenv("TIDEPOOL_SIMD", restore.c_str(), 1);
+    } else {
+        unsetenv("TIDEPOOL_SIMD");
+    }
 }
 
 TEST_F(LifecycleTest, TargetSizeFollowsQualityLevel) {

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/device/device.h"
-#include "shell/render_targets.h"
+#include "tidepool/device.h"
 
 namespace tp::test {
 

@@ -1,7 +1,5 @@
 #include "tests/support/scripted_platform.h"
 
-#include "shell/state.h"
-
 namespace tp::test {
 
 ScriptedPlatform* ScriptedPlatform::current = nullptr;
@@ -52,11 +50,6 @@ ScriptedPlatform::ScriptedPlatform() : saved_(gPlatform) {
 ScriptedPlatform::~ScriptedPlatform() {
     gPlatform = saved_;
     current = nullptr;
-}
-
-void FreshSaverState() {
-    SaverUnload();
-    SaverLoad();
 }
 
 }  // namespace tp::test

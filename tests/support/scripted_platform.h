@@ -32,7 +32,4 @@ struct ScriptedPlatform {
     Platform saved_;
 };
 
-// Resets the module to its state at library load (freeing what it holds).
-void FreshSaverState();
-
 }  // namespace tp::test

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/device/device.h"
+#include "tidepool/device.h"
 
 namespace tp::test {
 

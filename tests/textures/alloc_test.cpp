@@ -12,6 +12,7 @@
 #include <new>
 
 #include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/textures/fixtures.h"

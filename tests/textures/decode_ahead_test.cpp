@@ -22,6 +22,7 @@
 
 #include "shell/device/decoder_gdk.h"
 #include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"

@@ -153,7 +153,7 @@ TEST_F(SlotsTest, BlendWithoutUsableSourcesLeavesTheTargetAlone) {
     slots.width[1] = 256;
 }
 
-TEST(BlendBytes, FastPathGivesTheReferenceBytes) {
+TEST(BlendBytes, EveryPathGivesTheReferenceBytes) {
     // An odd length reaches the tail; offsets of 1 make every access unaligned.
     const size_t n = 256 * 256 * 4 + 13;
     std::mt19937 gen(7);
@@ -164,12 +164,16 @@ TEST(BlendBytes, FastPathGivesTheReferenceBytes) {
         int32_t wFirst, wSecond;
     } weights[] = {{255, 0}, {0, 255}, {127, 127},  {203, 51},
                    {1, 253}, {0, 0},   {-255, 510}, {300, -45}};
-    for (const auto& w : weights) {
-        SCOPED_TRACE(w.wFirst);
-        BlendBytes(first.data() + 1, second.data() + 1, fast.data() + 1, n, w.wFirst, w.wSecond);
-        BlendBytesScalar(first.data() + 1, second.data() + 1, reference.data() + 1, n, w.wFirst,
-                         w.wSecond);
-        EXPECT_EQ(fast, reference);
+    for (SimdPath path : kSimdPaths) {
+        if (!SimdPathAvailable(path)) continue;
+        const BlendKernel blend = BlendKernelFor(path);
+        for (const auto& w : weights) {
+            SCOPED_TRACE(testing::Message() << SimdPathName(path) << " " << w.wFirst);
+            blend(first.data() + 1, second.data() + 1, fast.data() + 1, n, w.wFirst, w.wSecond);
+            BlendBytesScalar(first.data() + 1, second.data() + 1, reference.data() + 1, n, w.wFirst,
+                             w.wSecond);
+            EXPECT_EQ(fast, reference);
+        }
     }
 }
 

@@ -25,8 +25,8 @@ TEST(BlockWarper, EmptyBlocksAndMissingBuffersWriteNothing) {
     const struct {
         int32_t x0, y0, x1, y1;
     } blocks[] = {{2, 2, 2, 6}, {2, 2, 6, 2}, {6, 6, 2, 2}, {INT32_MIN, 0, INT32_MAX, 0}};
-    for (WarpPath path : test::AvailablePaths()) {
-        SCOPED_TRACE(test::PathName(path));
+    for (SimdPath path : test::AvailablePaths()) {
+        SCOPED_TRACE(SimdPathName(path));
         std::vector<uint32_t> frame(8 * 8, kSentinel);
         const std::vector<uint32_t> previous(8 * 8, 0);
         for (const auto& b : blocks) {
@@ -56,10 +56,10 @@ TEST(BlockWarper, EmptyBlocksAndMissingBuffersWriteNothing) {
                         255,
                         8,
                         1};
-        WarpBlock(path, image.padded.get(), whole.tl, whole.tr, whole.bl, whole.br, 0, 0, 8, 8,
-                  nullptr, 0, 255, frame.data(), 8, nullptr, 1);
-        WarpBlock(path, image.padded.get(), whole.tl, whole.tr, whole.bl, whole.br, 0, 0, 8, 8,
-                  nullptr, 0, 255, nullptr, 8, image.pixels.data(), 1);
+        WarpBlock(RowKernelsFor(path), image.padded.get(), whole.tl, whole.tr, whole.bl, whole.br,
+                  0, 0, 8, 8, nullptr, 0, 255, frame.data(), 8, nullptr, 1);
+        WarpBlock(RowKernelsFor(path), image.padded.get(), whole.tl, whole.tr, whole.bl, whole.br,
+                  0, 0, 8, 8, nullptr, 0, 255, nullptr, 8, image.pixels.data(), 1);
         for (uint32_t p : frame) ASSERT_EQ(p, kSentinel);
     }
 }
@@ -71,10 +71,9 @@ TEST(BlockWarper, SameCornersSampleOneTexel) {
     const TestImage image(texels);
     const uint32_t expectNearest = 0x07FF8000u;
     const uint32_t expectBilinear = 0x05FD7E00u;  // 0, 126, 253, 5: weights 255, low carries lost
-    for (WarpPath path : test::AvailablePaths()) {
+    for (SimdPath path : test::AvailablePaths()) {
         for (uint8_t bilinear : {0, 1}) {
-            SCOPED_TRACE(testing::Message()
-                         << test::PathName(path) << " bilinear " << int{bilinear});
+            SCOPED_TRACE(testing::Message() << SimdPathName(path) << " bilinear " << int{bilinear});
             std::vector<uint32_t> frame(13 * 9, kSentinel);
             const WarpNode n = FlatNode(37 * kTexel, 200 * kTexel);
             BlockCall{n, n, n, n, 0, 0, 13, 9, 0, 255, 13, bilinear}.Run(path, image, nullptr,
@@ -118,8 +117,8 @@ TEST(BlockWarper, CornersBeyondTheIntegerRangeShowTheSameTexel) {
     // -5 periods is below -2^31 and has no integer form; the shift brings it back.
     std::mt19937 rng(3);
     const TestImage image(test::RandomPixels(rng, 65536));
-    for (WarpPath path : test::AvailablePaths()) {
-        SCOPED_TRACE(test::PathName(path));
+    for (SimdPath path : test::AvailablePaths()) {
+        SCOPED_TRACE(SimdPathName(path));
         const WarpNode far = FlatNode(-5 * kPeriod + 10 * kTexel, -6 * kPeriod + 20 * kTexel);
         std::vector<uint32_t> frame(6 * 5, 0);
         BlockCall{far, far, far, far, 0, 0, 6, 5, 0, 255, 6, 0}.Run(path, image, nullptr,
@@ -141,10 +140,10 @@ TEST(BlockWarper, ImageWrapsAtTheLastColumnAndRow) {
         {kPeriod, kPeriod + 9 * kTexel, 0, 9, 0, 0},             // one period is column 0
         {2 * kPeriod + 0.5f * kTexel, -kPeriod + 0.5f * kTexel, 0, 0, 128, 128},
     };
-    for (WarpPath path : test::AvailablePaths()) {
+    for (SimdPath path : test::AvailablePaths()) {
         for (const auto& k : cases) {
             SCOPED_TRACE(testing::Message()
-                         << test::PathName(path) << " u " << k.u / kTexel << " v " << k.v / kTexel);
+                         << SimdPathName(path) << " u " << k.u / kTexel << " v " << k.v / kTexel);
             const WarpNode n = FlatNode(k.u, k.v);
             uint32_t px[2] = {0, 0};
             BlockCall{n, n, n, n, 0, 0, 1, 1, 0, 255, 1, 1}.Run(path, image, nullptr, &px[0]);
@@ -158,10 +157,9 @@ TEST(BlockWarper, ImageWrapsAtTheLastColumnAndRow) {
 TEST(BlockWarper, FeedbackSettlesWhereTheWeightsLeaveIt) {
     const TestImage image(std::vector<uint32_t>(65536, 0xFFFFFFFFu));
     const WarpNode n = FlatNode(17 * kTexel, 40 * kTexel);
-    for (WarpPath path : test::AvailablePaths()) {
+    for (SimdPath path : test::AvailablePaths()) {
         for (uint8_t bilinear : {0, 1}) {
-            SCOPED_TRACE(testing::Message()
-                         << test::PathName(path) << " bilinear " << int{bilinear});
+            SCOPED_TRACE(testing::Message() << SimdPathName(path) << " bilinear " << int{bilinear});
             std::vector<uint32_t> previous(5 * 3, 0), next(5 * 3, 0);
             std::vector<uint32_t> seen;
             for (int frame = 0; frame < 100; ++frame) {
@@ -186,8 +184,8 @@ TEST(BlockWarper, BlendAndCopyTouchOnlyTheBlock) {
     const TestImage image(test::RandomPixels(rng, 65536));
     const WarpNode n = FlatNode(1 * kTexel, 2 * kTexel);
     const uint32_t sample = image.pixels[2 * 256 + 1];
-    for (WarpPath path : test::AvailablePaths()) {
-        SCOPED_TRACE(test::PathName(path));
+    for (SimdPath path : test::AvailablePaths()) {
+        SCOPED_TRACE(SimdPathName(path));
         // 255 over 255 with 224 / 30 gives 253.
         std::vector<uint32_t> previous(16 * 12, 0xFFFFFFFFu), next(16 * 12, kSentinel);
         const TestImage white(std::vector<uint32_t>(65536, 0xFFFFFFFFu));

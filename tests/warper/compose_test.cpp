@@ -159,20 +159,20 @@ TEST_F(ComposeFrameTest, RendersTheWholeFrameLikeTheReference) {
         int32_t width, height;
         int32_t blurLevel, prevWeight, texelWeight;
         uint8_t bilinear;
-        WarpPath path;
+        SimdPath path;
     } cases[] = {
-        {256, 256, 7, 224, 30, 1, WarpPath::Auto},   {256, 256, 7, 224, 30, 0, WarpPath::Auto},
-        {256, 256, 0, 0, 255, 1, WarpPath::Auto},    {128, 96, 10, 247, 7, 1, WarpPath::Auto},
-        {300, 170, 7, 224, 30, 0, WarpPath::Scalar}, {256, 256, 1, 132, 122, 1, WarpPath::Scalar},
+        {256, 256, 7, 224, 30, 1, BestSimdPath()},   {256, 256, 7, 224, 30, 0, BestSimdPath()},
+        {256, 256, 0, 0, 255, 1, BestSimdPath()},    {128, 96, 10, 247, 7, 1, BestSimdPath()},
+        {300, 170, 7, 224, 30, 0, SimdPath::Scalar}, {256, 256, 1, 132, 122, 1, SimdPath::Scalar},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message()
                      << k.width << "x" << k.height << " level " << k.blurLevel << " bilinear "
-                     << int{k.bilinear} << " " << test::PathName(k.path));
+                     << int{k.bilinear} << " " << SimdPathName(k.path));
         MakeTargets(k.width, k.height);
         tunables_.motionBlurLevel = k.blurLevel;
         tunables_.bilinearSampling = k.bilinear;
-        compose_.path = k.path;
+        compose_.rows = &RowKernelsFor(k.path);
         for (uint32_t frame : {5u, 6u}) {
             // Frame n reads target n mod 2 and writes target (n + 1) mod 2.
             const int prev = static_cast<int>(frame & 1u), next = 1 - prev;

@@ -45,13 +45,13 @@ WarpNode RandomNode(std::mt19937& rng) {
 
 // Frames hold exactly the block, so a read or write outside it is caught
 // by the sanitizer build.
-void ExpectSameAsScalar(WarpPath path, const BlockCall& call, const TestImage& image,
+void ExpectSameAsScalar(SimdPath path, const BlockCall& call, const TestImage& image,
                         const std::vector<uint32_t>& previous) {
     const size_t size = static_cast<size_t>(call.stride) * call.y1;
     std::vector<uint32_t> want(size, 0x5A5A5A5Au), got(size, 0x5A5A5A5Au);
-    call.Run(WarpPath::Scalar, image, previous.data(), want.data());
+    call.Run(SimdPath::Scalar, image, previous.data(), want.data());
     call.Run(path, image, previous.data(), got.data());
-    ASSERT_EQ(got, want) << test::PathName(path) << " bilinear " << int{call.bilinear}
+    ASSERT_EQ(got, want) << SimdPathName(path) << " bilinear " << int{call.bilinear}
                          << " prevWeight " << call.prevWeight << " size " << call.x1 << "x"
                          << call.y1;
 }
@@ -59,8 +59,8 @@ void ExpectSameAsScalar(WarpPath path, const BlockCall& call, const TestImage& i
 TEST(PackedPaths, MatchScalarOnRandomBlocks) {
     std::mt19937 rng(20240611);
     TestImage image(test::RandomPixels(rng, 65536));
-    for (WarpPath path : test::AvailablePaths()) {
-        if (path == WarpPath::Scalar) continue;
+    for (SimdPath path : test::AvailablePaths()) {
+        if (path == SimdPath::Scalar) continue;
         for (int trial = 0; trial < 1500; ++trial) {
             if (trial % 100 == 0) {
                 image.pixels = test::RandomPixels(rng, 65536);
@@ -110,8 +110,8 @@ TEST(PackedPaths, MatchScalarAcrossTheWrap) {
         {kPeriod - 5 * kTexel, kPeriod - 3 * kTexel, 0.23f * kTexel, 0.31f * kTexel},
         {-7 * kTexel, -2 * kTexel, 0.41f * kTexel, 0.17f * kTexel},  // negative, shifted
     };
-    for (WarpPath path : test::AvailablePaths()) {
-        if (path == WarpPath::Scalar) continue;
+    for (SimdPath path : test::AvailablePaths()) {
+        if (path == SimdPath::Scalar) continue;
         for (const auto& k : cases) {
             for (int width : {1, 3, 4, 7, 8, 9, 15, 16, 17, 33, 64}) {
                 const float w = static_cast<float>(width), h = 40.0f;
@@ -135,7 +135,7 @@ TEST(PackedPaths, MatchScalarBlendingInPlace) {
     // previous and destination the same buffer: each pixel is blended once.
     std::mt19937 rng(8);
     const TestImage image(test::RandomPixels(rng, 65536));
-    for (WarpPath path : test::AvailablePaths()) {
+    for (SimdPath path : test::AvailablePaths()) {
         for (int width : {3, 8, 13, 21}) {
             BlockCall call{RandomNode(rng),
                            RandomNode(rng),
@@ -151,9 +151,9 @@ TEST(PackedPaths, MatchScalarBlendingInPlace) {
                            1};
             const std::vector<uint32_t> start = test::RandomPixels(rng, size_t(width) * 5);
             std::vector<uint32_t> want = start, got = start;
-            call.Run(WarpPath::Scalar, image, want.data(), want.data());
+            call.Run(SimdPath::Scalar, image, want.data(), want.data());
             call.Run(path, image, got.data(), got.data());
-            ASSERT_EQ(got, want) << test::PathName(path) << " width " << width;
+            ASSERT_EQ(got, want) << SimdPathName(path) << " width " << width;
         }
     }
 }

@@ -31,25 +31,12 @@ inline std::vector<uint32_t> RandomPixels(std::mt19937& rng, size_t count) {
 }
 
 // Every path this build and CPU offer, scalar first.
-inline std::vector<WarpPath> AvailablePaths() {
-    std::vector<WarpPath> paths;
-    for (WarpPath p : {WarpPath::Scalar, WarpPath::Sse2, WarpPath::Avx2}) {
-        if (WarpPathAvailable(p)) paths.push_back(p);
+inline std::vector<SimdPath> AvailablePaths() {
+    std::vector<SimdPath> paths;
+    for (SimdPath p : kSimdPaths) {
+        if (SimdPathAvailable(p)) paths.push_back(p);
     }
     return paths;
-}
-
-inline const char* PathName(WarpPath p) {
-    switch (p) {
-        case WarpPath::Scalar:
-            return "scalar";
-        case WarpPath::Sse2:
-            return "sse2";
-        case WarpPath::Avx2:
-            return "avx2";
-        default:
-            return "auto";
-    }
 }
 
 // A 256 x 256 image with its padded copy, for running any path.
@@ -68,10 +55,10 @@ struct BlockCall {
     int32_t stride;
     uint8_t bilinear = 0;
 
-    void Run(WarpPath path, const TestImage& image, const uint32_t* previous,
+    void Run(SimdPath path, const TestImage& image, const uint32_t* previous,
              uint32_t* destination) const {
-        WarpBlock(path, image.padded.get(), tl, tr, bl, br, x0, y0, x1, y1, previous, prevWeight,
-                  texelWeight, destination, stride, image.pixels.data(), bilinear);
+        WarpBlock(RowKernelsFor(path), image.padded.get(), tl, tr, bl, br, x0, y0, x1, y1, previous,
+                  prevWeight, texelWeight, destination, stride, image.pixels.data(), bilinear);
     }
 };
 

@@ -1,6 +1,7 @@
 // The graphics device as the module uses it: exactly the operations it needs
-// from the host's device and the image decoder, with our own names. Numeric
-// values follow Direct3D 9, so the Windows adapter passes them straight on.
+// from the host's device and the image decoder, with our own names, and the
+// vertex layout of the quad it draws. Numeric values follow Direct3D 9, so the
+// Windows adapter passes them straight on.
 //
 // In the portable build the host implements tp::Device and passes a pointer
 // to that object as HostProperties::device.
@@ -54,6 +55,17 @@ inline constexpr uint32_t kFvfDiffuse = 0x040;
 inline constexpr uint32_t kFvfTex1 = 0x100;
 
 enum class PrimitiveType : uint32_t { TriangleFan = 6 };
+
+// One vertex of the presentation quad: XYZRHW | DIFFUSE | TEX1, 28 bytes. The
+// module draws one fan of two triangles of these with the whole target on it.
+struct PresentVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+};
+static_assert(sizeof(PresentVertex) == 28);
+
+inline constexpr uint32_t kPresentFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;  // 0x144
 
 inline constexpr uint32_t kUsageDynamic = 0x200;  // D3DUSAGE_DYNAMIC
 enum class Format : uint32_t { A8R8G8B8 = 21 };

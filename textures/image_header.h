@@ -1,0 +1,30 @@
+// What an image file's first bytes say: its format, recognised from its own
+// bytes (TGA, which has no signature, by its name and a plausible header),
+// and the size its header claims. The decoder trusts no other reading, so
+// only these formats can reach an image loader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tp {
+
+enum class ImageFormat { None, Jpeg, Bmp, Tga };
+
+struct ImageHeader {
+    ImageFormat format = ImageFormat::None;  // by signature (TGA: by name and a plausible header)
+    bool accepted = false;                   // the decoder hands the bytes to that format's loader
+    uint32_t width = 0;                      // the size the header claims; 0 where it names none
+    uint32_t height = 0;
+    uint8_t jpegFrame = 0;   // JPEG: the frame marker (0xC0 baseline, 0xC2 progressive), 0 if none
+    int jpegComponents = 4;  // JPEG: colour components of the frame
+
+    // Only sequential frames decode without a whole-image coefficient buffer.
+    bool NeedsCoefficientBuffer() const { return jpegFrame != 0xC0 && jpegFrame != 0xC1; }
+};
+
+// Reads the header from the first size bytes of the file at path (the name
+// only matters for TGA; null is no name).
+ImageHeader ReadImageHeader(const uint8_t* bytes, size_t size, const char* path);
+
+}  // namespace tp
