@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -219,9 +220,17 @@ TEST_F(DecodeAheadTest, EmptyCatalogueAsksNothingAndShowsTheSame) {
     EXPECT_EQ(on.counts.requests, 0u);
 }
 
-size_t TaskCount() {
+// The process's threads. A joined thread may stay listed for a moment
+// after the join returns, until the kernel has reaped it, so a count that
+// should fall is given a little time.
+size_t TaskCount(size_t expected = SIZE_MAX) {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+    for (int tries = 0; tries < 1000; ++tries) {
+        n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+        if (n <= expected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return n;
 }
 
@@ -253,7 +262,7 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(StartIn(folder, &device));
         ASSERT_TRUE(DecodeAheadRunning());
-        EXPECT_EQ(TaskCount(), tasks + 1);
+        EXPECT_EQ(TaskCount(tasks + 1), tasks + 1);
         // Every signal the host may get stays with the host's threads.
         for (const unsigned long long mask : OtherThreadsBlockedSignals()) {
             for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGCHLD, SIGUSR1, SIGPIPE})
@@ -264,12 +273,12 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
         EXPECT_TRUE(DecodeAheadBusy());
         SaverStop();
         EXPECT_FALSE(DecodeAheadRunning());
-        EXPECT_EQ(TaskCount(), tasks);
+        EXPECT_EQ(TaskCount(tasks), tasks);
     }
     // Unload in the middle of a decode, too.
     ASSERT_TRUE(StartIn(folder, &device));
     FreshSaverState();
-    EXPECT_EQ(TaskCount(), tasks);
+    EXPECT_EQ(TaskCount(tasks), tasks);
     device.ReleaseEverything();
 }
 
