@@ -47,6 +47,7 @@ char* CopyHostString(const char* text) {
 void ChooseKernels(SaverState& s, SimdPath path) {
     s.motion.nodeLoop = NodeLoopFor(path);
     s.compose.rows = &RowKernelsFor(path);
+    s.compose.pad = PadKernelFor(path);
     s.textures.slots.blend = BlendKernelFor(path);
 }
 
@@ -95,8 +96,8 @@ int32_t SaverBegin() {
     RecordStartTick(gSaver.motion.clock);
     DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;
-    StartDecodeAhead(
-        textures.slots);  // after the last of the start's draws: the next one is a pick
+    // After the last of the start's draws: the next one is a pick.
+    StartDecodeAhead(textures.slots);
     return 1;
 }
 

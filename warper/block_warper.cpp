@@ -110,6 +110,16 @@ void PadImage(const uint32_t* image, PaddedImage* padded) {
     }
 }
 
+PadKernel PadKernelFor([[maybe_unused]] SimdPath path) {
+#if defined(TIDEPOOL_HAVE_AVX2)
+    if (SimdKernelFits(path, SimdPath::Avx2)) return PadImageAvx2;
+#endif
+#if defined(TIDEPOOL_HAVE_SSE2)
+    if (SimdKernelFits(path, SimdPath::Sse2)) return PadImageSse2;
+#endif
+    return PadImage;
+}
+
 void WarpBlock(const RowKernels& chosen, const PaddedImage* padded, const WarpNode& topLeft,
                const WarpNode& topRight, const WarpNode& bottomLeft, const WarpNode& bottomRight,
                int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
