@@ -1,34 +1,25 @@
 // Whole-frame composition, the best packed path against the scalar reference
-// in the same run. Run with --benchmark_repetitions=N for medians.
+// in the same run, beside its memory-access floor and pixman's scaler. Run
+// with --benchmark_repetitions=N for medians.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "bench/bench_texture.h"
 #include "warper/compose.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace tp {
 namespace {
-
-// Just enough of a lockable texture for ComposeFrame.
-class BenchTexture final : public Texture, public Surface {
-  public:
-    BenchTexture(int32_t width, int32_t height)
-        : pixels(static_cast<size_t>(width) * height, 0x80808080u) {}
-    DeviceResult GetSurfaceLevel(uint32_t, Surface** surface) override {
-        *surface = this;
-        return kDeviceOk;
-    }
-    DeviceResult LockRect(LockedRect* locked, uint32_t) override {
-        locked->bits = pixels.data();
-        return kDeviceOk;
-    }
-    DeviceResult UnlockRect() override { return kDeviceOk; }
-    uint32_t Release() override { return 1; }
-    std::vector<uint32_t> pixels;
-};
 
 constexpr float kPeriod = kImagePeriod;
 
@@ -52,6 +43,51 @@ void FillGrid(WarpGrid& grid, float w, float h) {
     }
 }
 
+std::vector<uint32_t> RandomSlot() {
+    std::mt19937 rng(1);
+    std::vector<uint32_t> slot(65536);
+    for (uint32_t& p : slot) p = static_cast<uint32_t>(rng());
+    return slot;
+}
+
+// One frame's inputs as the module holds them, over `slot`. Not to be
+// copied: the targets record points at its own textures.
+struct BenchFrame {
+    BenchFrame(uint32_t* slot, int32_t size, bool bilinear, bool blend, SimdPath path)
+        : textures{{size, size}, {size, size}} {
+        slots.pixels[0] = reinterpret_cast<uint8_t*>(slot);
+        slots.width[0] = slots.height[0] = 256;
+        targets.texture[0] = &textures[0];
+        targets.texture[1] = &textures[1];
+        targets.targetWidth = targets.targetHeight = size;
+        tunables.bilinearSampling = bilinear ? 1 : 0;
+        tunables.motionBlurLevel = blend ? 7 : 0;
+        compose.rows = &RowKernelsFor(path);
+        FillGrid(grid, static_cast<float>(size), static_cast<float>(size));
+    }
+    BenchFrame(const BenchFrame&) = delete;
+    BenchFrame& operator=(const BenchFrame&) = delete;
+
+    void Compose() {
+        TakeFeedbackWeights(compose, tunables.motionBlurLevel);
+        ComposeFrame(compose, grid, slots, targets, ++frame, tunables);
+    }
+
+    BenchTexture textures[2];
+    TextureSlots slots;
+    RenderTargets targets;
+    Tunables tunables;
+    ComposeState compose;
+    WarpGrid grid;
+    uint32_t frame = 0;
+};
+
+void PerPixel(benchmark::State& state, int32_t size) {
+    const double pixels = static_cast<double>(size) * size;
+    state.counters["time_per_pixel"] = benchmark::Counter(
+        pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void ComposeBench(benchmark::State& state, SimdPath path) {
     if (!SimdPathAvailable(path)) {
         state.SkipWithError("path not available on this build or CPU");
@@ -60,36 +96,13 @@ void ComposeBench(benchmark::State& state, SimdPath path) {
     const auto size = static_cast<int32_t>(state.range(0));
     const bool bilinear = state.range(1) != 0;
     const bool blend = state.range(2) != 0;
-
-    std::mt19937 rng(1);
-    std::vector<uint32_t> slot(65536);
-    for (uint32_t& p : slot) p = static_cast<uint32_t>(rng());
-    BenchTexture targets[2] = {{size, size}, {size, size}};
-
-    TextureSlots slots;
-    slots.pixels[0] = reinterpret_cast<uint8_t*>(slot.data());
-    slots.width[0] = slots.height[0] = 256;
-    RenderTargets frameTargets;
-    frameTargets.texture[0] = &targets[0];
-    frameTargets.texture[1] = &targets[1];
-    frameTargets.targetWidth = frameTargets.targetHeight = size;
-    Tunables tunables;
-    tunables.bilinearSampling = bilinear ? 1 : 0;
-    tunables.motionBlurLevel = blend ? 7 : 0;
-    ComposeState compose;
-    compose.rows = &RowKernelsFor(path);
-    static WarpGrid grid;
-    FillGrid(grid, static_cast<float>(size), static_cast<float>(size));
-
-    uint32_t frame = 0;
+    std::vector<uint32_t> slot = RandomSlot();
+    auto frame = std::make_unique<BenchFrame>(slot.data(), size, bilinear, blend, path);
     for (auto _ : state) {
-        TakeFeedbackWeights(compose, tunables.motionBlurLevel);
-        ComposeFrame(compose, grid, slots, frameTargets, ++frame, tunables);
+        frame->Compose();
         benchmark::ClobberMemory();
     }
-    const double pixels = static_cast<double>(size) * size;
-    state.counters["time_per_pixel"] = benchmark::Counter(
-        pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerPixel(state, size);
     state.SetLabel(bilinear ? (blend ? "bilinear+blend" : "bilinear+copy")
                             : (blend ? "nearest+blend" : "nearest+copy"));
 }
@@ -118,6 +131,164 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ComposeFrame)->Apply(Sizes);
 BENCHMARK(BM_ComposeFrameScalar)->Apply(Sizes);
 BENCHMARK(BM_ComposeFrameSse2)->Apply(Sizes);
+
+#if defined(__x86_64__) || defined(__i386__)
+// The memory accesses of bilinear + blend with the arithmetic taken out:
+// the same blocks, runs, column steps and tails, one 128-bit load per pixel
+// at the pair the warp samples, the previous frame's load and the store.
+// The pair indices come from a table made by one real frame beforehand, and
+// the order of the steps from a list: two loads per step that the kernels
+// do not make, in place of their arithmetic.
+
+// Every target pixel's pair index (row * 257 + col), from a nearest frame
+// over an image whose texels hold their own row * 256 + col.
+std::vector<uint32_t> PairIndices(int32_t size) {
+    std::vector<uint32_t> identity(65536);
+    for (uint32_t k = 0; k < 65536; ++k) identity[k] = k;
+    auto frame =
+        std::make_unique<BenchFrame>(identity.data(), size, false, false, SimdPath::Scalar);
+    frame->Compose();
+    std::vector<uint32_t> pairs(frame->textures[(frame->frame + 1) & 1].pixels);  // the one drawn
+    for (uint32_t& k : pairs) k = (k >> 8) * kPaddedPitch + (k & 255u);
+    return pairs;
+}
+
+struct FloorFrame {
+    const std::vector<ptrdiff_t>& groups;
+    const uint32_t* pairs;
+    const uint32_t* padded;
+    const uint32_t* previous;
+    uint32_t* next;
+};
+
+// The first pixel of every column step of every row, in the kernels' order:
+// blocks, runs of 32 rows, column steps with a tail step ending at the
+// block's edge, rows.
+std::vector<ptrdiff_t> GroupStarts(int32_t size, int lanes) {
+    std::vector<ptrdiff_t> groups;
+    for (int gy = 0; gy < 26; gy += 2) {
+        const int32_t y0 = BlockEdge(gy, size, 26), y1 = BlockEdge(gy + 2, size, 26);
+        for (int gx = 0; gx < 34; gx += 2) {
+            const int32_t x0 = BlockEdge(gx, size, 34), x1 = BlockEdge(gx + 2, size, 34);
+            const int32_t width = x1 - x0;
+            for (int32_t r0 = y0; r0 < y1; r0 += 32) {
+                const int32_t r1 = r0 + 32 < y1 ? r0 + 32 : y1;
+                int32_t i = 0;
+                for (; width - i >= lanes; i += lanes) {
+                    for (int32_t y = r0; y < r1; ++y)
+                        groups.push_back(ptrdiff_t{y} * size + x0 + i);
+                }
+                if (i < width && width >= lanes) {
+                    for (int32_t y = r0; y < r1; ++y)
+                        groups.push_back(ptrdiff_t{y} * size + x1 - lanes);
+                }
+            }
+        }
+    }
+    return groups;
+}
+
+__attribute__((target("avx2"))) void FloorFrameAvx2(const FloorFrame& f) {
+    for (const ptrdiff_t at : f.groups) {
+        const uint32_t* k = f.pairs + at;
+        __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.previous + at));
+        for (int p = 0; p < 4; ++p) {
+            const __m128i lo =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.padded + 2 * k[p]));
+            const __m128i hi =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.padded + 2 * k[p + 4]));
+            sum = _mm256_xor_si256(sum, _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(f.next + at), sum);
+    }
+}
+
+void FloorFrameSse2(const FloorFrame& f) {
+    for (const ptrdiff_t at : f.groups) {
+        const uint32_t* k = f.pairs + at;
+        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.previous + at));
+        for (int p = 0; p < 4; ++p) {
+            sum = _mm_xor_si128(
+                sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.padded + 2 * k[p])));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f.next + at), sum);
+    }
+}
+
+void FloorBench(benchmark::State& state, void (*frame)(const FloorFrame&), int lanes) {
+    const auto size = static_cast<int32_t>(state.range(0));
+    const std::vector<ptrdiff_t> groups = GroupStarts(size, lanes);
+    const std::vector<uint32_t> pairs = PairIndices(size);
+    const std::vector<uint32_t> slot = RandomSlot();
+    auto padded = std::make_unique<PaddedImage>();
+    PadImage(slot.data(), padded.get());
+    std::vector<uint32_t> targets[2] = {std::vector<uint32_t>(pairs.size(), 0x80808080u),
+                                        std::vector<uint32_t>(pairs.size(), 0x80808080u)};
+    for (auto _ : state) {
+        frame({groups, pairs.data(), padded->texel, targets[0].data(), targets[1].data()});
+        std::swap(targets[0], targets[1]);
+        benchmark::ClobberMemory();
+    }
+    PerPixel(state, size);
+    state.SetLabel("loads and stores of bilinear+blend");
+}
+
+void BM_ComposeFrameFloor(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2 on this CPU");
+        return;
+    }
+    FloorBench(state, FloorFrameAvx2, 8);
+}
+void BM_ComposeFrameFloorSse2(benchmark::State& state) {
+    FloorBench(state, FloorFrameSse2, 4);
+}
+BENCHMARK(BM_ComposeFrameFloor)->ArgName("size")->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeFrameFloorSse2)
+    ->ArgName("size")
+    ->Arg(256)
+    ->Arg(512)
+    ->Unit(benchmark::kMicrosecond);
+#endif
+
+// pixman's bilinear scaler over the same share of the image, axis-aligned
+// with repeat, then a constant-alpha OVER pass of the result onto the
+// previous frame at the blend's weight: what a general library takes for
+// the easy case of this frame.
+void BM_PixmanScaleBlend(benchmark::State& state) {
+    const auto size = static_cast<int32_t>(state.range(0));
+    std::vector<uint32_t> slot = RandomSlot();
+    std::vector<uint32_t> scaled(static_cast<size_t>(size) * size);
+    std::vector<uint32_t> frame(static_cast<size_t>(size) * size, 0x80808080u);
+    pixman_image_t* source =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, 256, 256, slot.data(), 256 * 4);
+    pixman_image_t* middle =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size, scaled.data(), size * 4);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size, frame.data(), size * 4);
+    // The benchmark grid covers 0.55 of the image across the target.
+    const double step = 0.55 * 256.0 / size;
+    pixman_transform_t transform;
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(step),
+                                pixman_double_to_fixed(step));
+    pixman_image_set_transform(source, &transform);
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_NORMAL);
+    // The texel weight of blur level 7: 30 of 255.
+    const pixman_color_t alpha = {0, 0, 0, static_cast<uint16_t>(30 * 257)};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&alpha);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, middle, 0, 0, 0, 0, 0, 0, size,
+                                 size);
+        pixman_image_composite32(PIXMAN_OP_OVER, middle, mask, target, 0, 0, 0, 0, 0, 0, size,
+                                 size);
+        benchmark::ClobberMemory();
+    }
+    for (pixman_image_t* image : {source, middle, target, mask}) pixman_image_unref(image);
+    PerPixel(state, size);
+    state.SetLabel("bilinear scale + constant-alpha OVER");
+}
+BENCHMARK(BM_PixmanScaleBlend)->ArgName("size")->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tp

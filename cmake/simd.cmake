@@ -13,10 +13,13 @@ set(TIDEPOOL_SIMD_PATHS "")
 if(NOT TIDEPOOL_SCALAR_ONLY)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
     list(APPEND TIDEPOOL_SIMD_PATHS SSE2)
-    # AVX2 only where it is chosen at run time: x86-64 Linux. The 32-bit
-    # Windows build keeps to SSE2 (its stack alignment for AVX spills is
-    # unreliable).
-    if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT WIN32)
+    # AVX2 where it is chosen at run time: x86-64 Linux and the 32-bit
+    # Windows DLL. That one is built with -mstackrealign, so a function
+    # whose stack slots need 32 bytes realigns its own frame, and GCC spills
+    # 256-bit registers with unaligned moves; the Windows stage checks that
+    # no aligned 256-bit move touches the stack. (x86-64 Windows is not
+    # built: GCC does not realign the stack for 256-bit slots there.)
+    if((CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT WIN32) OR (CMAKE_SIZEOF_VOID_P EQUAL 4 AND WIN32))
       list(APPEND TIDEPOOL_SIMD_PATHS AVX2)
     endif()
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")

@@ -19,6 +19,7 @@
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "player/signals.h"
+#include "player/xscreensaver_prefs.h"
 
 namespace tp::player {
 namespace {
@@ -250,7 +251,10 @@ int HackMain(const Options& options) {
 
     PrivateModuleDir moduleDir;
     LoadedModule module;
-    if (!PrepareModuleDir(options.images, &moduleDir) || !LoadBuiltModule(&module)) return 1;
+    // Without --images, the folder the user picked for XScreenSaver's image hacks.
+    const std::string images =
+        options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
+    if (!PrepareModuleDir(images, &moduleDir) || !LoadBuiltModule(&module)) return 1;
     RemoveOnDisplayLoss(&moduleDir);
 
     int code = 1;

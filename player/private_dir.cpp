@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "player/check_mode.h"
 #include "player/quote.h"
 #include "tidepool/embed.h"
 
@@ -122,6 +123,7 @@ bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
         return false;
     }
+    WarnWhenNothingDecodes(pictures, stderr);
     return true;
 }
 

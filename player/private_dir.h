@@ -33,7 +33,8 @@ std::string ModulePath();
 // pictures given with --images, or the bundled ones; checked to be a folder.
 bool ChoosePictures(const std::string& images, std::string* folder, std::string* error);
 
-// ChoosePictures, then dir->Make; says why on stderr when it fails.
+// ChoosePictures, then dir->Make; says why on stderr when it fails, and
+// warns when no picture there decodes.
 bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir);
 
 }  // namespace tp::player

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -249,14 +250,23 @@ class VideoPipe {
     int fd_ = -1;
 };
 
-void ShowProgress(long done, long total) {
+// The bar, the rate so far and the time the rest will take at that rate.
+void ShowProgress(long done, long total, double elapsedSeconds) {
     constexpr int kBar = 40;
     const int filled =
         static_cast<int>(static_cast<double>(done) * kBar / static_cast<double>(total));
     char bar[kBar + 1];
     for (int i = 0; i < kBar; ++i) bar[i] = i < filled ? '#' : '.';
     bar[kBar] = '\0';
-    std::fprintf(stderr, "\r[%s] %ld/%ld frames", bar, done, total);
+    const double rate = elapsedSeconds > 0.0 ? static_cast<double>(done) / elapsedSeconds : 0.0;
+    char left[32] = "--:--";
+    if (rate > 0.0) {
+        const long seconds = std::lround(static_cast<double>(total - done) / rate);
+        std::snprintf(left, sizeof(left), "%ld:%02ld", seconds / 60, seconds % 60);
+    }
+    // Padded, so that a shorter line leaves nothing of a longer one behind.
+    std::fprintf(stderr, "\r[%s] %ld/%ld frames, %.1f fps, %s left   ", bar, done, total, rate,
+                 left);
     if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
@@ -319,6 +329,7 @@ int RecordMain(const Options& options) {
     settings.moduleDir = moduleDir.path();
 
     const bool progress = isatty(STDERR_FILENO) == 1;
+    const auto startedAt = std::chrono::steady_clock::now();
     std::vector<uint8_t> rgba;
     std::string failure;
     const bool started = RunRecording(
@@ -355,7 +366,12 @@ int RecordMain(const Options& options) {
                     QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
                 return false;
             }
-            if (progress) ShowProgress(frame.index, options.frames);
+            if (progress) {
+                const double elapsed =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt)
+                        .count();
+                ShowProgress(frame.index, options.frames, elapsed);
+            }
             return true;
         },
         &error);

@@ -16,8 +16,9 @@ struct ImageHeader {
     bool accepted = false;                   // the decoder hands the bytes to that format's loader
     uint32_t width = 0;                      // the size the header claims; 0 where it names none
     uint32_t height = 0;
-    uint8_t jpegFrame = 0;   // JPEG: the frame marker (0xC0 baseline, 0xC2 progressive), 0 if none
-    int jpegComponents = 4;  // JPEG: colour components of the frame
+    uint8_t jpegFrame = 0;    // JPEG: the frame marker (0xC0 baseline, 0xC2 progressive), 0 if none
+    int jpegComponents = 4;   // JPEG: colour components of the frame
+    int jpegOrientation = 0;  // JPEG: Exif orientation 1..8, 0 without the tag
 
     // Only sequential frames decode without a whole-image coefficient buffer.
     bool NeedsCoefficientBuffer() const { return jpegFrame != 0xC0 && jpegFrame != 0xC1; }

@@ -120,30 +120,26 @@ PadKernel PadKernelFor([[maybe_unused]] SimdPath path) {
     return PadImage;
 }
 
-void WarpBlock(const RowKernels& chosen, const PaddedImage* padded, const WarpNode& topLeft,
-               const WarpNode& topRight, const WarpNode& bottomLeft, const WarpNode& bottomRight,
-               int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
-               int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,
-               const uint32_t* image, uint8_t bilinear) {
-    if (image == nullptr || destination == nullptr) return;
+void WarpBlockDispatch(const RowKernels& chosen, const BlockJob& job) {
+    if (job.image == nullptr || job.destination == nullptr) return;
 
     // The corners' u and v, shifted here; the grid's nodes stay as they are.
-    float u[4] = {topLeft.u, topRight.u, bottomLeft.u, bottomRight.u};
-    float v[4] = {topLeft.v, topRight.v, bottomLeft.v, bottomRight.v};
+    const WarpNode* tops[2] = {&job.topLeft, &job.topRight};
+    const WarpNode* bottoms[2] = {&job.bottomLeft, &job.bottomRight};
+    float u[4] = {job.topLeft.u, job.topRight.u, job.bottomLeft.u, job.bottomRight.u};
+    float v[4] = {job.topLeft.v, job.topRight.v, job.bottomLeft.v, job.bottomRight.v};
     ShiftPeriod(&u[0], &u[1], &u[2], &u[3]);
     ShiftPeriod(&v[0], &v[1], &v[2], &v[3]);
 
     // In 64 bits so that no pair of int32 bounds can overflow.
-    const int64_t width = int64_t{x1} - x0;
-    const int64_t height = int64_t{y1} - y0;
+    const int64_t width = int64_t{job.x1} - job.x0;
+    const int64_t height = int64_t{job.y1} - job.y0;
     if (width <= 0 || height <= 0) return;
 
     // Edge spans by coefficient, left edge then right edge: u, u-rate, v,
     // v-rate. Kept as four arrays so that the eight evaluations per row run
     // side by side.
     EdgeSpans edges;
-    const WarpNode* tops[2] = {&topLeft, &topRight};
-    const WarpNode* bottoms[2] = {&bottomLeft, &bottomRight};
     const SpanLength spanHeight = PrepareSpanLength(static_cast<float>(height));
     for (int side = 0; side < 2; ++side) {
         const WarpNode& t = *tops[side];
@@ -160,20 +156,20 @@ void WarpBlock(const RowKernels& chosen, const PaddedImage* padded, const WarpNo
         }
     }
 
-    const bool blend = prevWeight != 0;
+    const bool blend = job.prevWeight != 0;
     const RowKernels& kernels =
-        chosen.readsPadded && padded == nullptr ? ScalarRowKernels() : chosen;
-    const RowKernel kernel = kernels.row[bilinear != 0][blend];
+        chosen.readsPadded && job.padded == nullptr ? ScalarRowKernels() : chosen;
+    const RowKernel kernel = kernels.row[job.bilinear != 0][blend];
     const RowSetup setup = kernels.setup != nullptr ? kernels.setup : PlainRowSetup;
     edges.width = PrepareSpanLength(static_cast<float>(width));
 
     WarpRows rows;
     rows.width = static_cast<int32_t>(width);
-    rows.prevWeight = static_cast<uint32_t>(prevWeight) & 0xFFFFu;
-    rows.texelWeight = static_cast<uint32_t>(texelWeight) & 0xFFFFu;
-    rows.stride = stride;
-    rows.image = image;
-    rows.padded = padded != nullptr ? padded->texel : nullptr;
+    rows.prevWeight = static_cast<uint32_t>(job.prevWeight) & 0xFFFFu;
+    rows.texelWeight = static_cast<uint32_t>(job.texelWeight) & 0xFFFFu;
+    rows.stride = job.stride;
+    rows.image = job.image;
+    rows.padded = kernels.readsPadded ? job.padded->texel : nullptr;
 
     // The float work of a run of rows first, then their pixel loops: the
     // rows are independent, so their float chains overlap, and the loops
@@ -181,20 +177,16 @@ void WarpBlock(const RowKernels& chosen, const PaddedImage* padded, const WarpNo
     for (int64_t r0 = 0; r0 < height; r0 += kRowRun) {
         const int n = static_cast<int>(height - r0 < kRowRun ? height - r0 : kRowRun);
         setup(edges, r0, n, &rows);
-        const ptrdiff_t offset = static_cast<ptrdiff_t>(y0 + r0) * stride + x0;
-        rows.destination = destination + offset;
+        const ptrdiff_t offset = static_cast<ptrdiff_t>(job.y0 + r0) * job.stride + job.x0;
+        rows.destination = job.destination + offset;
         // previous may be null when copying; no pointer is formed from it then.
-        rows.previous = blend ? previous + offset : nullptr;
+        rows.previous = blend ? job.previous + offset : nullptr;
         kernel(rows);
     }
 }
 
-void BlockWarper(WarpNode topLeft, WarpNode topRight, WarpNode bottomLeft, WarpNode bottomRight,
-                 int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
-                 int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,
-                 const uint32_t* image, uint8_t bilinear) {
-    WarpBlock(ScalarRowKernels(), nullptr, topLeft, topRight, bottomLeft, bottomRight, x0, y0, x1,
-              y1, previous, prevWeight, texelWeight, destination, stride, image, bilinear);
+void WarpBlockReference(const BlockJob& job) {
+    WarpBlockDispatch(ScalarRowKernels(), job);
 }
 
 }  // namespace tp

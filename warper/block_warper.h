@@ -9,13 +9,6 @@
 
 namespace tp {
 
-// The plain scalar renderer, reading `image` directly. It is the reference
-// every faster path must match byte for byte.
-void BlockWarper(WarpNode topLeft, WarpNode topRight, WarpNode bottomLeft, WarpNode bottomRight,
-                 int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
-                 int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,
-                 const uint32_t* image, uint8_t bilinear);
-
 // Adds the same whole number of periods to four corner coordinates so that
 // the smallest lies between 2^29 and 2^30 when it was negative; leaves them
 // alone otherwise (NaN included).
@@ -44,12 +37,27 @@ PadKernel PadKernelFor(SimdPath path);
 struct RowKernels;  // warper/row_kernels.h
 const RowKernels& RowKernelsFor(SimdPath path);
 
-// BlockWarper through the given row loops. Packed loops without `padded`
-// fall back to the scalar ones.
-void WarpBlock(const RowKernels& kernels, const PaddedImage* padded, const WarpNode& topLeft,
-               const WarpNode& topRight, const WarpNode& bottomLeft, const WarpNode& bottomRight,
-               int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint32_t* previous,
-               int32_t prevWeight, int32_t texelWeight, uint32_t* destination, int32_t stride,
-               const uint32_t* image, uint8_t bilinear);
+// One block of the next frame: its four corner nodes, its pixels, the image
+// it samples and the frames it reads and writes.
+struct BlockJob {
+    WarpNode topLeft{}, topRight{}, bottomLeft{}, bottomRight{};
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels x0 <= x < x1, y0 <= y < y1
+    const uint32_t* image = nullptr;         // 256 x 256; nothing is drawn without it
+    const PaddedImage* padded = nullptr;     // the image's padded copy, for the packed loops
+    const uint32_t* previous = nullptr;      // the previous frame; not read when prevWeight is 0
+    uint32_t* destination = nullptr;         // nothing is drawn without it
+    int32_t stride = 0;                      // pixels per row of both frames
+    int32_t prevWeight = 0;                  // 0 copies the sample
+    int32_t texelWeight = 0;
+    uint8_t bilinear = 0;  // 0: nearest texel
+};
+
+// The plain scalar renderer, reading `image` directly (never `padded`). It
+// is the reference every faster path must match byte for byte.
+void WarpBlockReference(const BlockJob& job);
+
+// The block through the row loops chosen for the run. Packed loops without
+// `padded` fall back to the scalar ones.
+void WarpBlockDispatch(const RowKernels& kernels, const BlockJob& job);
 
 }  // namespace tp

@@ -82,22 +82,30 @@ void ComposeFrame(ComposeState& state, const WarpGrid& grid, const TextureSlots&
     // A failed lock renders nothing: no block may touch its pointer.
     if (slots.width[0] == kSlotSize && slots.height[0] == kSlotSize && slots.pixels[0] != nullptr &&
         previous.bits != nullptr && next.bits != nullptr) {
-        const auto* image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
         const RowKernels& rows = *state.rows;
-        const PaddedImage* padded = rows.readsPadded ? PaddedSlotZero(state, slots) : nullptr;
         const int32_t w = targets.targetWidth;
         const int32_t h = targets.targetHeight;
-        const uint8_t bilinear = tunables.bilinearSampling;
+        BlockJob job;
+        job.image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
+        job.padded = rows.readsPadded ? PaddedSlotZero(state, slots) : nullptr;
+        job.previous = previous.bits;
+        job.destination = next.bits;
+        job.stride = w;
+        job.prevWeight = prevWeight;
+        job.texelWeight = texelWeight;
+        job.bilinear = tunables.bilinearSampling;
         // A block spans two grid steps, corner to corner.
         for (int gy = 0; gy < kGridSpanRows; gy += 2) {
-            const int32_t y0 = BlockEdge(gy, h, kGridSpanRows);
-            const int32_t y1 = BlockEdge(gy + 2, h, kGridSpanRows);
+            job.y0 = BlockEdge(gy, h, kGridSpanRows);
+            job.y1 = BlockEdge(gy + 2, h, kGridSpanRows);
             for (int gx = 0; gx < kGridSpanColumns; gx += 2) {
-                const int32_t x0 = BlockEdge(gx, w, kGridSpanColumns);
-                const int32_t x1 = BlockEdge(gx + 2, w, kGridSpanColumns);
-                WarpBlock(rows, padded, grid.node[gx][gy], grid.node[gx + 2][gy],
-                          grid.node[gx][gy + 2], grid.node[gx + 2][gy + 2], x0, y0, x1, y1,
-                          previous.bits, prevWeight, texelWeight, next.bits, w, image, bilinear);
+                job.x0 = BlockEdge(gx, w, kGridSpanColumns);
+                job.x1 = BlockEdge(gx + 2, w, kGridSpanColumns);
+                job.topLeft = grid.node[gx][gy];
+                job.topRight = grid.node[gx + 2][gy];
+                job.bottomLeft = grid.node[gx][gy + 2];
+                job.bottomRight = grid.node[gx + 2][gy + 2];
+                WarpBlockDispatch(rows, job);
             }
         }
     }

@@ -33,13 +33,26 @@ struct PackedRow {
 
     // Lane positions t with t^2 and t^3, all modulo 2^32: the same for every
     // row of a block, so the polynomial of a row costs three independent
-    // multiplies instead of Horner's chain of three.
-    struct Powers {
+    // multiplies instead of Horner's chain of three. An Ops type without a
+    // cheap 32-bit multiply brings its own Powers and Cubic.
+    struct PlainPowers {
         R t, t2, t3;
     };
+    static constexpr bool kOwnCubic = requires { typename Ops::Powers; };
+    using Powers = decltype([] {
+        if constexpr (kOwnCubic) {
+            return typename Ops::Powers{};
+        } else {
+            return PlainPowers{};
+        }
+    }());
     static Powers PowersOf(R t) {
-        const R t2 = Ops::Mullo32(t, t);
-        return {t, t2, Ops::Mullo32(t2, t)};
+        if constexpr (kOwnCubic) {
+            return Ops::PowersOf(t);
+        } else {
+            const R t2 = Ops::Mullo32(t, t);
+            return {t, t2, Ops::Mullo32(t2, t)};
+        }
     }
 
     // The channels of a register of pixels split by parity: even holds
@@ -56,9 +69,12 @@ struct PackedRow {
 
     // a0 + a1 t + a2 t^2 + a3 t^3 modulo 2^32 for row j, equal to Horner's form.
     static R Cubic(const uint32_t (&a)[4][kRowRun], int j, const Powers& p) {
-        return Ops::Add32(Ops::Add32(Ops::Set1(a[0][j]), Ops::Mullo32(Ops::Set1(a[1][j]), p.t)),
-                          Ops::Add32(Ops::Mullo32(Ops::Set1(a[2][j]), p.t2),
-                                     Ops::Mullo32(Ops::Set1(a[3][j]), p.t3)));
+        if constexpr (kOwnCubic)
+            return Ops::Cubic(a[0][j], a[1][j], a[2][j], a[3][j], p);
+        else
+            return Ops::Add32(Ops::Add32(Ops::Set1(a[0][j]), Ops::Mullo32(Ops::Set1(a[1][j]), p.t)),
+                              Ops::Add32(Ops::Mullo32(Ops::Set1(a[2][j]), p.t2),
+                                         Ops::Mullo32(Ops::Set1(a[3][j]), p.t3)));
     }
 
     // Each 64-bit lane of a padded pair row holds a texel and the one below

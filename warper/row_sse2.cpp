@@ -25,6 +25,36 @@ struct Sse2 {
         const Reg odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
         return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
     }
+    // The row polynomials from 32 x 32 -> 64 multiplies of the even lanes
+    // and of the odd lanes moved down, summed in 64 bits (whose low halves
+    // are the sums modulo 2^32) and joined once: six multiplies and one
+    // join instead of three emulated 32-bit multiplies.
+    struct Powers {
+        Reg even[3], odd[3];  // t, t^2, t^3
+    };
+    static Powers PowersOf(Reg t) {
+        const Reg t2 = Mullo32(t, t);
+        const Reg t3 = Mullo32(t2, t);
+        return {{t, t2, t3},
+                {_mm_srli_epi64(t, 32), _mm_srli_epi64(t2, 32), _mm_srli_epi64(t3, 32)}};
+    }
+    static Reg Cubic(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, const Powers& p) {
+        // pmuludq reads the low dword of each 64-bit lane, so the scalars
+        // need no broadcast to the odd lanes.
+        const Reg k[3] = {_mm_cvtsi32_si128(static_cast<int>(a1)),
+                          _mm_cvtsi32_si128(static_cast<int>(a2)),
+                          _mm_cvtsi32_si128(static_cast<int>(a3))};
+        Reg even = _mm_setzero_si128(), odd = _mm_setzero_si128();
+        for (int n = 0; n < 3; ++n) {
+            const Reg kk = _mm_shuffle_epi32(k[n], 0x00);
+            even = _mm_add_epi64(even, _mm_mul_epu32(kk, p.even[n]));
+            odd = _mm_add_epi64(odd, _mm_mul_epu32(kk, p.odd[n]));
+        }
+        const Reg sum =
+            _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+        return _mm_add_epi32(sum, Set1(a0));
+    }
+
     template <int n>
     static Reg Srli32(Reg a) {
         return _mm_srli_epi32(a, n);

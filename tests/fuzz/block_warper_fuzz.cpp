@@ -1,6 +1,6 @@
-// BlockWarper with arbitrary node values (NaN, infinities, huge values) and
-// arbitrary block bounds inside a small frame, through every pixel path this
-// CPU has. The frames are allocated to their exact size, so ASan catches
+// The block warper with arbitrary node values (NaN, infinities, huge
+// values) and arbitrary block bounds inside a small frame, through every
+// pixel path this CPU has. The frames are allocated to their exact size, so ASan catches
 // anything outside them; inside, every pixel outside the block must keep its
 // sentinel, and the packed paths must give the scalar path's bytes.
 #include <cstdint>
@@ -49,14 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* name = tp::SimdPathName(path);
         std::unique_ptr<uint32_t[]> destination(new uint32_t[pixels]);
         for (size_t i = 0; i < pixels; ++i) destination[i] = kSentinel;
+        tp::BlockJob job;
+        job.topLeft = in.corner[0];
+        job.topRight = in.corner[1];
+        job.bottomLeft = in.corner[2];
+        job.bottomRight = in.corner[3];
+        job.x0 = x0;
+        job.y0 = y0;
+        job.x1 = x1;
+        job.y1 = y1;
+        job.image = gImage;
+        job.padded = &gPadded;
+        job.previous = previous.get();
+        job.destination = destination.get();
+        job.stride = width;
+        job.prevWeight = in.prevWeight;
+        job.texelWeight = in.texelWeight;
+        job.bilinear = in.bilinear;
         if (path == tp::SimdPath::Scalar) {
-            tp::BlockWarper(in.corner[0], in.corner[1], in.corner[2], in.corner[3], x0, y0, x1, y1,
-                            previous.get(), in.prevWeight, in.texelWeight, destination.get(), width,
-                            gImage, in.bilinear);
+            tp::WarpBlockReference(job);
         } else {
-            tp::WarpBlock(tp::RowKernelsFor(path), &gPadded, in.corner[0], in.corner[1],
-                          in.corner[2], in.corner[3], x0, y0, x1, y1, previous.get(), in.prevWeight,
-                          in.texelWeight, destination.get(), width, gImage, in.bilinear);
+            tp::WarpBlockDispatch(tp::RowKernelsFor(path), job);
         }
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {

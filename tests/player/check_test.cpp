@@ -54,6 +54,28 @@ std::string Tga(uint16_t width, uint16_t height) {
     return s;
 }
 
+// A bundled 640 x 480 photo with an Exif orientation tag: 6 turns it a
+// quarter, so it shows 480 x 640.
+std::string TurnedJpeg(uint16_t orientation) {
+    const std::string photo = test::ReadFile(TIDEPOOL_SOURCE_PICTURES "/ember.jpg");
+    std::string exif = "Exif";
+    exif.append(2, '\0');
+    exif += "II*";
+    exif.push_back('\0');
+    Put32(&exif, 8);  // first directory right after the header
+    Put16(&exif, 1);  // one entry: orientation, SHORT, count 1
+    Put16(&exif, 0x0112);
+    Put16(&exif, 3);
+    Put32(&exif, 1);
+    Put16(&exif, orientation);
+    Put16(&exif, 0);
+    Put32(&exif, 0);  // no next directory
+    std::string segment = "\xFF\xE1";
+    segment.push_back(static_cast<char>((exif.size() + 2) >> 8));
+    segment.push_back(static_cast<char>((exif.size() + 2) & 0xFF));
+    return photo.substr(0, 2) + segment + exif + photo.substr(2);
+}
+
 void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -82,8 +104,12 @@ TEST(Check, ListsInCatalogueOrderWithVerdicts) {
     std::string error;
     ASSERT_TRUE(WritePng(d + "/shot.jpg", rgb, 2, 2, 3, &error)) << error;
     ASSERT_EQ(mkdir((d + "/album.jpg").c_str(), 0755), 0);
-    Write(d + "/readme.txt", "not listed");
-    Write(d + "/photo.jpeg", "not listed either");
+    Write(d + "/turned.jpg", TurnedJpeg(6));
+    Write(d + "/upright.jpg", TurnedJpeg(3));  // half a turn keeps the sides
+    Write(d + "/readme.txt", "not read");
+    Write(d + "/photo.jpeg", "not read either");
+    Write(d + "/.png", "");
+    ASSERT_EQ(mkdir((d + "/more").c_str(), 0755), 0);
 
     int code = 0;
     const std::string report = Check(d, &code);
@@ -92,6 +118,8 @@ TEST(Check, ListsInCatalogueOrderWithVerdicts) {
     // Each pattern sorted, the three one after the other, then the list
     // reversed by the head insertion.
     const std::vector<std::pair<std::string, std::string>> expected = {
+        {"upright.jpg", "decodes, JPEG 640x480\n"},
+        {"turned.jpg", "decodes, JPEG 480x640 (turned upright by its orientation tag)"},
         {"shot.jpg", "does not decode: PNG content"},
         {"notes.JPG", "does not decode: not a JPEG, BMP or TGA"},
         {"empty.jpg", "does not decode: an empty file"},
@@ -102,18 +130,23 @@ TEST(Check, ListsInCatalogueOrderWithVerdicts) {
          "does not decode: damaged, unsupported or too large (BMP, header says 60000x60000)"},
         {"good.bmp", "decodes, BMP 3x2"},
         {"good.tga", "decodes, TGA 4x2"},
+        // Then what the module never reads, by name.
+        {".png", "not read: only .jpg, .bmp and .tga are shown"},
+        {"more", "not read: a folder"},
+        {"photo.jpeg", "not read: only .jpg, .bmp and .tga are shown"},
+        {"readme.txt", "not read: only .jpg, .bmp and .tga are shown"},
     };
     std::istringstream lines(report);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, d + ": 8 files, in the order the module lists them");
+    EXPECT_EQ(line, d + ": 10 files, in the order the module lists them");
     for (const auto& [name, verdict] : expected) {
         ASSERT_TRUE(std::getline(lines, line)) << report;
         EXPECT_EQ(line.rfind("  " + d + "/" + name + ": ", 0), 0u) << line;
-        EXPECT_NE(line.find(verdict), std::string::npos) << line;
+        EXPECT_NE((line + "\n").find(verdict), std::string::npos) << line;
     }
     std::getline(lines, line);
-    EXPECT_EQ(line, "2 of 8 decode");
+    EXPECT_EQ(line, "4 of 10 decode; 4 other entries are not read");
 }
 
 // Hostile names come out quoted, one line each, with no byte that would
@@ -157,6 +190,10 @@ TEST(Check, EmptyAndMissingFoldersSayTheViewStaysBlack) {
               std::string::npos);
     EXPECT_EQ(code, 1);
     EXPECT_NE(Check(tmp.path + "/gone", &code).find("no such folder"), std::string::npos);
+    EXPECT_EQ(code, 1);
+    Write(tmp.path + "/photo.jpg", "");
+    EXPECT_NE(Check(tmp.path + "/photo.jpg", &code).find("a file, not a folder"),
+              std::string::npos);
     EXPECT_EQ(code, 1);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,20 +34,34 @@ class Display : public ::testing::Test {
         if (display_ != nullptr) XCloseDisplay(display_);
     }
 
-    // Share of pixels in x0..w, y0..h of the window that are not black.
-    double LitShare(Window w, int x0, int y0, int width, int height) {
+    // Share of pixels in x0..w, y0..h of the window for which counts(r, g, b).
+    double Share(Window w, int x0, int y0, int width, int height,
+                 const std::function<bool(unsigned, unsigned, unsigned)>& counts) {
         XImage* image = XGetImage(display_, w, x0, y0, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
         if (image == nullptr) return 0.0;
-        long lit = 0;
+        long n = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const unsigned long p = XGetPixel(image, x, y);
-                if (((p >> 16) & 0xFF) > 16 || ((p >> 8) & 0xFF) > 16 || (p & 0xFF) > 16) ++lit;
+                if (counts((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)) ++n;
             }
         }
         XDestroyImage(image);
-        return static_cast<double>(lit) / (static_cast<double>(width) * height);
+        return static_cast<double>(n) / (static_cast<double>(width) * height);
+    }
+
+    // Share of pixels that are not black.
+    double LitShare(Window w, int x0, int y0, int width, int height) {
+        return Share(w, x0, y0, width, height,
+                     [](unsigned r, unsigned g, unsigned b) { return r > 16 || g > 16 || b > 16; });
+    }
+
+    // Share of pixels whose red clearly outweighs green and blue.
+    double RedShare(Window w, int width, int height) {
+        return Share(w, 0, 0, width, height, [](unsigned r, unsigned g, unsigned b) {
+            return r > 128 && r > 2 * g && r > 2 * b;
+        });
     }
 
     // Polls until done() or the deadline.
@@ -167,6 +182,36 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
         XDestroyWindow(display_, w);
         XSync(display_, False);
     }
+}
+
+TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
+    // A home whose XScreenSaver settings name a folder of one red picture.
+    TempDir home;
+    const std::string pics = home.path + "/Red Pictures";
+    std::filesystem::create_directory(pics);
+    std::string tga(18, '\0');
+    tga[2] = 2;             // uncompressed true colour
+    tga[12] = tga[14] = 8;  // 8 x 8
+    tga[16] = 24;           // B, G, R
+    for (int i = 0; i < 64; ++i) tga += std::string("\x10\x10\xE0", 3);
+    std::ofstream(pics + "/red.tga", std::ios::binary) << tga;
+    std::ofstream(home.path + "/.xscreensaver")
+        << "chooseRandomImages:\tTrue\nimageDirectory:\t~/Red Pictures\n";
+
+    const Window w =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 160, 120, 0, 0, 0);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    char id[32];
+    std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(w));
+    child_ = Spawn({TIDEPOOL_PLAYER_BIN, "-window-id", id},
+                   {"XSCREENSAVER_WINDOW=", "HOME=" + home.path, TmpEnv()}, LogPath());
+    EXPECT_TRUE(Within(15000, [&] { return RedShare(w, 160, 120) > 0.9; }))
+        << "red share " << RedShare(w, 160, 120) << "\n"
+        << Said();
+    ExpectPromptExit();
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
 }
 
 // A window never outgrows the display (640 x 480 here): a bigger request

@@ -96,6 +96,28 @@ TEST(RecordMode, ErrorsAreReported) {
     }
 }
 
+TEST(RecordMode, WarnsOnceWhenNoPictureDecodes) {
+    TempDir tmp;
+    const std::string pics = tmp.path + "/pics", log = tmp.path + "/log";
+    std::filesystem::create_directory(pics);
+    std::ofstream(pics + "/broken.jpg") << "not a picture";
+    std::ofstream(pics + "/photo.png") << "never read";
+    const auto record = [&] {
+        return test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "2",
+                          "--size", "16x9", "--images", pics},
+                         30000, {}, log);
+    };
+    EXPECT_EQ(record(), 0) << ReadFile(log);
+    const std::string said = ReadFile(log);
+    const size_t warning = said.find("no picture in " + pics + " decodes");
+    EXPECT_NE(warning, std::string::npos) << said;
+    EXPECT_EQ(said.find("no picture", warning + 1), std::string::npos) << "warned twice: " << said;
+    // One picture that decodes is enough to stay quiet.
+    std::filesystem::copy_file(TIDEPOOL_SOURCE_PICTURES "/reef.tga", pics + "/reef.tga");
+    EXPECT_EQ(record(), 0) << ReadFile(log);
+    EXPECT_EQ(ReadFile(log).find("no picture"), std::string::npos) << ReadFile(log);
+}
+
 // The frame files in dir, each checked to be a whole PNG of width x height;
 // anything else there is a failure.
 long WholeFrames(const std::string& dir, int width, int height) {

@@ -56,10 +56,11 @@ TEST(BlockWarper, EmptyBlocksAndMissingBuffersWriteNothing) {
                         255,
                         8,
                         1};
-        WarpBlock(RowKernelsFor(path), image.padded.get(), whole.tl, whole.tr, whole.bl, whole.br,
-                  0, 0, 8, 8, nullptr, 0, 255, frame.data(), 8, nullptr, 1);
-        WarpBlock(RowKernelsFor(path), image.padded.get(), whole.tl, whole.tr, whole.bl, whole.br,
-                  0, 0, 8, 8, nullptr, 0, 255, nullptr, 8, image.pixels.data(), 1);
+        BlockJob noImage = whole.Job(image, nullptr, frame.data());
+        noImage.image = nullptr;
+        WarpBlockDispatch(RowKernelsFor(path), noImage);
+        BlockJob noDestination = whole.Job(image, nullptr, nullptr);
+        WarpBlockDispatch(RowKernelsFor(path), noDestination);
         for (uint32_t p : frame) ASSERT_EQ(p, kSentinel);
     }
 }
@@ -225,8 +226,8 @@ TEST(BlockWarper, MatchesThePlainDefinition) {
         std::vector<uint32_t> want(previous.size(), kSentinel), got(previous.size(), kSentinel);
         test::ReferenceBlock(tl, tr, bl, br, 2, 1, 2 + w, 1 + h, previous.data(), prevWeight, 30,
                              want.data(), w + 3, image.pixels.data(), bilinear);
-        BlockWarper(tl, tr, bl, br, 2, 1, 2 + w, 1 + h, previous.data(), prevWeight, 30, got.data(),
-                    w + 3, image.pixels.data(), bilinear);
+        const BlockCall call{tl, tr, bl, br, 2, 1, 2 + w, 1 + h, prevWeight, 30, w + 3, bilinear};
+        WarpBlockReference(call.Job(image, previous.data(), got.data()));
         ASSERT_EQ(got, want) << "trial " << trial << ", " << w << "x" << h;
     }
 }

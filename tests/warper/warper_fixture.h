@@ -55,10 +55,29 @@ struct BlockCall {
     int32_t stride;
     uint8_t bilinear = 0;
 
+    BlockJob Job(const TestImage& image, const uint32_t* previous, uint32_t* destination) const {
+        BlockJob job;
+        job.topLeft = tl;
+        job.topRight = tr;
+        job.bottomLeft = bl;
+        job.bottomRight = br;
+        job.x0 = x0;
+        job.y0 = y0;
+        job.x1 = x1;
+        job.y1 = y1;
+        job.image = image.pixels.data();
+        job.padded = image.padded.get();
+        job.previous = previous;
+        job.destination = destination;
+        job.stride = stride;
+        job.prevWeight = prevWeight;
+        job.texelWeight = texelWeight;
+        job.bilinear = bilinear;
+        return job;
+    }
     void Run(SimdPath path, const TestImage& image, const uint32_t* previous,
              uint32_t* destination) const {
-        WarpBlock(RowKernelsFor(path), image.padded.get(), tl, tr, bl, br, x0, y0, x1, y1, previous,
-                  prevWeight, texelWeight, destination, stride, image.pixels.data(), bilinear);
+        WarpBlockDispatch(RowKernelsFor(path), Job(image, previous, destination));
     }
 };
 

@@ -1,0 +1,109 @@
+// Writes one line per frame, "run frame digest", for a fixed set of runs on
+// the bundled pictures under the record-mode clock: the tick reads 0 while
+// the module starts and k * 1000 / fps at frame k, the calendar time reads
+// the seed. The digest is 64-bit FNV-1a of the presented target's bytes.
+//
+// usage: frame_digests OUTPUT [SOURCE_DIR]
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/support/fake_device.h"
+#include "tests/support/scripted_platform.h"
+#include "tidepool/embed.h"
+#include "tidepool/host.h"
+
+namespace tp {
+namespace {
+
+struct Run {
+    const char* name;
+    int64_t seed;
+    int32_t quality;  // 1: 256 x 256 targets, 0: 512 x 512
+    uint8_t bilinear;
+    int frames;
+};
+
+// At 10 frames a second, 300 frames reach past the first cross-fade (20 s
+// hold, 5 s fade).
+constexpr int kFps = 10;
+constexpr Run kRuns[] = {
+    {"seed7-256", 7, 1, 1, 300},   {"seed11-256", 11, 1, 1, 300},
+    {"seed23-256", 23, 1, 1, 300}, {"seed7-256-nearest", 7, 1, 0, 300},
+    {"seed11-512", 11, 0, 1, 300},
+};
+
+uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
+    uint64_t h = 0xcbf29ce484222325u;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+    for (size_t i = 0; i < count * 4u; ++i) {
+        h ^= bytes[i];
+        h *= 0x100000001b3u;
+    }
+    return h;
+}
+
+// The texture of the last draw in the log, or null.
+const test::FakeTexture* DrawnTexture(const test::FakeDevice& device) {
+    int texture = -1;
+    bool drawn = false;
+    for (const test::DeviceCall& call : device.calls) {
+        if (call.op == "SetTexture") texture = call.texture;
+        if (call.op == "DrawPrimitiveUP") drawn = true;
+    }
+    return drawn && texture >= 0 ? device.TextureById(texture) : nullptr;
+}
+
+bool Record(const Run& run, const std::string& moduleDir, FILE* out) {
+    test::ScriptedPlatform platform;
+    platform.seconds = run.seed;
+    test::FakeDevice device;
+    Tunables tunables;
+    tunables.qualityLevel = run.quality;
+    tunables.bilinearSampling = run.bilinear;
+    bool ok = false;
+    {
+        Session session(tunables);
+        HostProperties properties{};
+        properties.device = static_cast<Device*>(&device);
+        properties.viewWidth = 64;
+        properties.viewHeight = 36;
+        properties.addonDirectory = moduleDir.c_str();
+        ok = session.Create(properties) == 0 && session.Begin() == 1;
+        for (int k = 1; ok && k <= run.frames; ++k) {
+            platform.tick = static_cast<uint32_t>(k * 1000 / kFps);
+            device.ClearLog();
+            session.Render();
+            const test::FakeTexture* shown = DrawnTexture(device);
+            const uint64_t digest =
+                shown != nullptr ? Fnv1a(shown->pixels.data(), shown->pixels.size()) : 0;
+            std::fprintf(out, "%s %d %016" PRIx64 "\n", run.name, k, digest);
+        }
+        session.Stop();
+    }
+    device.ReleaseEverything();
+    if (!ok) std::fprintf(stderr, "frame_digests: %s did not start\n", run.name);
+    return ok;
+}
+
+}  // namespace
+}  // namespace tp
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: frame_digests OUTPUT [SOURCE_DIR]\n");
+        return 2;
+    }
+    // The module finds its pictures in <directory>/resources/textures.
+    const std::string moduleDir = argc == 3 ? argv[2] : TIDEPOOL_SOURCE_DIR;
+    FILE* out = std::fopen(argv[1], "w");
+    if (out == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    bool ok = true;
+    for (const tp::Run& run : tp::kRuns) ok = tp::Record(run, moduleDir, out) && ok;
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? 0 : 1;
+}

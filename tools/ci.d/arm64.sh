@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# aarch64 stage: cross-builds the module and its tests with Debian's
+# aarch64-linux-gnu compiler, runs the core's unit tests under
+# qemu-aarch64-static, and checks that the aarch64 build draws the same bytes
+# as the x86-64 one: both write the digest list of the same fixed runs, with
+# the best pixel paths and with the scalar ones, and the lists must match.
+# Soak, fuzzing and display tests stay on the native builds. Every step has a
+# hard time limit; the whole stage fits 20 minutes on two cores.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+JOBS=${JOBS:-$(nproc)}
+native=build/release
+cross=build/arm64
+qemu=$(command -v qemu-aarch64-static) || { echo "arm64: qemu-aarch64-static is missing (tools/install-deps)"; exit 1; }
+
+# limit SECONDS COMMAND...: the command, killed when it overruns.
+limit() {
+  local seconds=$1
+  shift
+  timeout --kill-after=10 "$seconds" "$@" || {
+    local rc=$?
+    [ "$rc" -eq 124 ] && echo "arm64: over the ${seconds} s limit: $*"
+    return "$rc"
+  }
+}
+
+echo "-- aarch64 build"
+limit 120 cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake >/dev/null
+limit 480 cmake --build "$cross" -j "$JOBS"
+limit 30 bash tests/shell/check_exports.sh "$cross/libtidepool.so"
+
+echo "-- unit tests under $qemu"
+limit 420 ctest --test-dir "$cross" --output-on-failure -j "$JOBS" --timeout 240
+
+echo "-- digests: x86-64 against aarch64"
+# The native digest writer comes from the release build (configured as
+# tools/test-all does, so an existing build is reused as it is).
+limit 120 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+limit 300 cmake --build "$native" -j "$JOBS" --target frame_digests
+out=$cross/digests
+mkdir -p "$out"
+failed=0
+for simd in auto scalar; do
+  limit 60 env TIDEPOOL_SIMD=$simd "$native/tests/digests/frame_digests" "$out/x86_64-$simd.txt"
+  limit 240 env TIDEPOOL_SIMD=$simd "$qemu" "$cross/tests/digests/frame_digests" "$out/aarch64-$simd.txt"
+  if cmp -s "$out/x86_64-$simd.txt" "$out/aarch64-$simd.txt"; then
+    echo "digests ($simd paths): $(wc -l <"$out/x86_64-$simd.txt") frames identical"
+  else
+    failed=1
+    echo "digests ($simd paths) differ in $(diff "$out/x86_64-$simd.txt" "$out/aarch64-$simd.txt" | grep -c '^<') frames; first:"
+    diff "$out/x86_64-$simd.txt" "$out/aarch64-$simd.txt" | head -6
+  fi
+done
+exit "$failed"
