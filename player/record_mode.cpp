@@ -92,13 +92,13 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         gVirtualTick = RecordTick(k, settings.fps);
         device.drawn = false;
         session.Render();
-        CpuTexture* shown = device.drawnTexture;
+        MemoryTexture* shown = device.drawnTexture;
         RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
         if (device.drawn && shown != nullptr) {
-            StretchToRgb(&stretcher, shown->bytes.data(), static_cast<int>(shown->width),
+            StretchToRgb(&stretcher, shown->bytes(), static_cast<int>(shown->width),
                          static_cast<int>(shown->height), device.drawnQuad, view.data(),
                          settings.width, settings.height);
-            frame.target = shown->bytes.data();
+            frame.target = shown->bytes();
             frame.targetWidth = static_cast<int>(shown->width);
             frame.targetHeight = static_cast<int>(shown->height);
         } else {
@@ -327,6 +327,7 @@ int RecordMain(const Options& options) {
     settings.width = options.width;
     settings.height = options.height;
     settings.moduleDir = moduleDir.path();
+    settings.tunables = options.tunables;
 
     const bool progress = isatty(STDERR_FILENO) == 1;
     const auto startedAt = std::chrono::steady_clock::now();

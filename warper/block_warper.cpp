@@ -95,6 +95,9 @@ const RowKernels& RowKernelsFor([[maybe_unused]] SimdPath path) {
 #if defined(TIDEPOOL_HAVE_SSE2)
     if (SimdKernelFits(path, SimdPath::Sse2)) return Sse2RowKernels();
 #endif
+#if defined(TIDEPOOL_HAVE_NEON)
+    if (SimdKernelFits(path, SimdPath::Neon)) return NeonRowKernels();
+#endif
     return ScalarRowKernels();
 }
 

@@ -15,85 +15,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "textures/image_header.h"
+#include "tidepool/memory_texture.h"
 
 namespace tp {
 namespace {
-
-// ---- the returned texture: one lockable level in main memory ----
-
-class MemoryTexture;
-
-class MemorySurface final : public Surface {
-  public:
-    explicit MemorySurface(MemoryTexture* texture) : texture_(texture) {}
-    DeviceResult LockRect(LockedRect* locked, uint32_t flags) override;
-    DeviceResult UnlockRect() override;
-    uint32_t Release() override;
-
-  private:
-    MemoryTexture* texture_;
-};
-
-class MemoryTexture final : public Texture {
-  public:
-    static MemoryTexture* Create(uint32_t width, uint32_t height) {
-        auto* texture = new (std::nothrow) MemoryTexture(width, height);
-        if (texture == nullptr) return nullptr;
-        texture->pixels = static_cast<uint8_t*>(std::malloc(size_t{width} * height * 4));
-        if (texture->pixels == nullptr) {
-            delete texture;
-            return nullptr;
-        }
-        return texture;
-    }
-
-    DeviceResult GetSurfaceLevel(uint32_t level, Surface** surface) override {
-        if (level != 0) {
-            *surface = nullptr;
-            return kDeviceFail;
-        }
-        ++refs;  // the surface keeps its texture alive, as in COM
-        *surface = &surface_;
-        return kDeviceOk;
-    }
-
-    uint32_t Release() override {
-        if (--refs > 0) return refs;
-        std::free(pixels);
-        delete this;
-        return 0;
-    }
-
-    uint8_t* pixels = nullptr;
-    uint32_t width, height;
-    uint32_t refs = 1;
-    bool locked = false;
-
-  private:
-    MemoryTexture(uint32_t w, uint32_t h) : width(w), height(h) {}
-    MemorySurface surface_{this};
-};
-
-DeviceResult MemorySurface::LockRect(LockedRect* locked, uint32_t) {
-    if (texture_->locked) return kDeviceFail;
-    texture_->locked = true;
-    locked->pitch = static_cast<int32_t>(texture_->width * 4);
-    locked->bits = texture_->pixels;
-    return kDeviceOk;
-}
-
-DeviceResult MemorySurface::UnlockRect() {
-    if (!texture_->locked) return kDeviceFail;
-    texture_->locked = false;
-    return kDeviceOk;
-}
-
-uint32_t MemorySurface::Release() {
-    return texture_->Release();
-}
 
 // ---- reading the file ----
 
@@ -262,7 +189,7 @@ MemoryTexture* ToTexture(GdkPixbuf* pixbuf) {
     if (texture == nullptr) return nullptr;
     const guint8* src = gdk_pixbuf_read_pixels(pixbuf);
     const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
-    uint8_t* dst = texture->pixels;
+    uint8_t* dst = texture->bytes();
     for (uint32_t y = 0; y < height; ++y) {
         const guint8* s = src + y * stride;
         for (uint32_t x = 0; x < width; ++x, s += channels, dst += 4) {
