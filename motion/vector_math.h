@@ -5,7 +5,9 @@
 // arguments up to about 2^24.
 //
 // A float vector is one register wide (8 lanes with AVX, else 4) and its
-// double work runs in two halves. Everything sits in an inline namespace
+// double work runs in two halves. The four-lane form compiles to SSE2 on
+// x86-64 and to NEON on AArch64, where both halves are float64x2 registers;
+// no operation is fused, so every architecture rounds alike. Everything sits in an inline namespace
 // named after the instruction set, so files built for different sets can
 // share this header without clashing.
 #pragma once
@@ -14,6 +16,8 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
 #else
 #include <cmath>
 #endif
@@ -226,6 +230,8 @@ inline FV Sqrt(FV x) {
     return (FV)_mm256_sqrt_ps((__m256)x);
 #elif defined(__SSE2__)
     return (FV)_mm_sqrt_ps((__m128)x);
+#elif defined(__ARM_NEON)
+    return (FV)vsqrtq_f32((float32x4_t)x);
 #else
     return FV{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
 #endif

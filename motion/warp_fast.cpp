@@ -104,6 +104,7 @@ NodeLoop NodeLoopFor([[maybe_unused]] SimdPath path) {
 #if defined(TIDEPOOL_HAVE_AVX2)
     if (SimdKernelFits(path, SimdPath::Avx2)) return EvaluateNodesEightLanes;
 #endif
+    // The four-lane loop is the NEON one on AArch64 (and SSE2 on x86-64).
     return EvaluateNodesBaseline;
 }
 

@@ -250,11 +250,11 @@ int HackMain(const Options& options) {
     const bool useShm = XShmQueryExtension(display) == True;
 
     PrivateModuleDir moduleDir;
-    LoadedModule module;
+    std::unique_ptr<HostedSaver> saver;
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
         options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
-    if (!PrepareModuleDir(images, &moduleDir) || !LoadBuiltModule(&module)) return 1;
+    if (!PrepareModuleDir(images, &moduleDir) || (saver = OpenSaver(options)) == nullptr) return 1;
     RemoveOnDisplayLoss(&moduleDir);
 
     int code = 1;
@@ -267,15 +267,15 @@ int HackMain(const Options& options) {
         clock_gettime(CLOCK_MONOTONIC, &next);
         FrameRateMeter meter;
         GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
-        code = RunHost(&module, &view, [&]() {
+        code = RunHost(saver.get(), &view, [&]() {
             if (device.drawn && device.drawnTexture != nullptr) {
-                const CpuTexture* shown = device.drawnTexture;
+                const MemoryTexture* shown = device.drawnTexture;
                 if (!upload.Prepare(static_cast<int>(shown->width), static_cast<int>(shown->height),
                                     useShm, &error)) {
                     std::fprintf(stderr, "tidepool: %s\n", error.c_str());
                     return false;
                 }
-                upload.Upload(shown->bytes.data());
+                upload.Upload(shown->bytes());
                 upload.Composite(destination, device.drawnQuad, view.width, view.height);
             }
             if (textGc != nullptr) {
@@ -309,7 +309,6 @@ int HackMain(const Options& options) {
         if (gXError == 0) XRenderFreePicture(display, destination);
         if (textGc != nullptr && gXError == 0) XFreeGC(display, textGc);
     }
-    UnloadModule(&module);
     return code;
 }
 

@@ -1,18 +1,15 @@
 #include "player/memory_device.h"
 
-#include <cstring>
-#include <new>
-
 namespace tp::player {
 
-void MemoryDevice::Forget(CpuTexture* texture) {
-    TextureList::Forget(texture);
-    if (bound_ == texture) bound_ = nullptr;
-    if (drawnTexture == texture) drawnTexture = nullptr;
+bool MemoryDevice::LastRelease(MemoryTexture& texture) {
+    if (bound_ == &texture) bound_ = nullptr;
+    if (drawnTexture == &texture) drawnTexture = nullptr;
+    return MemoryTextureList::LastRelease(texture);
 }
 
 DeviceResult MemoryDevice::SetTexture(uint32_t stage, Texture* texture) {
-    if (stage == 0) bound_ = dynamic_cast<CpuTexture*>(texture);
+    if (stage == 0) bound_ = dynamic_cast<MemoryTexture*>(texture);
     return kDeviceOk;
 }
 
@@ -29,13 +26,7 @@ DeviceResult MemoryDevice::CreateTexture(uint32_t width, uint32_t height, uint32
     if (texture == nullptr) return kDeviceFail;
     *texture = nullptr;
     if (!TextureRequestValid(width, height, levels, format)) return kDeviceFail;
-    // No exception may unwind through the module's frames.
-    CpuTexture* made = nullptr;
-    try {
-        made = new CpuTexture(this, width, height);
-    } catch (const std::bad_alloc&) {
-        return kDeviceFail;
-    }
+    MemoryTexture* made = MemoryTexture::Create(width, height, this);
     if (!Adopt(made)) return kDeviceFail;
     *texture = made;
     return kDeviceOk;

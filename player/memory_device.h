@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
-#include "player/cpu_texture.h"
+#include "player/device_support.h"
 #include "tidepool/device.h"
+#include "tidepool/memory_texture.h"
 
 namespace tp::player {
 
-class MemoryDevice final : public Device, public TextureList {
+class MemoryDevice final : public Device, public MemoryTextureList {
   public:
     DeviceResult Clear(uint32_t, uint32_t, float, uint32_t) override { return kDeviceOk; }
     DeviceResult SetRenderState(RenderState, uint32_t) override { return kDeviceOk; }
@@ -25,16 +26,16 @@ class MemoryDevice final : public Device, public TextureList {
                                  uint32_t stride) override;
     DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                Format format, Pool pool, Texture** texture) override;
-    void Forget(CpuTexture* texture) override;
+    bool LastRelease(MemoryTexture& texture) override;
 
     // What the last draw showed: the texture bound at the time (null when
     // none was) and its quad. The host clears drawn before each frame.
     bool drawn = false;
-    CpuTexture* drawnTexture = nullptr;
+    MemoryTexture* drawnTexture = nullptr;
     PresentVertex drawnQuad[4] = {};
 
   private:
-    CpuTexture* bound_ = nullptr;
+    MemoryTexture* bound_ = nullptr;
 };
 
 }  // namespace tp::player

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "player/private_dir.h"
 #include "player/quote.h"
+#include "tidepool/embed.h"
 
 namespace tp::player {
 namespace {
@@ -41,38 +41,88 @@ bool LoadModule(const std::string& path, LoadedModule* module, std::string* erro
     return ok;
 }
 
-bool LoadBuiltModule(LoadedModule* module) {
-    std::string error;
-    if (LoadModule(ModulePath(), module, &error)) return true;
-    std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-    return false;
-}
-
 void UnloadModule(LoadedModule* module) {
     if (module->handle != nullptr) dlclose(module->handle);
     *module = LoadedModule{};
 }
 
-int RunHost(LoadedModule* module, HostView* view, const std::function<bool()>& frame) {
+namespace {
+
+class ExportsSaver final : public HostedSaver {
+  public:
+    ~ExportsSaver() override { UnloadModule(&module_); }
+    bool Load(const std::string& path, std::string* error) {
+        if (!LoadModule(path, &module_, error)) return false;
+        module_.getAddon(&module_.callbacks);
+        if (module_.callbacks.BeginSaver == nullptr || module_.callbacks.RenderSaver == nullptr) {
+            *error = "the module " + path + " gave no callbacks";
+            return false;
+        }
+        return true;
+    }
+    int32_t Create(const HostProperties& properties) override {
+        HostProperties copy = properties;  // the export takes a mutable record
+        return module_.create(nullptr, &copy);
+    }
+    int32_t Begin() override { return module_.callbacks.BeginSaver(); }
+    void Render() override { module_.callbacks.RenderSaver(); }
+    void End() override {
+        module_.stop();
+        module_.destroy();
+    }
+
+  private:
+    LoadedModule module_;
+};
+
+class SessionSaver final : public HostedSaver {
+  public:
+    explicit SessionSaver(const Tunables& tunables) : session_(tunables) {}
+    int32_t Create(const HostProperties& properties) override {
+        return session_.Create(properties);
+    }
+    int32_t Begin() override { return session_.Begin(); }
+    void Render() override { session_.Render(); }
+    void End() override { session_.Stop(); }
+
+  private:
+    Session session_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables) {
+    return std::make_unique<SessionSaver>(tunables);
+}
+
+std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error) {
+    auto saver = std::make_unique<ExportsSaver>();
+    if (!saver->Load(path, error)) return nullptr;
+    return saver;
+}
+
+std::unique_ptr<HostedSaver> OpenSaver(const Options& options) {
+    if (options.module.empty()) return InProcessSaver(options.tunables);
+    std::string error;
+    std::unique_ptr<HostedSaver> saver = LoadedSaver(options.module, &error);
+    if (saver == nullptr) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+    return saver;
+}
+
+int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame) {
     HostProperties properties{};
     properties.device = view->device;
     properties.viewWidth = view->width;
     properties.viewHeight = view->height;
     properties.addonDirectory = view->moduleDir.c_str();
 
-    module->getAddon(&module->callbacks);
-    if (module->callbacks.BeginSaver == nullptr || module->callbacks.RenderSaver == nullptr) {
-        std::fprintf(stderr, "tidepool: the module gave no callbacks\n");
-        return 1;
-    }
-    if (module->create(nullptr, &properties) != 0) {
+    if (saver->Create(properties) != 0) {
         std::fprintf(stderr, "tidepool: the module refused the host properties\n");
         return 1;
     }
-    if (module->callbacks.BeginSaver() != 1) {
+    if (saver->Begin() != 1) {
         std::fprintf(stderr, "tidepool: the module could not start\n");
-        module->stop();
-        module->destroy();
+        saver->End();
         return 1;
     }
     int shownWidth = view->width, shownHeight = view->height;
@@ -80,13 +130,12 @@ int RunHost(LoadedModule* module, HostView* view, const std::function<bool()>& f
         if (view->width != shownWidth || view->height != shownHeight) {
             properties.viewWidth = shownWidth = view->width;
             properties.viewHeight = shownHeight = view->height;
-            module->create(nullptr, &properties);
+            saver->Create(properties);
         }
-        module->callbacks.RenderSaver();
+        saver->Render();
         if (!frame()) break;
     }
-    module->stop();
-    module->destroy();
+    saver->End();
     return 0;
 }
 

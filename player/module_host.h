@@ -1,10 +1,15 @@
-// The module as a real host sees it: the built shared library, loaded with
-// dlopen, driven through its nine exports and three callbacks.
+// What window and hack mode drive: the player's own copy of the core,
+// in-process on the player's tunables, or (--module) a built shared library
+// as a real host sees it, loaded with dlopen and driven through its nine
+// exports and three callbacks.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "common/tunables.h"
+#include "player/options.h"
 #include "tidepool/host.h"
 
 namespace tp::player {
@@ -24,19 +29,36 @@ struct LoadedModule {
 };
 
 bool LoadModule(const std::string& path, LoadedModule* module, std::string* error);
-// LoadModule of ModulePath(); says why on stderr when it fails.
-bool LoadBuiltModule(LoadedModule* module);
 void UnloadModule(LoadedModule* module);
 
-// Runs a host session: get_addon, Create, BeginSaver, then per frame
-// RenderSaver and frame(), which presents and returns false to stop; a
-// change of view size calls Create again. Stop and Destroy at the end.
+// The module's lifecycle as a host drives it, with the exports' results.
+class HostedSaver {
+  public:
+    virtual ~HostedSaver() = default;  // library unload
+    virtual int32_t Create(const HostProperties& properties) = 0;
+    virtual int32_t Begin() = 0;
+    virtual void Render() = 0;
+    virtual void End() = 0;  // Stop, then Destroy
+};
+
+// The core in-process, started from these tunables.
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables);
+// The library at path through its exports; null with a message when it
+// cannot be loaded.
+std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error);
+// The saver the options ask for (--module or the player's tunables); null,
+// having said why on stderr, when it cannot be had.
+std::unique_ptr<HostedSaver> OpenSaver(const Options& options);
+
+// Runs a host session: Create, BeginSaver, then per frame RenderSaver and
+// frame(), which presents and returns false to stop; a change of view size
+// calls Create again. Stop and Destroy at the end.
 // Returns the exit code.
 struct HostView {
     void* device;
     int width, height;
     std::string moduleDir;
 };
-int RunHost(LoadedModule* module, HostView* view, const std::function<bool()>& frame);
+int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame);
 
 }  // namespace tp::player

@@ -31,6 +31,11 @@ enum OptionId {
     kHelp,
     kVersion,
     kDisplay,
+    kHold,
+    kFade,
+    kTrails,
+    kSpeed,
+    kModule,
     kIgnored,  // standard hack options that change nothing here
 };
 
@@ -59,6 +64,11 @@ const OptionSpec kOptionSpecs[] = {
     {"help", Takes::Nothing, kHelp},
     {"version", Takes::Nothing, kVersion},
     {"display", Takes::Value, kDisplay},
+    {"hold", Takes::Value, kHold},
+    {"fade", Takes::Value, kFade},
+    {"trails", Takes::Value, kTrails},
+    {"speed", Takes::Value, kSpeed},
+    {"module", Takes::Value, kModule},
     // Accepted so that a line copied from another hack runs; ignored.
     {"window", Takes::Nothing, kIgnored},
     {"mono", Takes::Nothing, kIgnored},
@@ -155,6 +165,20 @@ bool ParseLong(const char* text, long low, long high, long* out) {
     return true;
 }
 
+// A finite number within low..high, both included.
+bool ParseNumber(const char* text, double low, double high, double* out) {
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (*end != '\0' || !(value >= low && value <= high)) return false;  // NaN fails too
+    *out = value;
+    return true;
+}
+
+// Longest picture or fade time we take: a day, beyond which nothing changes
+// that anyone would see.
+constexpr double kMaxSeconds = 86400.0;
+
 bool ParseSize(const char* text, int* width, int* height) {
     const char* x = std::strpbrk(text, "xX");
     if (x == nullptr) return false;
@@ -180,6 +204,13 @@ const char* UsageText() {
            "  tidepool --record DIR --frames N [--fps F] [--seed S] [--images FOLDER]\n"
            "           [--size WxH] [--dump-targets] [--video FILE]\n"
            "      write frames offline to DIR/frame-00001.png ...\n"
+           "  window, hack and record mode also take:\n"
+           "      --hold S (picture time, above 0; default 20)\n"
+           "      --fade S (fade time, 0.1 or more; default 5)\n"
+           "      --trails 0-10 (trail strength; default 7)\n"
+           "      --speed 0.1-10 (motion speed; default 1)\n"
+           "  window and hack mode: --module LIB drives that built module through its\n"
+           "      exports instead of the player's own copy (no tuning then)\n"
            "  tidepool --check FOLDER\n"
            "      list the pictures the module would find, and whether each decodes\n"
            "  tidepool --version | --help\n"
@@ -268,6 +299,44 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
             case kVersion:
                 version = true;
                 break;
+            case kHold: {
+                double seconds = 0;
+                // Above 0: a picture is held for some time.
+                if (!ParseNumber(value, 0.0, kMaxSeconds, &seconds) || seconds <= 0.0)
+                    bad = "bad picture time (want seconds above 0): " + QuoteName(value);
+                o.tunables.holdSeconds = static_cast<float>(seconds);
+                o.tuned = true;
+                break;
+            }
+            case kFade: {
+                double seconds = 0;
+                // The fade divides by its length: not shorter than a tenth.
+                if (!ParseNumber(value, 0.1, kMaxSeconds, &seconds))
+                    bad = "bad fade time (want 0.1 seconds or more): " + QuoteName(value);
+                o.tunables.fadeSeconds = static_cast<float>(seconds);
+                o.tuned = true;
+                break;
+            }
+            case kTrails: {
+                long level = 0;
+                if (!ParseLong(value, 0, 10, &level))
+                    bad = "bad trail strength (want 0 to 10): " + QuoteName(value);
+                o.tunables.motionBlurLevel = static_cast<int32_t>(level);
+                o.tuned = true;
+                break;
+            }
+            case kSpeed: {
+                double scale = 0;
+                if (!ParseNumber(value, 0.1, 10.0, &scale))
+                    bad = "bad speed (want 0.1 to 10): " + QuoteName(value);
+                o.tunables.speedScale = static_cast<float>(scale);
+                o.tuned = true;
+                break;
+            }
+            case kModule:
+                o.module = value;
+                if (o.module.empty()) bad = "--module needs a library";
+                break;
             case kDisplay:
                 o.display = value;
                 if (o.display.empty()) bad = QuoteName(read.word) + " needs a display name";
@@ -314,6 +383,14 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     }
     if (bad.empty() && (record || check) && o.showFps)
         bad = "--fps without a rate shows the frame rate, in window and hack mode";
+    if (bad.empty() && check && o.tuned)
+        bad = "--hold, --fade, --trails and --speed are for window, hack and record mode";
+    if (bad.empty() && (record || check) && !o.module.empty())
+        bad = "--module is for window and hack mode";
+    if (bad.empty() && o.tuned && !o.module.empty())
+        bad =
+            "a module loaded with --module keeps its own tunables: --hold, --fade, --trails "
+            "and --speed run the player's own copy";
     if (bad.empty() && (hack || check || record) && o.fullscreen)
         bad = "--fullscreen is for window mode";
     if (bad.empty() && (hack || check) && hasSize) bad = "--size is for window and record mode";

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/tunables.h"
+
 namespace tp::player {
 
 enum class Mode { Window, Hack, Record, Check, Help, Version };
@@ -32,6 +34,15 @@ struct Options {
     int64_t seed = 0;
     bool dumpTargets = false;
     std::string video;
+
+    // Window, hack and record mode: the player's own tunables, from --hold,
+    // --fade, --trails and --speed; the core then runs in-process. The
+    // module a host loads keeps its fixed ones.
+    Tunables tunables;
+    bool tuned = false;
+    // Window and hack mode: drive this built module through its exports
+    // instead (--module LIB).
+    std::string module;
 
     // Every mode: view size (the window's first size outside record mode)
     // and the picture folder (empty: the bundled pictures).

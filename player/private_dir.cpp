@@ -101,12 +101,6 @@ std::string BundledPictures() {
     return TIDEPOOL_SOURCE_PICTURES;
 }
 
-std::string ModulePath() {
-    const std::string installed = InstalledModuleFolder() + "/libtidepool.so";
-    if (access(installed.c_str(), R_OK) == 0) return Absolute(installed);
-    return TIDEPOOL_BUILD_MODULE;
-}
-
 bool ChoosePictures(const std::string& images, std::string* folder, std::string* error) {
     *folder = images.empty() ? BundledPictures() : images;
     if (!IsFolder(*folder)) {

@@ -27,9 +27,6 @@ class PrivateModuleDir {
 // else the source tree it was built from.
 std::string BundledPictures();
 
-// The module library to load in window and hack mode.
-std::string ModulePath();
-
 // pictures given with --images, or the bundled ones; checked to be a folder.
 bool ChoosePictures(const std::string& images, std::string* folder, std::string* error);
 

@@ -46,6 +46,9 @@ void VirtualSeed(uint32_t seed) {
 int VirtualDraw() {
     return LcgDraw(&gVirtualRandom);
 }
+int VirtualPeek() {
+    return LcgPeek(&gVirtualRandom);
+}
 int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
@@ -67,7 +70,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
 
     MemoryDevice device;
     Session session(settings.tunables,
-                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualSeconds,
+                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualPeek, VirtualSeconds,
                              native.findFirst, native.findNext, native.findClose});
     HostProperties properties{};
     properties.device = static_cast<Device*>(&device);
@@ -89,13 +92,13 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         gVirtualTick = RecordTick(k, settings.fps);
         device.drawn = false;
         session.Render();
-        CpuTexture* shown = device.drawnTexture;
+        MemoryTexture* shown = device.drawnTexture;
         RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
         if (device.drawn && shown != nullptr) {
-            StretchToRgb(&stretcher, shown->bytes.data(), static_cast<int>(shown->width),
+            StretchToRgb(&stretcher, shown->bytes(), static_cast<int>(shown->width),
                          static_cast<int>(shown->height), device.drawnQuad, view.data(),
                          settings.width, settings.height);
-            frame.target = shown->bytes.data();
+            frame.target = shown->bytes();
             frame.targetWidth = static_cast<int>(shown->width);
             frame.targetHeight = static_cast<int>(shown->height);
         } else {
@@ -324,6 +327,7 @@ int RecordMain(const Options& options) {
     settings.width = options.width;
     settings.height = options.height;
     settings.moduleDir = moduleDir.path();
+    settings.tunables = options.tunables;
 
     const bool progress = isatty(STDERR_FILENO) == 1;
     const auto startedAt = std::chrono::steady_clock::now();

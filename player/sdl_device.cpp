@@ -5,23 +5,23 @@
 
 namespace tp::player {
 
-SdlTexture::SdlTexture(TextureOwner* owner_, uint32_t width_, uint32_t height_, SDL_Texture* gpu_)
-    : CpuTexture(owner_, width_, height_), gpu(gpu_) {}
+SdlTexture::SdlTexture(Owner* owner_, uint32_t width_, uint32_t height_, SDL_Texture* gpu_)
+    : MemoryTexture(width_, height_, owner_), gpu(gpu_) {}
 
 SdlTexture::~SdlTexture() {
     if (gpu != nullptr) SDL_DestroyTexture(gpu);
 }
 
-DeviceResult SdlTexture::UnlockRect() {
+DeviceResult SdlTexture::Unlocked() {
     if (gpu == nullptr) return kDeviceOk;
-    return SDL_UpdateTexture(gpu, nullptr, bytes.data(), static_cast<int>(width * 4u)) == 0
+    return SDL_UpdateTexture(gpu, nullptr, bytes(), static_cast<int>(width * 4u)) == 0
                ? kDeviceOk
                : kDeviceFail;
 }
 
-void SdlDevice::Forget(CpuTexture* texture) {
-    TextureList::Forget(texture);
-    if (bound_ == texture) bound_ = nullptr;
+bool SdlDevice::LastRelease(MemoryTexture& texture) {
+    if (bound_ == &texture) bound_ = nullptr;
+    return MemoryTextureList::LastRelease(texture);
 }
 
 DeviceResult SdlDevice::SetRenderState(RenderState state, uint32_t value) {

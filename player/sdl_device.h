@@ -7,22 +7,25 @@
 
 #include <cstdint>
 
-#include "player/cpu_texture.h"
+#include "player/device_support.h"
 #include "tidepool/device.h"
+#include "tidepool/memory_texture.h"
 
 namespace tp::player {
 
-class SdlTexture final : public CpuTexture {
+class SdlTexture final : public MemoryTexture {
   public:
-    SdlTexture(TextureOwner* owner, uint32_t width, uint32_t height, SDL_Texture* gpu);
+    SdlTexture(Owner* owner, uint32_t width, uint32_t height, SDL_Texture* gpu);
     ~SdlTexture() override;
-    // Uploads what the CPU wrote; SDL's pitch may differ from width * 4.
-    DeviceResult UnlockRect() override;
 
     SDL_Texture* gpu;  // null for system-memory textures
+
+  protected:
+    // Uploads what the CPU wrote; SDL's pitch may differ from width * 4.
+    DeviceResult Unlocked() override;
 };
 
-class SdlDevice final : public Device, public TextureList {
+class SdlDevice final : public Device, public MemoryTextureList {
   public:
     explicit SdlDevice(SDL_Renderer* renderer) : renderer_(renderer) {}
 
@@ -39,7 +42,7 @@ class SdlDevice final : public Device, public TextureList {
                                  uint32_t stride) override;
     DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                Format format, Pool pool, Texture** texture) override;
-    void Forget(CpuTexture* texture) override;
+    bool LastRelease(MemoryTexture& texture) override;
 
   private:
     SDL_Renderer* renderer_;

@@ -1,5 +1,5 @@
-// Window mode: the module loaded as a shared library and driven like any
-// host drives it, over an SDL_Renderer with vsync.
+// Window mode: the player's own core (or a module given with --module),
+// driven as a host drives it, over an SDL_Renderer with vsync.
 #include "player/window_mode.h"
 
 #include <SDL.h>
@@ -97,8 +97,9 @@ struct SdlSession {
 
 int WindowMain(const Options& options) {
     PrivateModuleDir moduleDir;
-    LoadedModule module;
-    if (!PrepareModuleDir(options.images, &moduleDir) || !LoadBuiltModule(&module)) return 1;
+    std::unique_ptr<HostedSaver> saver;
+    if (!PrepareModuleDir(options.images, &moduleDir) || (saver = OpenSaver(options)) == nullptr)
+        return 1;
 
     // Our own handlers, so that SIGTERM ends the loop and the cleanup runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -107,7 +108,6 @@ int WindowMain(const Options& options) {
         SdlSession sdl;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "tidepool: no display (%s); %s\n", SDL_GetError(), kNoDisplayHint);
-            UnloadModule(&module);
             return 1;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -116,7 +116,6 @@ int WindowMain(const Options& options) {
                 stderr,
                 "tidepool: no display (SDL chose its %s video driver, which shows nothing); %s\n",
                 driver, kNoDisplayHint);
-            UnloadModule(&module);
             return 1;
         }
         InstallQuitSignals();
@@ -134,7 +133,6 @@ int WindowMain(const Options& options) {
         }
         if (sdl.renderer == nullptr) {
             std::fprintf(stderr, "tidepool: cannot open a window: %s\n", SDL_GetError());
-            UnloadModule(&module);
             return 1;
         }
         // SDL has its X connection by now; where it uses X, its loss ends us.
@@ -162,7 +160,7 @@ int WindowMain(const Options& options) {
 
         const Uint32 started = SDL_GetTicks();
         Uint64 lastPresent = SDL_GetPerformanceCounter();
-        code = RunHost(&module, &view, [&]() {
+        code = RunHost(saver.get(), &view, [&]() {
             if (options.showFps) {
                 meter.Frame(SDL_GetTicks64());
                 DrawCornerText(meter.text(), [&](int x, int y, int w, int h, bool white) {
@@ -216,7 +214,6 @@ int WindowMain(const Options& options) {
         });
         // The device and its textures go before the renderer.
     }
-    UnloadModule(&module);
     return code;
 }
 

@@ -16,6 +16,10 @@ void BlendBytesScalar(const uint8_t* first, const uint8_t* second, uint8_t* out,
 void BlendBytesSse2(const uint8_t* first, const uint8_t* second, uint8_t* out, size_t count,
                     int32_t wFirst, int32_t wSecond);
 
+// The NEON form, likewise.
+void BlendBytesNeon(const uint8_t* first, const uint8_t* second, uint8_t* out, size_t count,
+                    int32_t wFirst, int32_t wSecond);
+
 using BlendKernel = void (*)(const uint8_t* first, const uint8_t* second, uint8_t* out,
                              size_t count, int32_t wFirst, int32_t wSecond);
 // The mix of a path: its own or the widest narrower one (in the end the reference).

@@ -95,6 +95,9 @@ const RowKernels& RowKernelsFor([[maybe_unused]] SimdPath path) {
 #if defined(TIDEPOOL_HAVE_SSE2)
     if (SimdKernelFits(path, SimdPath::Sse2)) return Sse2RowKernels();
 #endif
+#if defined(TIDEPOOL_HAVE_NEON)
+    if (SimdKernelFits(path, SimdPath::Neon)) return NeonRowKernels();
+#endif
     return ScalarRowKernels();
 }
 
@@ -108,6 +111,16 @@ void PadImage(const uint32_t* image, PaddedImage* padded) {
             out[2 * col + 1] = below[col & 255];
         }
     }
+}
+
+PadKernel PadKernelFor([[maybe_unused]] SimdPath path) {
+#if defined(TIDEPOOL_HAVE_AVX2)
+    if (SimdKernelFits(path, SimdPath::Avx2)) return PadImageAvx2;
+#endif
+#if defined(TIDEPOOL_HAVE_SSE2)
+    if (SimdKernelFits(path, SimdPath::Sse2)) return PadImageSse2;
+#endif
+    return PadImage;
 }
 
 void WarpBlockDispatch(const RowKernels& chosen, const BlockJob& job) {

@@ -52,5 +52,6 @@ struct RowKernels {
 const RowKernels& ScalarRowKernels();
 const RowKernels& Sse2RowKernels();
 const RowKernels& Avx2RowKernels();
+const RowKernels& NeonRowKernels();
 
 }  // namespace tp

@@ -149,9 +149,11 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
     struct Case {
         const char* label;
         bool idOnCommandLine;  // else XSCREENSAVER_WINDOW, with -root beside it
+        bool viaModule;        // the built module through its exports, not the player's core
     };
     for (const Case& c :
-         {Case{"--window-id", true}, Case{"XSCREENSAVER_WINDOW with -root", false}}) {
+         {Case{"--window-id", true, false}, Case{"XSCREENSAVER_WINDOW with -root", false, false},
+          Case{"--module through the exports", true, true}}) {
         SCOPED_TRACE(c.label);
         const Window w =
             XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 150, 0, 0, 0);
@@ -161,11 +163,16 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
         char id[32];
         std::snprintf(id, sizeof(id), c.idOnCommandLine ? "0x%lx" : "%lu",
                       static_cast<unsigned long>(w));
-        child_ = c.idOnCommandLine
-                     ? Spawn({TIDEPOOL_PLAYER_BIN, "--window-id", id},
-                             {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath())
-                     : Spawn({TIDEPOOL_PLAYER_BIN, "-root"},
-                             {std::string("XSCREENSAVER_WINDOW=") + id, TmpEnv()}, LogPath());
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
+        if (c.idOnCommandLine) {
+            argv.insert(argv.end(), {"--window-id", id});
+        } else {
+            argv.push_back("-root");
+        }
+        if (c.viaModule) argv.insert(argv.end(), {"--module", TIDEPOOL_MODULE_LIB});
+        child_ = Spawn(
+            argv, {std::string("XSCREENSAVER_WINDOW=") + (c.idOnCommandLine ? "" : id), TmpEnv()},
+            LogPath());
         ASSERT_GT(child_.pid, 0);
 
         EXPECT_TRUE(Within(15000, [&] { return LitShare(w, 0, 0, 200, 150) > 0.25; }))
@@ -182,6 +189,14 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
         XDestroyWindow(display_, w);
         XSync(display_, False);
     }
+}
+
+TEST_F(Display, AModuleThatCannotBeLoadedIsNamed) {
+    const std::string missing = tmp_.path + "/no such module.so";
+    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--root", "--module", missing}, 15000,
+                        {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath()),
+              1);
+    EXPECT_NE(Said().find("cannot load"), std::string::npos) << Said();
 }
 
 TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {

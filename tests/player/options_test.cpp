@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,67 @@ TEST(Options, StandardHackOptionsFromOtherHacksLines) {
     EXPECT_EQ(Parse({"--version"}).options.mode, Mode::Version);
 }
 
+TEST(Options, TuningAndModule) {
+    const Parsed p = Parse({"--hold", "2.5", "--fade", "0.1", "--trails", "0", "--speed", "10"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_TRUE(p.options.tuned);
+    EXPECT_FLOAT_EQ(p.options.tunables.holdSeconds, 2.5f);
+    EXPECT_FLOAT_EQ(p.options.tunables.fadeSeconds, 0.1f);
+    EXPECT_EQ(p.options.tunables.motionBlurLevel, 0);
+    EXPECT_FLOAT_EQ(p.options.tunables.speedScale, 10.0f);
+    // Untouched, the module's own defaults.
+    const Parsed d = Parse({"-root", "--trails", "10"});
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.options.tunables.motionBlurLevel, 10);
+    EXPECT_FLOAT_EQ(d.options.tunables.holdSeconds, 20.0f);
+    EXPECT_FLOAT_EQ(d.options.tunables.fadeSeconds, 5.0f);
+    EXPECT_FLOAT_EQ(d.options.tunables.speedScale, 1.0f);
+    EXPECT_TRUE(Parse({"--record", "o", "--frames", "1", "--speed", "0.1"}).ok);
+    const Parsed m = Parse({"--window-id", "0x10", "--module", "/opt/libtidepool.so"});
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.options.module, "/opt/libtidepool.so");
+    EXPECT_FALSE(m.options.tuned);
+}
+
+// Every setting the XScreenSaver dialog can pass, at its ends and its
+// default, is an option hack mode takes.
+TEST(Options, TheSettingsFileOnlyPassesOptionsHackModeTakes) {
+    std::ifstream file(TIDEPOOL_PLAYER_XML);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(xml.empty());
+    const auto attribute = [](const std::string& element, const std::string& name) {
+        const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
+        std::smatch m;
+        return std::regex_search(element, m, pattern) ? m[1].str() : std::string();
+    };
+    const std::regex elementPattern("<(command|file|number|boolean)\\b[^>]*>");
+    int settings = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), elementPattern);
+         it != std::sregex_iterator(); ++it) {
+        const std::string element = it->str();
+        std::vector<std::string> values = {"pics"};
+        if (element.rfind("<number", 0) == 0)
+            values = {attribute(element, "low"), attribute(element, "high"),
+                      attribute(element, "default")};
+        std::string arg = attribute(element, "arg");
+        if (arg.empty()) arg = attribute(element, "arg-set");
+        ASSERT_FALSE(arg.empty()) << element;
+        for (const std::string& value : values) {
+            std::string line = arg;
+            if (const size_t at = line.find('%'); at != std::string::npos)
+                line.replace(at, 1, value);
+            std::vector<std::string> args = {"--root"};
+            std::istringstream words(line);
+            for (std::string w; words >> w;) args.push_back(w);
+            const Parsed p = Parse(args);
+            EXPECT_TRUE(p.ok) << line << ": " << p.error;
+            EXPECT_EQ(p.options.mode, Mode::Hack) << line;
+        }
+        ++settings;
+    }
+    EXPECT_GE(settings, 7);  // command, folder, four sliders, frame rate
+}
+
 TEST(Options, RecordSettings) {
     const Parsed p =
         Parse({"--record", "out", "--frames", "120", "--fps", "29.97", "--seed", "-5", "--images",
@@ -173,6 +238,20 @@ TEST(Options, Refusals) {
         {"--record", "out", "--frames", "2", "--fps="},
         {"--check", "pics", "-fps"},
         {"--display="},
+        {"--hold", "0"},  // the tuning ranges
+        {"--hold", "-1"},
+        {"--hold", "inf"},
+        {"--fade", "0.09"},
+        {"--fade", "nan"},
+        {"--trails", "11"},
+        {"--trails", "-1"},
+        {"--trails", "7.5"},
+        {"--speed", "0.09"},
+        {"--speed", "10.5"},
+        {"--check", "pics", "--hold", "3"},     // nothing to tune in a check
+        {"--module", "lib.so", "--hold", "3"},  // a loaded module keeps its own
+        {"--record", "o", "--frames", "1", "--module", "lib.so"},
+        {"--module="},
     };
     for (const auto& args : cases) {
         const Parsed p = Parse(args);

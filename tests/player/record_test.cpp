@@ -424,5 +424,66 @@ TEST_F(BundledRecording, TheSessionRunsOnTheTunablesItIsGiven) {
     EXPECT_EQ(r.targetMean[16], plain.targetMean[16]);
 }
 
+// The player's tuning options, as parsed, are the session's tunables.
+TEST_F(BundledRecording, TuningOptionsMoveTheFirstFade) {
+    struct Case {
+        std::vector<std::string> args;
+        long start, end;  // first cross-fade, frames at 60 fps (the clock lags 11.5 frames)
+    };
+    const Case cases[] = {
+        {{"--hold", "2", "--fade", "1"}, 132, 192},
+        {{"--hold", "1.5", "--fade", "0.5", "--speed", "3", "--trails", "2"}, 102, 132},
+    };
+    settings.seed = 11;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"tidepool", "--record", "out", "--frames", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        Options options;
+        std::string error;
+        ASSERT_TRUE(
+            ParseOptions(static_cast<int>(argv.size()), argv.data(), nullptr, &options, &error))
+            << error;
+        settings.tunables = options.tunables;
+        const auto [start, end] = FirstFade(Record(c.end + 10));
+        EXPECT_NEAR(start, c.start, 2) << ::testing::PrintToString(c.args);
+        EXPECT_NEAR(end, c.end, 2) << ::testing::PrintToString(c.args);
+    }
+}
+
+// The same through the program: with a short hold, frame 200 already shows
+// the second picture, which the defaults reach only after 20 s.
+TEST(RecordMode, TuningOptionsReachTheRecording) {
+    TempDir tmp;
+    const auto lastFrameMean = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
+                                         "--record",
+                                         out,
+                                         "--frames",
+                                         "200",
+                                         "--seed",
+                                         "11",
+                                         "--size",
+                                         "32x18"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        EXPECT_EQ(test::Run(argv, 60000, {}, tmp.path + "/log"), 0) << ReadFile(tmp.path + "/log");
+        std::string rgba, error;
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadPngRgba(out + "/frame-00200.png", &rgba, &w, &h, &error)) << error;
+        std::array<double, 3> mean{};
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            for (int c = 0; c < 3; ++c) mean[c] += static_cast<uint8_t>(rgba[i + c]);
+        }
+        for (double& m : mean) m /= static_cast<double>(w) * h;
+        return mean;
+    };
+    const auto plain = lastFrameMean(tmp.path + "/plain", {});
+    const auto tuned = lastFrameMean(tmp.path + "/tuned", {"--hold", "2", "--fade", "1"});
+    EXPECT_GT(Distance(plain, tuned), 60.0);
+    EXPECT_GT(plain[0], plain[2]);  // still the orange picture
+    EXPECT_GT(tuned[2], tuned[0]);  // already the blue one
+}
+
 }  // namespace
 }  // namespace tp::player

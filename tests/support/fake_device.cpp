@@ -5,55 +5,29 @@
 namespace tp::test {
 
 FakeTexture::FakeTexture(FakeDevice* owner_, int id_, uint32_t width_, uint32_t height_)
-    : id(id_),
-      width(width_),
-      height(height_),
-      pixels(size_t{width_} * height_, 0xCDCDCDCDu),
-      owner(owner_) {}
+    : MemoryTexture(width_, height_, owner_, 0xCDCDCDCDu), id(id_) {}
 
-DeviceResult FakeTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
-    owner->calls.push_back({"GetSurfaceLevel", {level}, {}, id, {}});
-    if (owner->ShouldFail("GetSurfaceLevel")) {
-        *surface = nullptr;
-        return kDeviceFail;
+bool FakeDevice::Admit(MemoryTexture& texture, MemoryTexture::Call call, uint32_t argument) {
+    using Call = MemoryTexture::Call;
+    const int id = static_cast<FakeTexture&>(texture).id;
+    switch (call) {
+        case Call::GetSurfaceLevel:
+            calls.push_back({"GetSurfaceLevel", {argument}, {}, id, {}});
+            return !ShouldFail("GetSurfaceLevel");
+        case Call::LockRect:
+            calls.push_back({"LockRect", {argument}, {}, id, {}});
+            return !ShouldFail("LockRect");
+        case Call::ReleaseTexture:
+            calls.push_back({"ReleaseTexture", {}, {}, id, {}});
+            break;
+        case Call::UnlockRect:
+            calls.push_back({"UnlockRect", {}, {}, id, {}});
+            break;
+        case Call::ReleaseSurface:
+            calls.push_back({"ReleaseSurface", {}, {}, id, {}});
+            break;
     }
-    ++surfaceRefs;
-    *surface = &this->surface;
-    return kDeviceOk;
-}
-
-uint32_t FakeTexture::Release() {
-    owner->calls.push_back({"ReleaseTexture", {}, {}, id, {}});
-    if (textureRefs > 0) --textureRefs;
-    return static_cast<uint32_t>(textureRefs);
-}
-
-DeviceResult FakeSurface::LockRect(LockedRect* locked, uint32_t flags) {
-    FakeTexture& t = *texture_;
-    t.owner->calls.push_back({"LockRect", {flags}, {}, t.id, {}});
-    if (t.owner->ShouldFail("LockRect") || t.locked) {
-        locked->bits = nullptr;
-        return kDeviceFail;
-    }
-    t.locked = true;
-    locked->pitch = static_cast<int32_t>(t.width * 4);
-    locked->bits = t.pixels.data();
-    return kDeviceOk;
-}
-
-DeviceResult FakeSurface::UnlockRect() {
-    FakeTexture& t = *texture_;
-    t.owner->calls.push_back({"UnlockRect", {}, {}, t.id, {}});
-    if (!t.locked) return kDeviceFail;
-    t.locked = false;
-    return kDeviceOk;
-}
-
-uint32_t FakeSurface::Release() {
-    FakeTexture& t = *texture_;
-    t.owner->calls.push_back({"ReleaseSurface", {}, {}, t.id, {}});
-    if (t.surfaceRefs > 0) --t.surfaceRefs;
-    return static_cast<uint32_t>(t.surfaceRefs);
+    return true;
 }
 
 DeviceResult FakeDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {

@@ -8,41 +8,17 @@
 #include <vector>
 
 #include "tidepool/device.h"
+#include "tidepool/memory_texture.h"
 
 namespace tp::test {
 
 class FakeDevice;
 
-class FakeTexture;
-
-// Level 0 of a FakeTexture.
-class FakeSurface final : public Surface {
-  public:
-    explicit FakeSurface(FakeTexture* texture) : texture_(texture) {}
-    DeviceResult LockRect(LockedRect* locked, uint32_t flags) override;
-    DeviceResult UnlockRect() override;
-    uint32_t Release() override;
-
-  private:
-    FakeTexture* texture_;
-};
-
-class FakeTexture final : public Texture {
+// Every texture is kept by its device, by id, after its last release too.
+class FakeTexture final : public MemoryTexture {
   public:
     FakeTexture(FakeDevice* owner, int id, uint32_t width, uint32_t height);
-
-    DeviceResult GetSurfaceLevel(uint32_t level, Surface** surface) override;
-    uint32_t Release() override;
-
     int id;
-    uint32_t width, height;
-    std::vector<uint32_t> pixels;  // rows exactly width apart
-    int textureRefs = 1;           // references held on the texture
-    int surfaceRefs = 0;           // references held on its level-0 surface
-    bool locked = false;
-
-    FakeSurface surface{this};
-    FakeDevice* owner;
 };
 
 struct DeviceCall {
@@ -53,7 +29,7 @@ struct DeviceCall {
     std::vector<PresentVertex> quad;  // DrawPrimitiveUP only
 };
 
-class FakeDevice final : public Device {
+class FakeDevice final : public Device, public MemoryTexture::Owner {
   public:
     DeviceResult Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
     DeviceResult SetRenderState(RenderState state, uint32_t value) override;
@@ -89,6 +65,10 @@ class FakeDevice final : public Device {
 
     // Counts a call of op and says whether it is one chosen to fail.
     bool ShouldFail(const std::string& op);
+
+    // Texture and surface calls: logged, and failed where chosen.
+    bool Admit(MemoryTexture& texture, MemoryTexture::Call call, uint32_t argument) override;
+    bool LastRelease(MemoryTexture&) override { return false; }
 
   private:
     struct Failure {

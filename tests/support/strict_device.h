@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "tidepool/device.h"
+#include "tidepool/memory_texture.h"
 
 namespace tp::test {
 
-class StrictTexture;
-
-class StrictDevice final : public Device {
+class StrictDevice final : public Device, public MemoryTextureList {
   public:
     StrictDevice() = default;
     StrictDevice(const StrictDevice&) = delete;
@@ -34,7 +33,7 @@ class StrictDevice final : public Device {
     DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                Format format, Pool pool, Texture** texture) override;
 
-    int LiveTextures() const { return static_cast<int>(live_.size()); }
+    int LiveTextures() const { return static_cast<int>(live().size()); }
     int HeldSurfaces() const;
     int LockedSurfaces() const;
     // Drops every reference still held (the module keeps its targets past
@@ -54,11 +53,12 @@ class StrictDevice final : public Device {
 
     // Counts a fallible call and says whether it is the one chosen to fail.
     bool FailNow() { return ++fallibleCalls == failAt; }
-    void Forget(StrictTexture* texture);
-    bool IsLive(const Texture* texture) const;
+
+    bool Admit(MemoryTexture& texture, MemoryTexture::Call call, uint32_t argument) override;
+    void Fault(MemoryTexture&, MemoryTexture::Call) override { ++faults; }
+    bool LastRelease(MemoryTexture& texture) override;
 
   private:
-    std::vector<StrictTexture*> live_;
     const Texture* bound_ = nullptr;
 };
 
