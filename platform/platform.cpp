@@ -11,4 +11,9 @@ int LcgDraw(LcgRandom* lcg) {
     return static_cast<int>((lcg->state >> 16) & 0x7FFFu);
 }
 
+int LcgPeek(const LcgRandom* lcg) {
+    LcgRandom copy = *lcg;
+    return LcgDraw(&copy);
+}
+
 }  // namespace tp

@@ -2,6 +2,7 @@
 // generator, time(), and a sorted, case-insensitive directory listing.
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cstdlib>
@@ -28,6 +29,9 @@ void PosixSeed(uint32_t seed) {
 }
 int PosixDraw() {
     return LcgDraw(&gRandom);
+}
+int PosixPeek() {
+    return LcgPeek(&gRandom);
 }
 int64_t PosixSeconds() {
     return static_cast<int64_t>(time(nullptr));
@@ -121,10 +125,52 @@ void PosixFindClose(FindHandle handle) {
     if (handle != kFindNone && handle != 0) FreeListing(reinterpret_cast<Listing*>(handle));
 }
 
-constexpr Platform kPosixPlatform = {PosixTick,      PosixSeed,     PosixDraw,     PosixSeconds,
-                                     PosixFindFirst, PosixFindNext, PosixFindClose};
+// File times come from a clock that may lag the fine one by a tick or more;
+// a change this close after an open could carry the times seen at the open.
+constexpr int64_t kTimestampSlackNs = 100'000'000;
+
+void Describe(const struct stat& info, FileIdentity* identity) {
+    identity->device = info.st_dev;
+    identity->inode = info.st_ino;
+    identity->size = info.st_size;
+    identity->modifiedSec = info.st_mtim.tv_sec;
+    identity->modifiedNsec = info.st_mtim.tv_nsec;
+    identity->changedSec = info.st_ctim.tv_sec;
+    identity->changedNsec = info.st_ctim.tv_nsec;
+}
+
+constexpr Platform kPosixPlatform = {PosixTick,    PosixSeed,      PosixDraw,     PosixPeek,
+                                     PosixSeconds, PosixFindFirst, PosixFindNext, PosixFindClose};
 
 }  // namespace
+
+void NoteOpenTime(FileIdentity* identity) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    identity->openedSec = now.tv_sec;
+    identity->openedNsec = now.tv_nsec;
+}
+
+bool DescribeOpenFile(int fd, FileIdentity* identity) {
+    struct stat info {};
+    identity->valid = fstat(fd, &info) == 0;
+    if (identity->valid) Describe(info, identity);
+    return identity->valid;
+}
+
+bool StillSameFile(const char* path, const FileIdentity& then) {
+    struct stat info {};
+    if (!then.valid || path == nullptr || stat(path, &info) != 0) return false;
+    FileIdentity now;
+    Describe(info, &now);
+    const auto ns = [](int64_t sec, int64_t nsec) { return sec * 1'000'000'000 + nsec; };
+    const int64_t opened = ns(then.openedSec, then.openedNsec);
+    return now.device == then.device && now.inode == then.inode && now.size == then.size &&
+           now.modifiedSec == then.modifiedSec && now.modifiedNsec == then.modifiedNsec &&
+           now.changedSec == then.changedSec && now.changedNsec == then.changedNsec &&
+           ns(then.changedSec, then.changedNsec) + kTimestampSlackNs < opened &&
+           ns(then.modifiedSec, then.modifiedNsec) + kTimestampSlackNs < opened;
+}
 
 // Constant-initialised, so it is in force before any static constructor runs.
 Platform gPlatform = kPosixPlatform;

@@ -46,8 +46,8 @@ void Win32FindClose(FindHandle handle) {
     if (handle != kFindNone) _findclose(static_cast<intptr_t>(handle));
 }
 
-constexpr Platform kWin32Platform = {Win32Tick,      Win32Seed,     Win32Draw,     Win32Seconds,
-                                     Win32FindFirst, Win32FindNext, Win32FindClose};
+constexpr Platform kWin32Platform = {Win32Tick,    Win32Seed,      Win32Draw,     nullptr,
+                                     Win32Seconds, Win32FindFirst, Win32FindNext, Win32FindClose};
 
 }  // namespace
 

@@ -46,6 +46,9 @@ void VirtualSeed(uint32_t seed) {
 int VirtualDraw() {
     return LcgDraw(&gVirtualRandom);
 }
+int VirtualPeek() {
+    return LcgPeek(&gVirtualRandom);
+}
 int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
@@ -67,7 +70,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
 
     MemoryDevice device;
     Session session(settings.tunables,
-                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualSeconds,
+                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualPeek, VirtualSeconds,
                              native.findFirst, native.findNext, native.findClose});
     HostProperties properties{};
     properties.device = static_cast<Device*>(&device);

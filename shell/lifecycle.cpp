@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "shell/state.h"
+#include "textures/decode_ahead.h"
 #include "tidepool/host.h"
 
 namespace tp {
@@ -20,6 +21,7 @@ void SaverLoad() {
 }
 
 void SaverUnload() {
+    StopDecodeAhead();
     FreeSlots(gSaver.textures.slots);
     std::free(gSaver.shell.addonDirectory);
     gSaver.shell.addonDirectory = nullptr;
@@ -45,6 +47,7 @@ char* CopyHostString(const char* text) {
 void ChooseKernels(SaverState& s, SimdPath path) {
     s.motion.nodeLoop = NodeLoopFor(path);
     s.compose.rows = &RowKernelsFor(path);
+    s.compose.pad = PadKernelFor(path);
     s.textures.slots.blend = BlendKernelFor(path);
 }
 
@@ -65,6 +68,7 @@ int32_t SaverCreate(const void* record) {
 
 int32_t SaverBegin() {
     ShellState& shell = gSaver.shell;
+    StopDecodeAhead();  // a run's worker never outlives it
     TextureState& textures = gSaver.textures;
     // Any failed start, this one included, leaves no run active. Targets
     // still held stay until Stop or the next start releases them.
@@ -92,6 +96,8 @@ int32_t SaverBegin() {
     RecordStartTick(gSaver.motion.clock);
     DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;
+    // After the last of the start's draws: the next one is a pick.
+    StartDecodeAhead(textures.slots);
     return 1;
 }
 
@@ -118,6 +124,7 @@ int32_t SaverRender() {
 }
 
 void SaverStop() {
+    StopDecodeAhead();
     ReleaseRenderTargets(gSaver.targets);
     gSaver.shell.running = false;
 }

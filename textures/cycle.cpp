@@ -3,6 +3,7 @@
 #include "textures/cycle.h"
 
 #include "textures/catalogue.h"
+#include "textures/decode_ahead.h"
 #include "textures/slots.h"
 
 namespace tp {
@@ -19,7 +20,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         cycle.initialImagePending = 0;
         cycle.crossFadeActive = 0;
         cycle.lastChangeTime = t;
-        if (const char* path = PickRandomImage(slots)) LoadSlot(slots, device, path, 0);
+        if (const char* path = PickRandomImage(slots)) LoadPickedImage(slots, device, path, 0);
     }
 
     const float age = t - cycle.lastChangeTime;
@@ -28,7 +29,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         if (cycle.crossFadeActive == 0) {
             cycle.crossFadeActive = 1;
             SwapSlots(slots, 0, 2);  // the image on show becomes the outgoing one
-            LoadSlot(slots, device, PickRandomImage(slots), 1);
+            LoadPickedImage(slots, device, PickRandomImage(slots), 1);
         }
         const float x = (age - hold) / fade;
         BlendSlots(slots, 2, 1, 0, x);

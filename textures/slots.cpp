@@ -12,7 +12,6 @@
 namespace tp {
 namespace {
 
-constexpr size_t kSlotBytes = size_t{kSlotSize} * kSlotSize * 4;
 constexpr size_t kAllocationSlack = 16;
 
 bool ValidSlot(int slot) {
@@ -36,7 +35,18 @@ void ReleaseSlot(TextureSlots& slots, int slot) {
     slots.pixels[slot] = nullptr;
 }
 
-// Copies the decoded image's level 0 into dst; false when it cannot be had.
+// The slot with its 256 x 256 buffer (a slot that has one keeps it), marked
+// changed; null when no buffer can be had.
+uint8_t* PrepareSlot(TextureSlots& slots, int slot) {
+    if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, kSlotBytes)) return nullptr;
+    slots.width[slot] = kSlotSize;
+    slots.height[slot] = kSlotSize;
+    ++slots.changeCount;
+    return slots.pixels[slot];
+}
+
+}  // namespace
+
 bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
     Surface* surface = nullptr;
     if (Failed(texture->GetSurfaceLevel(0, &surface)) || surface == nullptr) return false;
@@ -51,8 +61,6 @@ bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
     return copied;
 }
 
-}  // namespace
-
 Texture* DecodeSlotImage(Device* device, const char* path) {
     Texture* texture = nullptr;
     CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
@@ -63,20 +71,29 @@ Texture* DecodeSlotImage(Device* device, const char* path) {
 
 void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
     if (!ValidSlot(slot)) return;
-    if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, kSlotBytes)) return;
-    slots.width[slot] = kSlotSize;
-    slots.height[slot] = kSlotSize;
-    ++slots.changeCount;
+    uint8_t* pixels = PrepareSlot(slots, slot);
+    if (pixels == nullptr) return;
 
     bool decoded = false;
     if (path != nullptr) {
         Texture* texture = DecodeSlotImage(device, path);
         if (texture != nullptr) {
-            decoded = CopyDecodedImage(texture, slots.pixels[slot]);
+            decoded = CopyDecodedImage(texture, pixels);
             texture->Release();
         }
     }
-    if (!decoded) std::memset(slots.pixels[slot], 0, kSlotBytes);
+    if (!decoded) std::memset(pixels, 0, kSlotBytes);
+}
+
+void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot) {
+    if (!ValidSlot(slot)) return;
+    uint8_t* pixels = PrepareSlot(slots, slot);
+    if (pixels == nullptr) return;
+    if (image != nullptr) {
+        std::memcpy(pixels, image, kSlotBytes);
+    } else {
+        std::memset(pixels, 0, kSlotBytes);
+    }
 }
 
 void SwapSlots(TextureSlots& slots, int a, int b) {

@@ -1,6 +1,7 @@
 // Decoded 256 x 256 images in four slots, and the image catalogue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "textures/blend.h"
@@ -10,6 +11,7 @@ namespace tp {
 
 inline constexpr int kSlotCount = 4;
 inline constexpr int kSlotSize = 256;
+inline constexpr size_t kSlotBytes = size_t{kSlotSize} * kSlotSize * 4;
 
 struct ImagePathNode {
     char* path;           // full path, owned, exact length
@@ -31,6 +33,12 @@ struct TextureSlots {
 
 // Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
 void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
+// What LoadSlot leaves, for an image decoded elsewhere: its 256 x 256 pixels,
+// or zeros when `image` is null.
+void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot);
+// A decoded texture's level 0, 256 x 256 pixels copied to dst; false when it
+// cannot be had.
+bool CopyDecodedImage(Texture* texture, uint8_t* dst);
 // The decoder's slot-sized image of the file, or null when it gives none.
 Texture* DecodeSlotImage(Device* device, const char* path);
 void SwapSlots(TextureSlots& slots, int a, int b);

@@ -113,6 +113,16 @@ void PadImage(const uint32_t* image, PaddedImage* padded) {
     }
 }
 
+PadKernel PadKernelFor([[maybe_unused]] SimdPath path) {
+#if defined(TIDEPOOL_HAVE_AVX2)
+    if (SimdKernelFits(path, SimdPath::Avx2)) return PadImageAvx2;
+#endif
+#if defined(TIDEPOOL_HAVE_SSE2)
+    if (SimdKernelFits(path, SimdPath::Sse2)) return PadImageSse2;
+#endif
+    return PadImage;
+}
+
 void WarpBlockDispatch(const RowKernels& chosen, const BlockJob& job) {
     if (job.image == nullptr || job.destination == nullptr) return;
 

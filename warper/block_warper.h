@@ -23,7 +23,14 @@ inline constexpr int kPaddedRows = 256;
 struct PaddedImage {
     alignas(64) uint32_t texel[2 * kPaddedPitch * kPaddedRows];
 };
-void PadImage(const uint32_t* image, PaddedImage* padded);
+void PadImage(const uint32_t* image, PaddedImage* padded);  // the plain reference
+
+// A cross-fade changes the image every frame, so the copy is remade as often.
+using PadKernel = void (*)(const uint32_t* image, PaddedImage* padded);
+void PadImageSse2(const uint32_t* image, PaddedImage* padded);  // builds with the SSE2 path
+void PadImageAvx2(const uint32_t* image, PaddedImage* padded);  // builds with the AVX2 path
+// The copy of a path: its own or the widest narrower one (in the end the reference).
+PadKernel PadKernelFor(SimdPath path);
 
 // The row loops of a path: its own, or those of the widest narrower path
 // that has some (in the end the scalar ones). Chosen once per start.

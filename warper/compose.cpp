@@ -19,7 +19,7 @@ PaddedImage gPaddedSlot;
 const PaddedImage* PaddedSlotZero(ComposeState& state, const TextureSlots& slots) {
     if (!state.paddedValid || state.paddedPixels != slots.pixels[0] ||
         state.paddedChangeCount != slots.changeCount) {
-        PadImage(reinterpret_cast<const uint32_t*>(slots.pixels[0]), &gPaddedSlot);
+        state.pad(reinterpret_cast<const uint32_t*>(slots.pixels[0]), &gPaddedSlot);
         state.paddedPixels = slots.pixels[0];
         state.paddedChangeCount = slots.changeCount;
         state.paddedValid = true;

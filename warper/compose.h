@@ -18,6 +18,7 @@ struct ComposeState {
     float prevWeight = 0.0f;
     float texelWeight = 0.0f;
     const RowKernels* rows = &ScalarRowKernels();  // chosen at every start
+    PadKernel pad = PadImage;                      // likewise
     // What the padded copy of slot 0 was made from; a fresh state forces a refresh.
     const uint8_t* paddedPixels = nullptr;
     uint32_t paddedChangeCount = 0;

@@ -22,6 +22,9 @@ struct Platform {
     uint32_t (*tickMs)();               // millisecond tick, unsigned, wraps after ~49.7 days
     void (*seedRandom)(uint32_t seed);  // srand
     int (*drawRandom)();                // rand: 0..32767
+    // The value the next drawRandom() will return, without drawing it; null
+    // where the generator cannot be looked at (the C runtime's rand).
+    int (*peekRandom)();
     int64_t (*calendarSeconds)();       // _time64(nullptr)
     // Wildcard enumeration of "folder<sep>*.ext": first entry into *out, or kFindNone.
     FindHandle (*findFirst)(const char* pattern, FindEntry* out);
@@ -40,5 +43,6 @@ struct LcgRandom {
 };
 void LcgSeed(LcgRandom* lcg, uint32_t seed);
 int LcgDraw(LcgRandom* lcg);
+int LcgPeek(const LcgRandom* lcg);  // the next LcgDraw's value; the state stays as it is
 
 }  // namespace tp

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -28,11 +29,20 @@ struct FileBytes {
     size_t size = 0;
 };
 
+bool Cancelled(const DecodeControl& control) {
+    return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
+}
+
 // Reads a regular file of 1..maxBytes bytes whole. Non-blocking open, so a
 // FIFO in the folder cannot hang the frame.
-bool ReadCapped(const char* path, size_t maxBytes, FileBytes* out) {
+bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control, FileBytes* out) {
+    if (control.identity != nullptr) {
+        *control.identity = FileIdentity{};
+        NoteOpenTime(control.identity);
+    }
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
+    if (control.identity != nullptr) DescribeOpenFile(fd, control.identity);
     struct stat info {};
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
               static_cast<uint64_t>(info.st_size) <= maxBytes;
@@ -40,13 +50,14 @@ bool ReadCapped(const char* path, size_t maxBytes, FileBytes* out) {
         const size_t size = static_cast<size_t>(info.st_size);
         out->data = static_cast<uint8_t*>(std::malloc(size));
         ok = out->data != nullptr;
-        while (ok && out->size < size) {
-            const ssize_t got = read(fd, out->data + out->size, size - out->size);
+        while (ok && out->size < size && !Cancelled(control)) {
+            const size_t want = std::min(size - out->size, kDecodeChunkBytes);
+            const ssize_t got = read(fd, out->data + out->size, want);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;  // shrank while reading: keep what came
             out->size += static_cast<size_t>(got);
         }
-        ok = ok && out->size > 0;
+        ok = ok && out->size > 0 && !Cancelled(control);
     }
     close(fd);
     if (!ok) {
@@ -63,6 +74,7 @@ struct LoadContext {
     ImageHeader header;
     uint32_t width, height;  // requested
     uint64_t maxWorkBytes;
+    size_t chunkBytes;
     bool refused = false;
 };
 
@@ -110,8 +122,21 @@ const char* LoaderName(ImageFormat kind) {
     return nullptr;
 }
 
-// Runs the loader on the bytes; a new reference to the result, or null.
-GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx) {
+// Where the chunk that starts at `done` ends.
+size_t ChunkEnd(const FileBytes& file, size_t done, ImageFormat kind, size_t chunkBytes) {
+    const size_t end = done + std::min(file.size - done, std::max<size_t>(chunkBytes, 1));
+    if (kind != ImageFormat::Jpeg || end - done < 4) return end;
+    const uint8_t* p = file.data + done + 2;  // a chunk may begin with its scan's marker
+    while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, file.data + end - 1 - p)))) {
+        if (p[1] == 0xDA) return static_cast<size_t>(p - file.data);
+        ++p;
+    }
+    return end;
+}
+
+// Runs the loader on the bytes, a chunk at a time; a new reference to the
+// result, or null.
+GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx, const DecodeControl& control) {
     GError* error = nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(LoaderName(ctx->kind), &error);
     if (loader == nullptr) {
@@ -119,8 +144,14 @@ GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx) {
         return nullptr;
     }
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), ctx);
-    bool ok = gdk_pixbuf_loader_write(loader, file.data, file.size, &error) != FALSE;
-    g_clear_error(&error);
+    bool ok = true;
+    for (size_t done = 0; ok && done < file.size;) {
+        ok = !Cancelled(control);
+        const size_t end = ChunkEnd(file, done, ctx->kind, ctx->chunkBytes);
+        ok = ok && gdk_pixbuf_loader_write(loader, file.data + done, end - done, &error) != FALSE;
+        g_clear_error(&error);
+        done = end;
+    }
     ok = gdk_pixbuf_loader_close(loader, &error) != FALSE && ok;
     g_clear_error(&error);
     GdkPixbuf* pixbuf = ok && !ctx->refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
@@ -174,14 +205,18 @@ MemoryTexture* ToTexture(GdkPixbuf* pixbuf) {
 }  // namespace
 
 Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
-                         const DecodeLimits& limits) {
+                         const DecodeLimits& limits, const DecodeControl& control) {
     if (path == nullptr || width == 0 || height == 0 || width > 16384 || height > 16384)
         return nullptr;
     FileBytes file;
-    if (!ReadCapped(path, limits.maxFileBytes, &file)) return nullptr;
+    if (!ReadCapped(path, limits.maxFileBytes, control, &file)) return nullptr;
     const ImageHeader header = ReadImageHeader(file.data, file.size, path);
-    LoadContext ctx{header.accepted ? header.format : ImageFormat::None, header, width, height,
-                    limits.maxWorkBytes};
+    LoadContext ctx{header.accepted ? header.format : ImageFormat::None,
+                    header,
+                    width,
+                    height,
+                    limits.maxWorkBytes,
+                    limits.chunkBytes};
     // The header's own claim is checked first, so that the usual refusals
     // never reach a loader (some complain on stderr when stopped); the
     // loader's size-prepared check stays the one that counts.
@@ -190,8 +225,12 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     const bool overBudget =
         WorkBytes(ctx, claimedWidth, claimedHeight) > static_cast<double>(ctx.maxWorkBytes);
     GdkPixbuf* pixbuf =
-        ctx.kind != ImageFormat::None && !overBudget ? RunLoader(file, &ctx) : nullptr;
+        ctx.kind != ImageFormat::None && !overBudget ? RunLoader(file, &ctx, control) : nullptr;
     std::free(file.data);
+    if (pixbuf != nullptr && Cancelled(control)) {
+        g_object_unref(pixbuf);
+        return nullptr;
+    }
     if (pixbuf == nullptr) return nullptr;
     pixbuf = Finish(pixbuf, width, height);
     if (pixbuf == nullptr) return nullptr;

@@ -3,6 +3,9 @@
 // whose runtimes replace the allocator themselves.
 #include "tests/reliability/alloc_counter.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -17,11 +20,15 @@ void __libc_free(void* block);
 
 namespace {
 
-bool gArmed = false;
+// Only the arming thread's allocations count: the module's decode-ahead
+// worker allocates for its decodes, off the host's thread.
+std::atomic<bool> gArmed{false};
+pthread_t gArmedThread;
 size_t gCount = 0;
 
 inline void Note() {
-    if (gArmed) ++gCount;
+    if (gArmed.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), gArmedThread))
+        ++gCount;
 }
 
 void* NewOrThrow(size_t size) {
@@ -44,6 +51,7 @@ namespace tp::test {
 
 void ArmAllocationCounter() {
     gCount = 0;
+    gArmedThread = pthread_self();
     gArmed = true;
 }
 

@@ -1,4 +1,4 @@
-// Counts heap allocations made while armed. The test binary that links
+// Counts heap allocations made by the arming thread while armed. The test binary that links
 // alloc_counter.cpp replaces malloc and friends and every operator new, so
 // allocations made by libraries (GLib, the C++ runtime) count as well.
 #pragma once

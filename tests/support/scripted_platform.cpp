@@ -30,6 +30,12 @@ int Draw() {
     return LcgDraw(&p->lcg);
 }
 
+// The scripted value when one is queued, else the formula's next one.
+int Peek() {
+    const ScriptedPlatform* p = ScriptedPlatform::current;
+    return !p->script.empty() ? p->script.front() : LcgPeek(&p->lcg);
+}
+
 }  // namespace
 
 ScriptedPlatform::ScriptedPlatform() : saved_(gPlatform) {
@@ -37,6 +43,7 @@ ScriptedPlatform::ScriptedPlatform() : saved_(gPlatform) {
     gPlatform.tickMs = Tick;
     gPlatform.seedRandom = Seed;
     gPlatform.drawRandom = Draw;
+    gPlatform.peekRandom = Peek;
     gPlatform.calendarSeconds = Seconds;
 }
 

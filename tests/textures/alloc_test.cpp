@@ -1,9 +1,12 @@
 // Steady frames allocate nothing: once slots 0, 1 and 2 hold buffers, the
-// only allocations left are the decoder's, in the frames that load a file.
+// only allocations left on the host's thread are the decoder's, in frames
+// that load a file; the decode-ahead worker's are its decoder's too.
 // The link routes every malloc-family and operator new call made from the
 // module's static code through the counters below.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -13,39 +16,47 @@
 #include "tests/support/scripted_platform.h"
 #include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"
+#include "textures/decode_ahead.h"
 
 namespace {
-size_t gAllocations = 0;
+// The host's thread only: the decode-ahead worker's allocations are its decoder's.
+std::atomic<size_t> gAllocations{0};
+std::atomic<size_t> gAnyThread{0};
+const pthread_t gHostThread = pthread_self();
+void Count() {
+    ++gAnyThread;
+    if (pthread_equal(pthread_self(), gHostThread)) ++gAllocations;
 }
+}  // namespace
 
 extern "C" {
 void* __real_malloc(size_t);
 void* __real_calloc(size_t, size_t);
 void* __real_realloc(void*, size_t);
 void* __wrap_malloc(size_t n) {
-    return ++gAllocations, __real_malloc(n);
+    return Count(), __real_malloc(n);
 }
 void* __wrap_calloc(size_t n, size_t m) {
-    return ++gAllocations, __real_calloc(n, m);
+    return Count(), __real_calloc(n, m);
 }
 void* __wrap_realloc(void* p, size_t n) {
-    return ++gAllocations, __real_realloc(p, n);
+    return Count(), __real_realloc(p, n);
 }
 void* __real__Znwm(size_t);
 void* __real__Znam(size_t);
 void* __real__ZnwmRKSt9nothrow_t(size_t, const std::nothrow_t&);
 void* __real__ZnamRKSt9nothrow_t(size_t, const std::nothrow_t&);
 void* __wrap__Znwm(size_t n) {
-    return ++gAllocations, __real__Znwm(n);
+    return Count(), __real__Znwm(n);
 }
 void* __wrap__Znam(size_t n) {
-    return ++gAllocations, __real__Znam(n);
+    return Count(), __real__Znam(n);
 }
 void* __wrap__ZnwmRKSt9nothrow_t(size_t n, const std::nothrow_t& t) {
-    return ++gAllocations, __real__ZnwmRKSt9nothrow_t(n, t);
+    return Count(), __real__ZnwmRKSt9nothrow_t(n, t);
 }
 void* __wrap__ZnamRKSt9nothrow_t(size_t n, const std::nothrow_t& t) {
-    return ++gAllocations, __real__ZnamRKSt9nothrow_t(n, t);
+    return Count(), __real__ZnamRKSt9nothrow_t(n, t);
 }
 }
 
@@ -63,6 +74,7 @@ TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
     // Records nothing, so it allocates nothing per frame itself.
     StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
+    ASSERT_EQ(DecodeAheadRunning(), DecodeAheadEnabled());
 
     // 100 ms frames; the clock is also set directly, in case it does not
     // follow the tick.
@@ -79,22 +91,22 @@ TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
         ASSERT_LT(frame, 10000);
     }
 
-    size_t steady = 0, loads = 0, decoderAllocations = 0;
+    size_t steady = 0, loads = 0;
+    const size_t anyBefore = gAnyThread;
     for (int i = 0; i < 1000; ++i) {  // 100 s: three or four more fades
         const int draws = platform.draws;
         const size_t before = gAllocations;
         render();
         const size_t made = gAllocations - before;
         if (platform.draws != draws) {
-            ++loads;  // a pick, so a decode: outside the rule
-            decoderAllocations += made;
+            ++loads;  // a pick, so maybe a decode here: outside the rule
         } else {
             steady += made;
         }
     }
     EXPECT_EQ(steady, 0u);
     EXPECT_GE(loads, 3u);
-    EXPECT_GT(decoderAllocations, 0u);  // the counters do see the module's calls
+    EXPECT_GT(gAnyThread - anyBefore, 0u);  // the counters do see the decoder's calls
     SaverStop();
     FreshSaverState();
 }

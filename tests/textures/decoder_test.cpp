@@ -358,6 +358,42 @@ TEST_F(DecoderTest, LimitsRefuseBeforeDecoding) {
     }
 }
 
+// The loader is fed a chunk at a time; how the file is cut must not change
+// a byte of what comes out, nor whether anything does.
+TEST(DecoderChunks, AnyChunkSizeGivesTheSameResult) {
+    ScratchFolder folder;
+    const Image photo = Quadrants(300, 200);
+    std::vector<uint8_t> truncated = EncodeJpeg(photo, JpegKind::Progressive);
+    truncated.resize(truncated.size() * 2 / 3);
+    const std::string paths[] = {
+        folder.Write("baseline.jpg", EncodeJpeg(photo, JpegKind::Baseline)),
+        folder.Write("progressive.jpg", EncodeJpeg(photo, JpegKind::Progressive)),
+        folder.Write("cmyk.jpg", EncodeJpeg(photo, JpegKind::Cmyk)),
+        folder.Write("turned.jpg", WithExifOrientation(EncodeJpeg(photo, JpegKind::Grey), 6)),
+        folder.Write("stray.jpg", WithStrayBytesBeforeFrame(EncodeJpeg(photo, JpegKind::Baseline))),
+        folder.Write("cut.jpg", truncated),
+        folder.Write("rle.bmp", EncodeBmp(photo, BmpKind::Rle8)),
+        folder.Write("rgb16.bmp", EncodeBmp(photo, BmpKind::Rgb16)),
+        folder.Write("rle.tga", EncodeTga(photo, TgaKind::Paletted, true, false)),
+    };
+    const auto decode = [](const std::string& path, size_t chunk) {
+        DecodeLimits limits;
+        limits.chunkBytes = chunk;
+        std::vector<uint8_t> bytes;
+        if (Texture* texture = DecodeImageFile(path.c_str(), 256, 256, limits)) {
+            bytes.resize(256 * 256 * 4);
+            EXPECT_TRUE(CopyDecodedImage(texture, bytes.data()));
+            texture->Release();
+        }
+        return bytes;
+    };
+    for (const std::string& path : paths) {
+        const std::vector<uint8_t> whole = decode(path, SIZE_MAX);
+        for (const size_t chunk : {size_t{1}, size_t{13}, size_t{4096}, kDecodeChunkBytes})
+            EXPECT_TRUE(decode(path, chunk) == whole) << path << " in chunks of " << chunk;
+    }
+}
+
 size_t ThreadCount() {
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry :

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "tests/warper/warper_fixture.h"
 
@@ -155,6 +159,27 @@ TEST(PackedPaths, MatchScalarBlendingInPlace) {
             call.Run(path, image, got.data(), got.data());
             ASSERT_EQ(got, want) << SimdPathName(path) << " width " << width;
         }
+    }
+}
+
+}  // namespace
+}  // namespace tp
+
+namespace tp {
+namespace {
+
+// Every path's padded copy is the reference's, wrap column and row included.
+TEST(PaddedCopy, EveryPathMatchesThePlainOne) {
+    std::mt19937 rng(7);
+    const std::vector<uint32_t> image = test::RandomPixels(rng, 65536);
+    auto reference = std::make_unique<PaddedImage>();
+    PadImage(image.data(), reference.get());
+    for (const SimdPath path : test::AvailablePaths()) {
+        auto copy = std::make_unique<PaddedImage>();
+        std::memset(copy.get(), 0xA5, sizeof(PaddedImage));
+        PadKernelFor(path)(image.data(), copy.get());
+        EXPECT_EQ(std::memcmp(copy.get(), reference.get(), sizeof(PaddedImage)), 0)
+            << SimdPathName(path);
     }
 }
 

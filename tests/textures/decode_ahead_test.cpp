@@ -1,0 +1,376 @@
+// Decoding ahead changes nothing that is shown: runs with the worker on and
+// off give the same slots at the same frames, whatever happens to the files
+// between a prediction and its pick. And the worker is stopped for real.
+#include "textures/decode_ahead.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "shell/device/decoder_gdk.h"
+#include "shell/state.h"
+#include "tests/shell/fresh_state.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/support/strict_device.h"
+#include "tests/textures/fixtures.h"
+
+namespace tp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// File times are coarse: a picture changed this recently is never taken
+// from a prefetch, so fixtures age past that before a run.
+void LetFilesAge() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+void WaitUntilSettled() {
+    for (int i = 0; i < 5000 && !DecodeAheadSettled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::vector<uint8_t> SolidBmp(uint8_t red, uint8_t blue) {
+    return EncodeBmp(Solid(16, 16, {red, 40, blue, 255}), BmpKind::Rgb24);
+}
+
+// Writes over the file in place (same inode), or makes it.
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The path the next pick will take, read from the generator's next value.
+std::string PredictedPath() {
+    const TextureSlots& slots = gSaver.textures.slots;
+    if (slots.count <= 0) return {};
+    int k = LcgPeek(&ScriptedPlatform::current->lcg) % slots.count;
+    const ImagePathNode* node = slots.head;
+    while (k-- > 0) node = node->next;
+    return node->path;
+}
+
+// Something done to the folder or the run before frame `frame`.
+struct Event {
+    int frame;
+    std::function<void(const fs::path& images)> act;
+};
+
+// What a run showed: a hash of slots 0 to 2 at every frame that changed
+// them, and the generator's draws.
+struct Shown {
+    std::vector<std::string> frames;
+    DecodeAheadCounts counts;
+    bool operator==(const Shown& other) const { return frames == other.frames; }
+};
+
+class DecodeAheadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        images = folder.path() / "resources/textures";
+        fs::create_directories(images);
+        FreshSaverState();
+    }
+    void TearDown() override {
+        SaverStop();
+        FreshSaverState();
+        SetDecodeAheadEnabled(true);
+    }
+
+    // 0.25 s frames: a cross-fade about every 100 frames. Restarts go
+    // through Stop and a new start at a later tick.
+    Shown Record(bool decodeAhead, int frames, const std::vector<Event>& events,
+                 const std::function<void(const fs::path&)>& setUp) {
+        FreshSaverState();
+        for (const auto& entry : fs::directory_iterator(images)) fs::remove_all(entry.path());
+        setUp(images);
+        LetFilesAge();
+        SetDecodeAheadEnabled(decodeAhead);
+        ScriptedPlatform platform;
+        platform.tick = 5000;
+        platform.seconds = 1700000000;
+        StrictDevice device;
+        EXPECT_TRUE(StartIn(folder, &device));
+        EXPECT_EQ(DecodeAheadRunning(), decodeAhead);
+
+        Shown run;
+        const DecodeAheadCounts before = GetDecodeAheadCounts();
+        const TextureSlots& slots = gSaver.textures.slots;
+        uint32_t changes = slots.changeCount;
+        for (int frame = 1; frame <= frames; ++frame) {
+            for (const Event& event : events) {
+                if (event.frame != frame) continue;
+                WaitUntilSettled();  // so a stale prefetch is waiting for the pick
+                event.act(images);
+            }
+            platform.tick += 250;
+            SaverRender();
+            if (slots.changeCount == changes) continue;
+            changes = slots.changeCount;
+            size_t hash[3] = {};
+            for (int s = 0; s < 3; ++s) {
+                const auto* bytes = reinterpret_cast<const char*>(slots.pixels[s]);
+                if (bytes != nullptr) hash[s] = std::hash<std::string_view>{}({bytes, kSlotBytes});
+            }
+            char entry[128];
+            std::snprintf(entry, sizeof(entry), "%d:%d:%zx:%zx:%zx", frame, platform.draws, hash[0],
+                          hash[1], hash[2]);
+            run.frames.push_back(entry);
+        }
+        const DecodeAheadCounts after = GetDecodeAheadCounts();
+        run.counts = {after.requests - before.requests, after.used - before.used,
+                      after.dropped - before.dropped};
+        SaverStop();
+        device.ReleaseEverything();
+        return run;
+    }
+
+    ScratchFolder folder;
+    fs::path images;
+};
+
+void FivePictures(const fs::path& images) {
+    const char* names[] = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"};
+    for (int i = 0; i < 5; ++i) WriteBytes(images / names[i], SolidBmp(uint8_t(40 * i), 200));
+}
+
+TEST_F(DecodeAheadTest, OnAndOffShowTheSameWhateverHappensBeforeAPick) {
+    const auto restart = [](const fs::path&) {
+        SaverStop();
+        ScriptedPlatform::current->tick += 777;  // new seed draws: the prediction is stale
+        ASSERT_EQ(SaverBegin(), 1);
+    };
+    // Each of these hits the entry the next pick takes, after its prefetch.
+    const auto replaced = [](const fs::path&) {
+        const std::string path = PredictedPath();
+        WriteBytes(path + ".new", SolidBmp(255, 0));
+        fs::rename(path + ".new", path);
+    };
+    const auto rewritten = [](const fs::path&) {  // same inode and size, new bytes
+        WriteBytes(PredictedPath(), SolidBmp(0, 255));
+    };
+    const auto folderNow = [](const fs::path&) {
+        const std::string path = PredictedPath();
+        fs::remove(path);
+        fs::create_directory(path);
+    };
+    const auto fifoNow = [](const fs::path&) {
+        const std::string path = PredictedPath();
+        fs::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    };
+    // Picks come at frames 1 and then about every 100 from 132 on.
+    const std::vector<Event> events = {
+        {40, restart}, {140, replaced}, {240, rewritten}, {340, folderNow}, {440, fifoNow}};
+    const Shown off = Record(false, 560, events, FivePictures);
+    const Shown on = Record(true, 560, events, FivePictures);
+    EXPECT_EQ(on.frames, off.frames);
+    EXPECT_GE(off.frames.size(), 80u);  // four fades and more
+    // The worker served the picks of unchanged files and refused the four others.
+    EXPECT_EQ(on.counts.used, 2u);
+    EXPECT_EQ(on.counts.dropped, 4u);
+}
+
+TEST_F(DecodeAheadTest, APictureReplacedAfterItsPrefetchShowsItsNewContent) {
+    WriteBytes(images / "only.bmp", SolidBmp(10, 200));
+    LetFilesAge();
+    ScriptedPlatform platform;
+    StrictDevice device;
+    ASSERT_TRUE(StartIn(folder, &device));
+    const TextureSlots& slots = gSaver.textures.slots;
+    const DecodeAheadCounts before = GetDecodeAheadCounts();
+    SaverRender();
+    ASSERT_NE(slots.pixels[0], nullptr);
+    EXPECT_EQ(SlotPixel(slots.pixels[0], 5, 5).r, 10);
+    WaitUntilSettled();
+    WriteBytes(images / "only.bmp", SolidBmp(250, 20));
+    while (slots.pixels[1] == nullptr && platform.tick < 60000) {  // on to the fade's pick
+        platform.tick += 250;
+        SaverRender();
+    }
+    ASSERT_NE(slots.pixels[1], nullptr);
+    EXPECT_EQ(SlotPixel(slots.pixels[1], 5, 5).r, 250);
+    const DecodeAheadCounts after = GetDecodeAheadCounts();
+    EXPECT_EQ(after.used - before.used, 1u);        // the first picture came from the prefetch
+    EXPECT_EQ(after.dropped - before.dropped, 1u);  // the replaced one did not
+    SaverStop();
+    device.ReleaseEverything();
+}
+
+TEST_F(DecodeAheadTest, EmptyCatalogueAsksNothingAndShowsTheSame) {
+    const auto none = [](const fs::path&) {};
+    const Shown off = Record(false, 250, {}, none);
+    const Shown on = Record(true, 250, {}, none);
+    EXPECT_EQ(on.frames, off.frames);
+    EXPECT_EQ(on.counts.requests, 0u);
+}
+
+// The process's threads. A joined thread may stay listed for a moment
+// after the join returns, until the kernel has reaped it, so a count that
+// should fall is given a little time.
+size_t TaskCount(size_t expected = SIZE_MAX) {
+    size_t n = 0;
+    for (int tries = 0; tries < 1000; ++tries) {
+        n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+        if (n <= expected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return n;
+}
+
+// The blocked-signal mask of every thread but this one.
+std::vector<unsigned long long> OtherThreadsBlockedSignals() {
+    std::vector<unsigned long long> masks;
+    const std::string self = std::to_string(gettid());
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        if (entry.path().filename() == self) continue;
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) == 0) masks.push_back(std::stoull(line.substr(7), 0, 16));
+        }
+    }
+    return masks;
+}
+
+TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
+    // A 24-megapixel photo: long enough to decode that Stop lands inside it.
+    ASSERT_FALSE(folder
+                     .Write("resources/textures/photo.jpg",
+                            EncodeJpeg(Quadrants(6000, 4000), JpegKind::Progressive, 90))
+                     .empty());
+    LetFilesAge();
+    const size_t tasks = TaskCount();
+    ScriptedPlatform platform;
+    StrictDevice device;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(StartIn(folder, &device));
+        ASSERT_TRUE(DecodeAheadRunning());
+        EXPECT_EQ(TaskCount(tasks + 1), tasks + 1);
+        // Every signal the host may get stays with the host's threads.
+        for (const unsigned long long mask : OtherThreadsBlockedSignals()) {
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGCHLD, SIGUSR1, SIGPIPE})
+                EXPECT_TRUE(mask & (1ull << (signal - 1))) << "signal " << signal;
+        }
+        for (int i = 0; i < 2000 && !DecodeAheadBusy(); ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        EXPECT_TRUE(DecodeAheadBusy());
+        SaverStop();
+        EXPECT_FALSE(DecodeAheadRunning());
+        EXPECT_EQ(TaskCount(tasks), tasks);
+    }
+    // Unload in the middle of a decode, too.
+    ASSERT_TRUE(StartIn(folder, &device));
+    FreshSaverState();
+    EXPECT_EQ(TaskCount(tasks), tasks);
+    device.ReleaseEverything();
+}
+
+TEST_F(DecodeAheadTest, NoWorkerWhenOffOrWhenTheGeneratorCannotBeRead) {
+    FivePictures(images);
+    StrictDevice device;
+    {
+        SetDecodeAheadEnabled(false);
+        ScriptedPlatform platform;
+        ASSERT_TRUE(StartIn(folder, &device));
+        EXPECT_FALSE(DecodeAheadRunning());
+        SaverStop();
+    }
+    SetDecodeAheadEnabled(true);
+    ScriptedPlatform platform;
+    gPlatform.peekRandom = nullptr;
+    ASSERT_TRUE(StartIn(folder, &device));
+    EXPECT_FALSE(DecodeAheadRunning());
+    SaverStop();
+    // A failed start leaves none either.
+    FreshSaverState();
+    EXPECT_EQ(SaverBegin(), 0);
+    EXPECT_FALSE(DecodeAheadRunning());
+    device.ReleaseEverything();
+}
+
+TEST(DecodeControl, ACancelledDecodeGivesNothingButNamesTheFileRead) {
+    ScratchFolder folder;
+    const std::string path = folder.Write("a.bmp", SolidBmp(1, 2));
+    std::atomic<bool> cancel{true};
+    FileIdentity identity;
+    EXPECT_EQ(DecodeImageFile(path.c_str(), 256, 256, DecodeLimits{}, {&cancel, &identity}),
+              nullptr);
+    EXPECT_TRUE(identity.valid);
+    FileIdentity missing;
+    EXPECT_EQ(DecodeImageFile((path + "x").c_str(), 256, 256, DecodeLimits{}, {&cancel, &missing}),
+              nullptr);
+    EXPECT_FALSE(missing.valid);
+}
+
+TEST(FileIdentity, OnlyTheSameUnchangedFileCounts) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::string& path)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"untouched", [](const std::string&) {}, true},
+        {"rewritten in place, same size",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::in).write("BM", 2);
+         },
+         false},
+        {"times set back",
+         [](const std::string& path) {
+             const timeval times[2] = {{1000, 0}, {1000, 0}};
+             utimes(path.c_str(), times);
+         },
+         false},
+        {"replaced by rename",
+         [](const std::string& path) {
+             std::ofstream(path + ".tmp", std::ios::binary) << std::string(70, 'x');
+             fs::rename(path + ".tmp", path);
+         },
+         false},
+        {"removed", [](const std::string& path) { fs::remove(path); }, false},
+        {"a folder now",
+         [](const std::string& path) {
+             fs::remove(path);
+             fs::create_directory(path);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        const std::string path = folder.Write("p.bmp", std::string(70, 'x'));
+        LetFilesAge();
+        std::atomic<bool> cancel{true};
+        FileIdentity identity;
+        DecodeImageFile(path.c_str(), 256, 256, DecodeLimits{}, {&cancel, &identity});
+        c.change(path);
+        EXPECT_EQ(StillSameFile(path.c_str(), identity), c.same) << c.label;
+    }
+    // Read right after it was written: its times cannot tell it from a
+    // change made just after the read, so it never counts as unchanged.
+    ScratchFolder folder;
+    const std::string path = folder.Write("fresh.bmp", std::string(70, 'x'));
+    std::atomic<bool> cancel{true};
+    FileIdentity identity;
+    DecodeImageFile(path.c_str(), 256, 256, DecodeLimits{}, {&cancel, &identity});
+    EXPECT_FALSE(StillSameFile(path.c_str(), identity));
+}
+
+}  // namespace
+}  // namespace tp::test

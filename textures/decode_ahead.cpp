@@ -1,0 +1,218 @@
+// The decode-ahead worker (portable build). Its record lives here, outside
+// the module's state, because the worker reads and writes it: the host's
+// thread and the worker share only this, under its mutex (the request, a
+// copy of the path; the cancel flag; the result in the hand-off buffer).
+#include "textures/decode_ahead.h"
+
+#include <fenv.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "shell/device/decoder_gdk.h"
+#include "textures/slots.h"
+
+namespace tp {
+namespace {
+
+// Longer than any catalogue path (a 259-character folder and a name).
+constexpr size_t kMaxRequestPath = 1024;
+
+bool ReadEnabledAtLoad() {
+    const char* value = std::getenv("TIDEPOOL_DECODE_AHEAD");
+    return value == nullptr || std::strcmp(value, "0") != 0;
+}
+bool gEnabled = ReadEnabledAtLoad();
+
+struct Worker {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;  // a request, or quit
+    pthread_cond_t done = PTHREAD_COND_INITIALIZER;  // a decode finished
+    pthread_t thread{};
+    bool started = false;  // host's thread only
+    fenv_t hostFloatEnv{};
+
+    // Written by the host's thread.
+    char requestPath[kMaxRequestPath] = {};
+    uint64_t requestId = 0;  // advanced by every prediction
+    bool predicted = false;  // a prediction waits for its pick
+    bool quit = false;
+    std::atomic<bool> cancel{false};
+
+    // Written by the worker.
+    uint64_t takenId = 0;     // the request being, or last, decoded
+    uint64_t finishedId = 0;  // the request whose result is in the hand-off buffer
+    bool busy = false;
+    bool decoded = false;   // the hand-off buffer holds the picture (else: zeros)
+    FileIdentity identity;  // of the file the decode read
+    uint8_t* handoff = nullptr;
+
+    DecodeAheadCounts counts;
+};
+Worker gWorker;
+
+struct Lock {
+    explicit Lock(pthread_mutex_t* m) : mutex(m) { pthread_mutex_lock(mutex); }
+    ~Lock() { pthread_mutex_unlock(mutex); }
+    pthread_mutex_t* mutex;
+};
+
+// One decode, as LoadSlot's would go, into the hand-off buffer.
+void DecodeRequest(Worker& w, const char* path) {
+    FileIdentity identity;
+    bool decoded = false;
+    Texture* texture = DecodeImageFile(path, kSlotSize, kSlotSize, DecodeLimits{},
+                                       DecodeControl{&w.cancel, &identity});
+    Lock lock(&w.mutex);
+    if (texture != nullptr) {
+        if (w.takenId == w.requestId) decoded = CopyDecodedImage(texture, w.handoff);
+        texture->Release();
+    }
+    w.busy = false;
+    if (w.takenId == w.requestId && !w.cancel.load()) {
+        w.finishedId = w.takenId;
+        w.decoded = decoded;
+        w.identity = identity;
+    }
+    pthread_cond_broadcast(&w.done);
+}
+
+void* WorkerMain(void* arg) {
+    Worker& w = *static_cast<Worker*>(arg);
+    fesetenv(&w.hostFloatEnv);
+    char path[kMaxRequestPath];
+    Lock lock(&w.mutex);
+    for (;;) {
+        while (!w.quit && w.takenId == w.requestId) pthread_cond_wait(&w.wake, &w.mutex);
+        if (w.quit) break;
+        w.takenId = w.requestId;
+        w.cancel.store(false);
+        w.busy = true;
+        std::memcpy(path, w.requestPath, sizeof(path));
+        pthread_mutex_unlock(&w.mutex);
+        DecodeRequest(w, path);
+        pthread_mutex_lock(&w.mutex);
+    }
+    return nullptr;
+}
+
+// Hands the worker the entry the generator's next draw would pick.
+void PredictNextPick(const TextureSlots& slots) {
+    Worker& w = gWorker;
+    if (!w.started || gPlatform.peekRandom == nullptr) return;
+    if (slots.head == nullptr || slots.count <= 0) return;
+    const int k = gPlatform.peekRandom() % slots.count;
+    const ImagePathNode* node = slots.head;
+    for (int i = 0; i < k && node != nullptr; ++i) node = node->next;
+    if (node == nullptr) return;
+    const size_t length = std::strlen(node->path);
+    if (length >= kMaxRequestPath) return;
+
+    Lock lock(&w.mutex);
+    std::memcpy(w.requestPath, node->path, length + 1);
+    ++w.requestId;
+    w.predicted = true;
+    ++w.counts.requests;
+    w.cancel.store(true);  // whatever is in flight is no longer wanted
+    pthread_cond_signal(&w.wake);
+}
+
+// Under the mutex: the prefetch into `slot` when it is of `path`, finished
+// (waited for) and its file unchanged.
+bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot) {
+    if (!w.predicted || std::strcmp(w.requestPath, path) != 0) return false;
+    while (w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId))
+        pthread_cond_wait(&w.done, &w.mutex);
+    if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
+    if (!StillSameFile(path, w.identity)) return false;
+    PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeAheadEnabled() {
+    return gEnabled;
+}
+
+void SetDecodeAheadEnabled(bool enabled) {
+    gEnabled = enabled;
+}
+
+void StartDecodeAhead(const TextureSlots& slots) {
+    Worker& w = gWorker;
+    StopDecodeAhead();
+    if (!gEnabled || gPlatform.peekRandom == nullptr) return;
+    if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
+    if (w.handoff == nullptr) return;
+    w.requestId = w.takenId = w.finishedId = 0;
+    w.predicted = false;
+    w.quit = false;
+    w.busy = false;
+    w.cancel.store(false);
+    fegetenv(&w.hostFloatEnv);
+
+    // The thread starts with every signal blocked, so that they keep going
+    // to the host's threads.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    w.started = pthread_create(&w.thread, nullptr, WorkerMain, &w) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (w.started) PredictNextPick(slots);
+}
+
+void StopDecodeAhead() {
+    Worker& w = gWorker;
+    if (w.started) {
+        {
+            Lock lock(&w.mutex);
+            w.quit = true;
+            w.cancel.store(true);
+            pthread_cond_signal(&w.wake);
+        }
+        pthread_join(w.thread, nullptr);
+        w.started = false;
+    }
+    std::free(w.handoff);
+    w.handoff = nullptr;
+}
+
+void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
+    Worker& w = gWorker;
+    bool used = false;
+    if (w.started && path != nullptr) {
+        Lock lock(&w.mutex);
+        used = TakePrefetch(w, slots, path, slot);
+        w.predicted = false;
+        ++(used ? w.counts.used : w.counts.dropped);
+        if (!used) w.cancel.store(true);
+    }
+    if (!used) LoadSlot(slots, device, path, slot);
+    PredictNextPick(slots);
+}
+
+DecodeAheadCounts GetDecodeAheadCounts() {
+    Lock lock(&gWorker.mutex);
+    return gWorker.counts;
+}
+
+bool DecodeAheadRunning() {
+    return gWorker.started;
+}
+
+bool DecodeAheadBusy() {
+    Lock lock(&gWorker.mutex);
+    return gWorker.busy;
+}
+
+bool DecodeAheadSettled() {
+    Lock lock(&gWorker.mutex);
+    return !gWorker.started || (gWorker.takenId == gWorker.requestId && !gWorker.busy);
+}
+
+}  // namespace tp

@@ -1,0 +1,48 @@
+// Decoding the next picture before it is picked, on one thread of the
+// module's own, so that a picture change does not stall its frame.
+//
+// Within a run the picks are the only draws after the start's, so the entry
+// the next pick will take is known from a look at the generator. The worker
+// decodes that entry into a hand-off buffer of its own; the pick takes it
+// when it is the entry drawn and the file is unchanged since, and decodes on
+// the host's thread as before otherwise. Either way the slot gets the same
+// bytes. Builds or platforms that cannot look ahead (no peekRandom) never
+// start the worker.
+#pragma once
+
+#include <cstdint>
+
+#include "tidepool/device.h"
+#include "textures/slots.h"
+
+namespace tp {
+
+// On unless TIDEPOOL_DECODE_AHEAD=0 was set when the library was loaded.
+bool DecodeAheadEnabled();
+void SetDecodeAheadEnabled(bool enabled);  // tests and benchmarks
+
+// A successful start: the worker, and the first prediction from the
+// catalogue in `slots`.
+void StartDecodeAhead(const TextureSlots& slots);
+// Stop, a new start and unload: cancels the decode in flight and joins.
+void StopDecodeAhead();
+
+// A pick: `path` (or none) into `slot` exactly as LoadSlot would put it,
+// taken from the prefetch when that is this entry and still current (waiting
+// for it when it is being decoded); then the next prediction.
+void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot);
+
+// What the worker has done since the library was loaded, for tests.
+struct DecodeAheadCounts {
+    uint32_t requests = 0;  // predictions handed to the worker
+    uint32_t used = 0;      // picks served from the prefetch
+    uint32_t dropped = 0;   // picks decoded on the host's thread instead
+};
+DecodeAheadCounts GetDecodeAheadCounts();
+bool DecodeAheadRunning();
+// True while the worker is decoding (tests that stop it mid-decode).
+bool DecodeAheadBusy();
+// True when the worker has nothing left to do (or is not running).
+bool DecodeAheadSettled();
+
+}  // namespace tp

@@ -1,0 +1,29 @@
+// Builds whose decoder runs on the host's device decode on the host's thread:
+// every pick loads as LoadSlot does, and there is no worker.
+#include "textures/decode_ahead.h"
+
+namespace tp {
+
+bool DecodeAheadEnabled() {
+    return false;
+}
+void SetDecodeAheadEnabled(bool) {}
+void StartDecodeAhead(const TextureSlots&) {}
+void StopDecodeAhead() {}
+void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
+    LoadSlot(slots, device, path, slot);
+}
+DecodeAheadCounts GetDecodeAheadCounts() {
+    return DecodeAheadCounts{};
+}
+bool DecodeAheadRunning() {
+    return false;
+}
+bool DecodeAheadBusy() {
+    return false;
+}
+bool DecodeAheadSettled() {
+    return true;
+}
+
+}  // namespace tp
