@@ -111,6 +111,10 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> slot(65536);
     for (uint32_t& p : slot) p = static_cast<uint32_t>(rng());
 
+    // What a start of the DLL would choose here, to show the override reaches it.
+    const char* request = std::getenv("TIDEPOOL_SIMD");
+    std::printf("TIDEPOOL_SIMD=%s: a start would choose %s\n", request != nullptr ? request : "",
+                SimdPathName(SimdPathForStart()));
     std::printf("%dx%d, bilinear + blend, medians of %d blocks of %d frames (us per frame)\n",
                 kSize, kSize, blocks, frames);
     double sse2Frame = 0;

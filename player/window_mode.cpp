@@ -22,10 +22,6 @@ namespace {
 // Mouse motion in the first moments of a fullscreen run is the window
 // appearing under the pointer, not the user.
 constexpr Uint32 kMotionGraceMs = 1000;
-// A claimed vsync is not trusted once this many presents in a row return
-// in under half the refresh interval: nothing is waiting for the screen.
-constexpr int kFastPresentsToDistrust = 10;
-
 constexpr const char* kNoDisplayHint = "record instead with --record DIR --frames N";
 
 // SDL's drivers that draw to no screen: a window there runs unseen.
@@ -150,7 +146,7 @@ int WindowMain(const Options& options) {
                                      : 60.0;
         Pacer pacer(refreshHz);
         FrameRateMeter meter;
-        int fastPresents = 0;
+        VsyncCheck vsyncCheck(refreshHz);
 
         SdlDevice device(sdl.renderer);
         HostView view{static_cast<Device*>(&device), width, height, moduleDir.path()};
@@ -179,8 +175,7 @@ int WindowMain(const Options& options) {
                 const double ms = static_cast<double>(now - lastPresent) * 1000.0 /
                                   static_cast<double>(SDL_GetPerformanceFrequency());
                 lastPresent = now;
-                fastPresents = ms < 500.0 / refreshHz ? fastPresents + 1 : 0;
-                if (fastPresents >= kFastPresentsToDistrust) vsync = false;
+                vsync = vsyncCheck.Present(ms);
             }
             bool quit = QuitRequested();
             SDL_Event event;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,75 @@ TEST(ImageHeader, FormatSizeAndVerdictFromTheFirstBytes) {
         EXPECT_EQ(h.width, c.width) << c.what;
         EXPECT_EQ(h.height, c.height) << c.what;
         EXPECT_EQ(h.jpegFrame, c.jpegFrame) << c.what;
+    }
+}
+
+// An APP1 segment of the given payload, put right after a JPEG's start marker.
+std::vector<uint8_t> WithApp1(std::vector<uint8_t> jpeg, const std::vector<uint8_t>& payload) {
+    const size_t length = payload.size() + 2;
+    std::vector<uint8_t> segment = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8),
+                                    static_cast<uint8_t>(length & 0xFF)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+// Exif with one directory at offset 8; entries are tag, type, value (count 1).
+std::vector<uint8_t> Exif(bool little, uint32_t ifdOffset, uint16_t claimedEntries,
+                          const std::vector<std::array<uint16_t, 3>>& entries) {
+    std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0};
+    const auto put16 = [&](uint32_t v) {
+        if (little) {
+            b.push_back(v & 0xFF);
+            b.push_back((v >> 8) & 0xFF);
+        } else {
+            b.push_back((v >> 8) & 0xFF);
+            b.push_back(v & 0xFF);
+        }
+    };
+    const auto put32 = [&](uint32_t v) {
+        put16(little ? v & 0xFFFF : v >> 16);
+        put16(little ? v >> 16 : v & 0xFFFF);
+    };
+    b.push_back(little ? 'I' : 'M');
+    b.push_back(little ? 'I' : 'M');
+    put16(42);
+    put32(ifdOffset);
+    put16(claimedEntries);
+    for (const auto& [tag, type, value] : entries) {
+        put16(tag);
+        put16(type);
+        put32(1);
+        put16(value);
+        put16(0);
+    }
+    return b;
+}
+
+TEST(ImageHeader, OrientationTagOfAPhoto) {
+    const std::vector<uint8_t> jpeg = EncodeJpeg(Quadrants(6, 4), JpegKind::Baseline);
+    const std::array<uint16_t, 3> turned = {0x0112, 3, 6};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"no tag", jpeg, 0},
+        {"past the claimed entries", WithApp1(jpeg, Exif(true, 8, 1, {{0x0100, 3, 9}, turned})), 0},
+        {"second entry", WithApp1(jpeg, Exif(true, 8, 2, {{0x0100, 3, 9}, turned})), 6},
+        {"big-endian", WithApp1(jpeg, Exif(false, 8, 1, {{0x0112, 3, 8}})), 8},
+        {"not a SHORT", WithApp1(jpeg, Exif(true, 8, 1, {{0x0112, 4, 6}})), 0},
+        {"out of range", WithApp1(jpeg, Exif(true, 8, 1, {{0x0112, 3, 9}})), 0},
+        {"directory past the end", WithApp1(jpeg, Exif(true, 4000, 1, {turned})), 0},
+        {"more entries claimed than held", WithApp1(jpeg, Exif(true, 8, 60000, {})), 0},
+        {"another APP1 first",
+         WithApp1(WithApp1(jpeg, Exif(true, 8, 1, {turned})), {'h', 't', 't', 'p', ':', '/'}), 6},
+    };
+    for (const Case& c : cases) {
+        const ImageHeader h = ReadImageHeader(c.bytes.data(), c.bytes.size(), "a.jpg");
+        EXPECT_EQ(h.jpegOrientation, c.orientation) << c.what;
+        EXPECT_EQ(h.width, 6u) << c.what;  // the frame is still found after the segment
     }
 }
 
