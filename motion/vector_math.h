@@ -191,7 +191,10 @@ inline DH HalfTurnSine(DH x) {
 
     const DH shifted = x * kOverPi - (kCosine ? 0.5 : 0.0) + kShifter;
     const DH m = shifted - kShifter;
-    const DH k = m + m + (kCosine ? 1.0 : 0.0);
+    // The sine adds no 0: m is never -0 (it is a difference of two equal or
+    // unequal values, and equal ones give +0), so the add would change nothing.
+    DH k = m + m;
+    if constexpr (kCosine) k = k + 1.0;
     const DH r = (x - k * kHalfPiHi) - k * kHalfPiLo;
     const DH r2 = r * r;
     // Taylor series to r^13; the remainder is below 7e-10 on |r| <= pi/2.
