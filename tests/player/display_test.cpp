@@ -196,12 +196,26 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
     }
 }
 
+// Named quoted, and only so: the loader's own text carries the name raw.
 TEST_F(Display, AModuleThatCannotBeLoadedIsNamed) {
-    const std::string missing = tmp_.path + "/no such module.so";
-    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--root", "--module", missing}, 15000,
-                        {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath()),
-              1);
-    EXPECT_NE(Said().find("cannot load"), std::string::npos) << Said();
+    struct Case {
+        std::string file, shown;
+    };
+    const Case cases[] = {
+        {"no such module.so", "'" + tmp_.path + "/no such module.so'"},
+        {"\x1B]0;retitled\a.so", "'" + tmp_.path + "/'$'\\033'']0;retitled'$'\\a''.so'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--root", "--module", tmp_.path + "/" + c.file},
+                            15000, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath()),
+                  1);
+        EXPECT_NE(Said().find("cannot load " + c.shown + ": "), std::string::npos) << Said();
+        EXPECT_EQ(Said().find('\x1B'), std::string::npos) << Said();
+        const std::string said = Said(), raw = tmp_.path + "/" + c.file;
+        const size_t at = said.find(raw);
+        EXPECT_TRUE(at == std::string::npos || said.find(raw, at + 1) == std::string::npos)
+            << "named twice: " << said;
+    }
 }
 
 TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
