@@ -6,6 +6,7 @@
 //   BM_FadeFrame / BM_HoldFrame
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -177,6 +178,7 @@ void BM_StopDuringDecode(benchmark::State& state) {
     Session session(true, picture);
     if (!session.ok()) return state.SkipWithError("no start");
     int64_t landed = 0, round = 0;
+    double slowest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tp::SaverBegin();
@@ -184,9 +186,14 @@ void BM_StopDuringDecode(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10 * (round++ % 5)));
         landed += tp::DecodeAheadBusy() ? 1 : 0;
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         tp::SaverStop();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
     }
     state.counters["landed_in_decode"] = static_cast<double>(landed) / state.iterations();
+    state.counters["slowest_ms"] = slowest;
     state.counters["file_MiB"] = static_cast<double>(fs::file_size(picture)) / (1 << 20);
 }
 

@@ -263,6 +263,8 @@ int HackMain(const Options& options) {
         TargetUpload upload(display, window);
         HostView view{static_cast<Device*>(&device), attributes.width, attributes.height,
                       moduleDir.path()};
+        FrameStats stats;
+        if (options.stats) view.stats = &stats;
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
         FrameRateMeter meter;
@@ -308,6 +310,7 @@ int HackMain(const Options& options) {
         });
         if (gXError == 0) XRenderFreePicture(display, destination);
         if (textGc != nullptr && gXError == 0) XFreeGC(display, textGc);
+        if (options.stats) stats.Print(stderr);
     }
     return code;
 }

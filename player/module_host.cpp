@@ -136,7 +136,10 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
             properties.viewHeight = shownHeight = view->height;
             saver->Create(properties);
         }
-        saver->Render();
+        {
+            const FrameTimer timer(view->stats);
+            saver->Render();
+        }
         if (!frame()) break;
     }
     saver->End();

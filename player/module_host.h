@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/tunables.h"
+#include "player/frame_stats.h"
 #include "player/options.h"
 #include "tidepool/host.h"
 
@@ -58,6 +59,7 @@ struct HostView {
     void* device;
     int width, height;
     std::string moduleDir;
+    FrameStats* stats = nullptr;  // times each RenderSaver when set
 };
 int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame);
 

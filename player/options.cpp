@@ -36,6 +36,7 @@ enum OptionId {
     kTrails,
     kSpeed,
     kModule,
+    kStats,
     kIgnored,  // standard hack options that change nothing here
 };
 
@@ -64,6 +65,7 @@ const OptionSpec kOptionSpecs[] = {
     {"help", Takes::Nothing, kHelp},
     {"version", Takes::Nothing, kVersion},
     {"display", Takes::Value, kDisplay},
+    {"stats", Takes::Nothing, kStats},
     {"hold", Takes::Value, kHold},
     {"fade", Takes::Value, kFade},
     {"trails", Takes::Value, kTrails},
@@ -209,6 +211,7 @@ const char* UsageText() {
            "      --fade S (fade time, 0.1 or more; default 5)\n"
            "      --trails 0-10 (trail strength; default 7)\n"
            "      --speed 0.1-10 (motion speed; default 1)\n"
+           "      --stats (at exit: the module's frame times and frames over 16.7 ms)\n"
            "  window and hack mode: --module LIB drives that built module through its\n"
            "      exports instead of the player's own copy (no tuning then)\n"
            "  tidepool --check FOLDER\n"
@@ -234,6 +237,9 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                 break;
             case kRoot:
                 o.root = true;
+                break;
+            case kStats:
+                o.stats = true;
                 break;
             case kWindowId:
                 if (!ParseWindowId(value, &o.windowId)) bad = "bad window id: " + QuoteName(value);

@@ -18,6 +18,8 @@ struct Options {
 
     // Window and hack mode: the frame rate in a corner, as hacks show it.
     bool showFps = false;
+    // Window, hack and record mode: the module's frame times at exit.
+    bool stats = false;
     // The X display to use (-display), empty for $DISPLAY.
     std::string display;
 

@@ -91,7 +91,10 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     for (long k = 1; ok && k <= settings.frames; ++k) {
         gVirtualTick = RecordTick(k, settings.fps);
         device.drawn = false;
-        session.Render();
+        {
+            const FrameTimer timer(settings.stats);
+            session.Render();
+        }
         MemoryTexture* shown = device.drawnTexture;
         RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
         if (device.drawn && shown != nullptr) {
@@ -328,6 +331,8 @@ int RecordMain(const Options& options) {
     settings.height = options.height;
     settings.moduleDir = moduleDir.path();
     settings.tunables = options.tunables;
+    FrameStats stats;
+    if (options.stats) settings.stats = &stats;
 
     const bool progress = isatty(STDERR_FILENO) == 1;
     const auto startedAt = std::chrono::steady_clock::now();
@@ -381,8 +386,12 @@ int RecordMain(const Options& options) {
     const bool videoOk = video.Finish(&videoError);
     if (failure.empty() && QuitRequested()) failure = "stopped by a signal";
     if (failure.empty() && !videoOk) failure = videoError;
-    if (!failure.empty()) {
+    if (options.stats) {
         if (progress) std::fputc('\n', stderr);
+        stats.Print(stderr);
+    }
+    if (!failure.empty()) {
+        if (progress && !options.stats) std::fputc('\n', stderr);
         std::fprintf(stderr, "tidepool: %s\n", failure.c_str());
         return 1;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/tunables.h"
+#include "player/frame_stats.h"
 #include "player/options.h"
 
 namespace tp::player {
@@ -21,8 +22,9 @@ struct RecordSettings {
     int64_t seed = 0;
     int width = 1280;
     int height = 720;
-    std::string moduleDir;  // handed over as the module's directory
-    Tunables tunables;      // the module's own unless the host asks for others
+    std::string moduleDir;        // handed over as the module's directory
+    Tunables tunables;            // the module's own unless the host asks for others
+    FrameStats* stats = nullptr;  // times each frame's render when set
 };
 
 struct RecordedFrame {

@@ -150,6 +150,8 @@ int WindowMain(const Options& options) {
 
         SdlDevice device(sdl.renderer);
         HostView view{static_cast<Device*>(&device), width, height, moduleDir.path()};
+        FrameStats stats;
+        if (options.stats) view.stats = &stats;
         SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
         SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
         SDL_RenderClear(sdl.renderer);
@@ -207,6 +209,7 @@ int WindowMain(const Options& options) {
             pacer.AfterPresent(vsync);
             return !quit && !QuitRequested();
         });
+        if (options.stats) stats.Print(stderr);
         // The device and its textures go before the renderer.
     }
     return code;

@@ -120,6 +120,9 @@ PadKernel PadKernelFor([[maybe_unused]] SimdPath path) {
 #if defined(TIDEPOOL_HAVE_SSE2)
     if (SimdKernelFits(path, SimdPath::Sse2)) return PadImageSse2;
 #endif
+#if defined(TIDEPOOL_HAVE_NEON)
+    if (SimdKernelFits(path, SimdPath::Neon)) return PadImageNeon;
+#endif
     return PadImage;
 }
 

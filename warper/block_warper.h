@@ -29,6 +29,7 @@ void PadImage(const uint32_t* image, PaddedImage* padded);  // the plain referen
 using PadKernel = void (*)(const uint32_t* image, PaddedImage* padded);
 void PadImageSse2(const uint32_t* image, PaddedImage* padded);  // builds with the SSE2 path
 void PadImageAvx2(const uint32_t* image, PaddedImage* padded);  // builds with the AVX2 path
+void PadImageNeon(const uint32_t* image, PaddedImage* padded);  // builds with the NEON path
 // The copy of a path: its own or the widest narrower one (in the end the reference).
 PadKernel PadKernelFor(SimdPath path);
 

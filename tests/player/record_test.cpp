@@ -499,3 +499,28 @@ TEST(RecordMode, TuningOptionsReachTheRecording) {
 
 }  // namespace
 }  // namespace tp::player
+
+namespace tp::player {
+namespace {
+
+// Decoding ahead changes no byte of a recording, over several cross-fades;
+// --stats reports the module's frame times at the end.
+TEST(RecordMode, DecodeAheadOnAndOffRecordTheSame) {
+    TempDir tmp;
+    const auto record = [&](const std::string& out, const std::string& ahead) {
+        return test::Run({TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "400", "--fps", "5",
+                          "--seed", "77", "--size", "48x27", "--dump-targets", "--stats"},
+                         120000, {"TIDEPOOL_DECODE_AHEAD=" + ahead}, tmp.path + "/log-" + ahead);
+    };
+    ASSERT_EQ(record(tmp.path + "/on", "1"), 0) << test::ReadFile(tmp.path + "/log-1");
+    ASSERT_EQ(record(tmp.path + "/off", "0"), 0) << test::ReadFile(tmp.path + "/log-0");
+    const auto on = Files(tmp.path + "/on"), off = Files(tmp.path + "/off");
+    EXPECT_EQ(on.size(), 800u);
+    EXPECT_TRUE(on == off);
+    const std::string log = test::ReadFile(tmp.path + "/log-1");
+    EXPECT_NE(log.find("module frames 400: median "), std::string::npos) << log;
+    EXPECT_NE(log.find("over 16.7 ms: "), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tp::player

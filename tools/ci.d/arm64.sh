@@ -12,6 +12,7 @@ JOBS=${JOBS:-$(nproc)}
 native=build/release
 cross=build/arm64
 qemu=$(command -v qemu-aarch64-static) || { echo "arm64: qemu-aarch64-static is missing (tools/install-deps)"; exit 1; }
+command -v aarch64-linux-gnu-objdump >/dev/null || { echo "arm64: the cross binutils are missing (tools/install-deps)"; exit 1; }
 
 # limit SECONDS COMMAND...: the command, killed when it overruns.
 limit() {
@@ -29,6 +30,15 @@ limit 120 cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake >/dev/null
 limit 480 cmake --build "$cross" -j "$JOBS"
 limit 30 bash tests/shell/check_exports.sh "$cross/libtidepool.so"
+# A fused multiply-add rounds once where x86-64 rounds twice; the module
+# must have none (the C library's are not in it).
+fused=$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$cross/libtidepool.so" |
+  grep -cE '\s(fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)\s' || true)
+if [ "$fused" -ne 0 ]; then
+  echo "arm64: the module has $fused fused multiply-adds"
+  exit 1
+fi
+echo "no fused multiply-adds in the module"
 
 echo "-- unit tests under $qemu"
 limit 420 ctest --test-dir "$cross" --output-on-failure -j "$JOBS" --timeout 240
