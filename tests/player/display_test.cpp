@@ -318,8 +318,11 @@ TEST_F(Display, LosingTheServerRemovesThePrivateFolder) {
     struct Case {
         const char* mode;
         std::vector<std::string> args;
+        const char* window;  // the window it draws, by name; null: the root
+        int width, height;
     };
-    for (const Case& c : {Case{"hack", {"--root"}}, Case{"window", {"--size", "160x100"}}}) {
+    for (const Case& c : {Case{"hack", {"--root"}, nullptr, 320, 240},
+                          Case{"window", {"--size", "160x100"}, "Tidepool", 160, 100}}) {
         SCOPED_TRACE(c.mode);
         OwnServer server;
         ASSERT_FALSE(server.name.empty()) << ReadFile(server.dir.path + "/out");
@@ -329,9 +332,19 @@ TEST_F(Display, LosingTheServerRemovesThePrivateFolder) {
             Spawn(argv, {"DISPLAY=" + server.name, "XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()},
                   LogPath());
         ASSERT_GT(child_.pid, 0);
-        ASSERT_TRUE(Within(15000, [&] { return !std::filesystem::is_empty(tmp_.path); }));
-        const timespec running{1, 500 * 1000 * 1000};
-        nanosleep(&running, nullptr);
+        // Taken away once it draws: its start, and the handler for the loss,
+        // are behind it then, however slowly a loaded machine got there.
+        ::Display* const fixtureDisplay = display_;
+        display_ = XOpenDisplay(server.name.c_str());
+        const bool drawing = display_ != nullptr && Within(30000, [&] {
+                                 const Window root = DefaultRootWindow(display_);
+                                 const Window w =
+                                     c.window != nullptr ? FindNamed(root, c.window) : root;
+                                 return w != 0 && LitShare(w, 0, 0, c.width, c.height) > 0.25;
+                             });
+        if (display_ != nullptr) XCloseDisplay(display_);  // before the server goes
+        display_ = fixtureDisplay;
+        EXPECT_TRUE(drawing) << "not drawing\n" << Said();
         server.Stop();
         EXPECT_EQ(WaitFor(&child_, 5000), 1) << Said();
         EXPECT_NE(Said().find("lost the display " + server.name), std::string::npos) << Said();
