@@ -25,6 +25,11 @@ namespace {
 // markers up to the frame header in all but odd files.
 constexpr size_t kSniffBytes = 1 << 20;
 
+// The folder as its files are shown beneath it: without a trailing slash.
+std::string ShownFolder(const std::string& folder) {
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
 bool EndsWithTga(const std::string& path) {
     return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".tga") == 0;
 }
@@ -110,8 +115,7 @@ bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files,
         *error = QuoteName(folder) + ": the path is too long for the module";
         return false;
     }
-    const std::string shown =
-        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    const std::string shown = ShownFolder(folder);
     for (std::string& name : paths) {
         if (name.compare(0, prefix.size(), prefix) == 0) name = shown + name.substr(prefix.size());
         files->push_back(name);
@@ -208,8 +212,7 @@ int RunCheck(const std::string& folder, std::FILE* out) {
                          name.c_str(), sniff.kind.c_str(), sniff.width, sniff.height);
         }
     }
-    const std::string shown =
-        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    const std::string shown = ShownFolder(folder);
     const auto others = OtherEntries(folder, files);
     for (const auto& [name, isFolder] : others) {
         std::fprintf(out, "  %s: not read: %s\n", QuoteName(shown + "/" + name).c_str(),

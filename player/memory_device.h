@@ -11,17 +11,9 @@
 
 namespace tp::player {
 
-class MemoryDevice final : public Device, public MemoryTextureList {
+class MemoryDevice final : public MemoryTextureDevice {
   public:
-    DeviceResult Clear(uint32_t, uint32_t, float, uint32_t) override { return kDeviceOk; }
-    DeviceResult SetRenderState(RenderState, uint32_t) override { return kDeviceOk; }
-    DeviceResult SetPixelShaderNone() override { return kDeviceOk; }
-    DeviceResult SetTextureStageState(uint32_t, TextureStageState, uint32_t) override {
-        return kDeviceOk;
-    }
-    DeviceResult SetSamplerState(uint32_t, SamplerState, uint32_t) override { return kDeviceOk; }
     DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
-    DeviceResult SetFVF(uint32_t) override { return kDeviceOk; }
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t stride) override;
     DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,

@@ -23,8 +23,12 @@ bool LoadModule(const std::string& path, LoadedModule* module, std::string* erro
     *module = LoadedModule{};
     module->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->handle == nullptr) {
-        const char* why = dlerror();
-        *error = "cannot load " + QuoteName(path) + ": " + (why != nullptr ? why : "unknown error");
+        // The loader's text starts with the path as given, unquoted; it is
+        // already shown above, quoted.
+        const char* said = dlerror();
+        std::string why = said != nullptr ? said : "unknown error";
+        if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, path.size() + 2);
+        *error = "cannot load " + QuoteName(path) + ": " + why;
         return false;
     }
     void* h = module->handle;
@@ -55,7 +59,7 @@ class ExportsSaver final : public HostedSaver {
         if (!LoadModule(path, &module_, error)) return false;
         module_.getAddon(&module_.callbacks);
         if (module_.callbacks.BeginSaver == nullptr || module_.callbacks.RenderSaver == nullptr) {
-            *error = "the module " + path + " gave no callbacks";
+            *error = "the module " + QuoteName(path) + " gave no callbacks";
             return false;
         }
         return true;

@@ -260,12 +260,8 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
                     o.showFps = true;
                     break;
                 }
-                char* end = nullptr;
-                o.fps = std::strtod(value, &end);
-                // Written so that NaN fails too.
-                if (*value == '\0' || *end != '\0' || !(o.fps >= kMinFps && o.fps <= kMaxFps)) {
+                if (!ParseNumber(value, kMinFps, kMaxFps, &o.fps))
                     bad = "bad frame rate (want 0.01 to 1000): " + QuoteName(value);
-                }
                 hasFps = true;
                 break;
             }

@@ -25,19 +25,13 @@ class SdlTexture final : public MemoryTexture {
     DeviceResult Unlocked() override;
 };
 
-class SdlDevice final : public Device, public MemoryTextureList {
+class SdlDevice final : public MemoryTextureDevice {
   public:
     explicit SdlDevice(SDL_Renderer* renderer) : renderer_(renderer) {}
 
-    DeviceResult Clear(uint32_t, uint32_t, float, uint32_t) override { return kDeviceOk; }
     DeviceResult SetRenderState(RenderState state, uint32_t value) override;
-    DeviceResult SetPixelShaderNone() override { return kDeviceOk; }
-    DeviceResult SetTextureStageState(uint32_t, TextureStageState, uint32_t) override {
-        return kDeviceOk;
-    }
     DeviceResult SetSamplerState(uint32_t sampler, SamplerState type, uint32_t value) override;
     DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
-    DeviceResult SetFVF(uint32_t) override { return kDeviceOk; }
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t stride) override;
     DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,

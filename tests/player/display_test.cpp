@@ -23,11 +23,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The player's windows come and go on their own time: a window found by its
+// name may not be mapped yet (BadMatch for a grab) or gone already
+// (BadWindow). Such a request fails and the poll tries again, instead of
+// Xlib's default handler ending the test.
+extern "C" int IgnoreXError(::Display*, XErrorEvent*) {
+    return 0;
+}
+
 class Display : public ::testing::Test {
   protected:
     void SetUp() override {
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "no X display; run under xvfb-run";
+        XSetErrorHandler(IgnoreXError);
     }
     void TearDown() override {
         if (child_.pid > 0) WaitFor(&child_, 0);  // kills a child a failed test left
@@ -122,14 +131,10 @@ class Display : public ::testing::Test {
 };
 
 TEST_F(Display, WindowModeDrawsFollowsResizesAndQuitsOnSigterm) {
-    // SDL's D-Bus and GL driver libraries keep allocations past exit, which
-    // the leak checker would blame on us; our own code's leaks are checked
-    // by the hack mode test and the in-process tests.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions =
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+    // Our own code's leaks are checked by the hack mode test and the
+    // in-process tests.
     child_ = Spawn({TIDEPOOL_PLAYER_BIN, "--size", "320x200"},
-                   {"XSCREENSAVER_WINDOW=", asanOptions, TmpEnv()}, LogPath());
+                   {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
     ASSERT_GT(child_.pid, 0);
     Window window = 0;
     ASSERT_TRUE(Within(
@@ -191,12 +196,26 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
     }
 }
 
+// Named quoted, and only so: the loader's own text carries the name raw.
 TEST_F(Display, AModuleThatCannotBeLoadedIsNamed) {
-    const std::string missing = tmp_.path + "/no such module.so";
-    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--root", "--module", missing}, 15000,
-                        {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath()),
-              1);
-    EXPECT_NE(Said().find("cannot load"), std::string::npos) << Said();
+    struct Case {
+        std::string file, shown;
+    };
+    const Case cases[] = {
+        {"no such module.so", "'" + tmp_.path + "/no such module.so'"},
+        {"\x1B]0;retitled\a.so", "'" + tmp_.path + "/'$'\\033'']0;retitled'$'\\a''.so'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--root", "--module", tmp_.path + "/" + c.file},
+                            15000, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath()),
+                  1);
+        EXPECT_NE(Said().find("cannot load " + c.shown + ": "), std::string::npos) << Said();
+        EXPECT_EQ(Said().find('\x1B'), std::string::npos) << Said();
+        const std::string said = Said(), raw = tmp_.path + "/" + c.file;
+        const size_t at = said.find(raw);
+        EXPECT_TRUE(at == std::string::npos || said.find(raw, at + 1) == std::string::npos)
+            << "named twice: " << said;
+    }
 }
 
 TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
@@ -232,9 +251,6 @@ TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
 // A window never outgrows the display (640 x 480 here): a bigger request
 // is scaled down to fit with a note, and fullscreen takes the display.
 TEST_F(Display, WindowSizeIsLimitedToTheDisplay) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions =
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
     struct Case {
         std::vector<std::string> args;
         int width, height;
@@ -249,7 +265,7 @@ TEST_F(Display, WindowSizeIsLimitedToTheDisplay) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", asanOptions, TmpEnv()}, LogPath());
+        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
         Window window = 0;
         ASSERT_TRUE(Within(15000, [&] {
@@ -299,26 +315,36 @@ struct OwnServer {
 // The X server going away mid-run ends the player with a word and without
 // leaving its private folder behind.
 TEST_F(Display, LosingTheServerRemovesThePrivateFolder) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions =
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
     struct Case {
         const char* mode;
         std::vector<std::string> args;
+        const char* window;  // the window it draws, by name; null: the root
+        int width, height;
     };
-    for (const Case& c : {Case{"hack", {"--root"}}, Case{"window", {"--size", "160x100"}}}) {
+    for (const Case& c : {Case{"hack", {"--root"}, nullptr, 320, 240},
+                          Case{"window", {"--size", "160x100"}, "Tidepool", 160, 100}}) {
         SCOPED_TRACE(c.mode);
         OwnServer server;
         ASSERT_FALSE(server.name.empty()) << ReadFile(server.dir.path + "/out");
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         child_ =
-            Spawn(argv, {"DISPLAY=" + server.name, "XSCREENSAVER_WINDOW=", asanOptions, TmpEnv()},
+            Spawn(argv, {"DISPLAY=" + server.name, "XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()},
                   LogPath());
         ASSERT_GT(child_.pid, 0);
-        ASSERT_TRUE(Within(15000, [&] { return !std::filesystem::is_empty(tmp_.path); }));
-        const timespec running{1, 500 * 1000 * 1000};
-        nanosleep(&running, nullptr);
+        // Taken away once it draws: its start, and the handler for the loss,
+        // are behind it then, however slowly a loaded machine got there.
+        ::Display* const fixtureDisplay = display_;
+        display_ = XOpenDisplay(server.name.c_str());
+        const bool drawing = display_ != nullptr && Within(30000, [&] {
+                                 const Window root = DefaultRootWindow(display_);
+                                 const Window w =
+                                     c.window != nullptr ? FindNamed(root, c.window) : root;
+                                 return w != 0 && LitShare(w, 0, 0, c.width, c.height) > 0.25;
+                             });
+        if (display_ != nullptr) XCloseDisplay(display_);  // before the server goes
+        display_ = fixtureDisplay;
+        EXPECT_TRUE(drawing) << "not drawing\n" << Said();
         server.Stop();
         EXPECT_EQ(WaitFor(&child_, 5000), 1) << Said();
         EXPECT_NE(Said().find("lost the display " + server.name), std::string::npos) << Said();

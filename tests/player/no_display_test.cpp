@@ -2,7 +2,6 @@
 // say what to do instead, not draw unseen at full speed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,17 +17,12 @@ TEST(NoDisplay, WindowModeRefusesWithTheRecordHint) {
         {"SDL_VIDEODRIVER=offscreen"},
         {"SDL_VIDEODRIVER=dummy"},
     };
-    // SDL's D-Bus library keeps allocations past exit, which the leak
-    // checker would blame on us.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions =
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
     TempDir tmp;
     const std::string log = tmp.path + "/log";
     for (std::vector<std::string> env : environments) {
         const std::string label = ::testing::PrintToString(env);
         env.push_back("XSCREENSAVER_WINDOW=");
-        env.push_back(asanOptions);
+        env.push_back(NoLeakCheck());
         env.push_back("TMPDIR=" + tmp.path);
         const int code = test::Run({TIDEPOOL_PLAYER_BIN, "--size", "64x36"}, 15000, env, log);
         EXPECT_EQ(code, 1) << label << "\n" << ReadFile(log);  // -1: still running at the deadline

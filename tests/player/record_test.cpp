@@ -286,7 +286,19 @@ TEST(RecordMode, ASignalEndsTheRunWhenFfmpegIsStuck) {
                          "--size", "256x256", "--video", tmp.path + "/v.mp4"},
                         {"PATH=" + tmp.path + ":/usr/bin:/bin"}, log);
         ASSERT_GT(child.pid, 0);
-        const timespec settle{1, 0};
+        // Signalled once it is stuck: its first frame is written (so its
+        // handlers are in place however slowly a loaded machine starts it),
+        // and a moment more finds it writing to, or waiting for, ffmpeg.
+        const std::string first = tmp.path + "/o/frame-00001.png";
+        for (int waited = 0; waited < 30000 && !std::filesystem::exists(first); waited += 20) {
+            const timespec poll{0, 20 * 1000 * 1000};
+            nanosleep(&poll, nullptr);
+        }
+        if (!std::filesystem::exists(first)) {
+            test::WaitFor(&child, 0);  // kills it
+            FAIL() << "no first frame\n" << ReadFile(log);
+        }
+        const timespec settle{0, 500 * 1000 * 1000};
         nanosleep(&settle, nullptr);
         kill(child.pid, SIGTERM);
         EXPECT_EQ(test::WaitFor(&child, 3000), 1) << "no prompt exit\n" << ReadFile(log);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "textures/blend.h"
+#include "warper/block_warper.h"
+#include "warper/row_kernels.h"
+
 namespace tp {
 namespace {
 
@@ -36,6 +40,17 @@ TEST(SimdPath, KernelsFitTheirOwnPathAndNarrowerOnesOfTheirFamily) {
         EXPECT_EQ(SimdKernelFits(c.chosen, c.kernel), c.fits && SimdPathAvailable(c.kernel));
     }
 }
+
+#if defined(__aarch64__) && !defined(TIDEPOOL_SCALAR_ONLY)
+// Every path-against-scalar test on AArch64 would compare the scalar
+// kernels with themselves if the NEON ones fell out of the build.
+TEST(SimdPath, AArch64RunsItsNeonKernels) {
+    ASSERT_EQ(BestSimdPath(), SimdPath::Neon);
+    EXPECT_NE(&RowKernelsFor(SimdPath::Neon), &ScalarRowKernels());
+    EXPECT_NE(PadKernelFor(SimdPath::Neon), &PadImage);
+    EXPECT_NE(BlendKernelFor(SimdPath::Neon), &BlendBytesScalar);
+}
+#endif
 
 }  // namespace
 }  // namespace tp
