@@ -7,7 +7,8 @@ namespace tp {
 #if defined(TIDEPOOL_HAVE_AVX2)
 // motion/warp_fast_avx2.cpp, built for AVX2 (without FMA, which would round
 // differently).
-void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const NodeBatch& batch);
+void EvaluateNodesAvx2(const FrameTerms& frame, const float* weights, const NodeTerms& nodeTerms,
+                       WarpNode* nodes);
 #endif
 
 namespace {
@@ -66,35 +67,22 @@ FrameTerms TakeFrameTerms(const MotionState& motion, const Tunables& tunables) {
     return f;
 }
 
-void FillBatch(WarpGrid* grid, NodeBatch* batch) {
-    float columnX[kGridColumns];
-    float rowY[kGridRows];
-    for (int i = 0; i < kGridColumns; ++i) columnX[i] = NodePosition(i, 0).x;
-    for (int j = 0; j < kGridRows; ++j) rowY[j] = NodePosition(0, j).y;
-    for (int i = 0; i < kGridColumns; ++i) {
-        for (int j = 0; j < kGridRows; ++j) {
-            batch->x[i * kGridRows + j] = columnX[i];
-            batch->y[i * kGridRows + j] = rowY[j];
-        }
-    }
-    batch->nodes = &grid->node[0][0];
-}
-
 }  // namespace
 
 void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables) {
-    NodeBatch batch;
-    FillBatch(&motion.grid, &batch);
-    vec::EvaluateNodes(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
+    vec::RefreshNodeTerms(motion.nodeTerms, motion.seeds);
+    vec::EvaluateNodes(TakeFrameTerms(motion, tunables), motion.weights.w, motion.nodeTerms,
+                       &motion.grid.node[0][0]);
 }
 
 #if defined(TIDEPOOL_HAVE_AVX2)
 namespace {
 
 void EvaluateNodesEightLanes(MotionState& motion, const Tunables& tunables) {
-    NodeBatch batch;
-    FillBatch(&motion.grid, &batch);
-    EvaluateNodesAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, batch);
+    // The terms from the four-lane loop: its functions give the same bytes.
+    vec::RefreshNodeTerms(motion.nodeTerms, motion.seeds);
+    EvaluateNodesAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, motion.nodeTerms,
+                      &motion.grid.node[0][0]);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 
 namespace tp {
 
-void EvaluateNodesAvx2(const FrameTerms& terms, const float* weights, const NodeBatch& batch) {
-    vec::EvaluateNodes(terms, weights, batch);
+void EvaluateNodesAvx2(const FrameTerms& frame, const float* weights, const NodeTerms& nodeTerms,
+                       WarpNode* nodes) {
+    vec::EvaluateNodes(frame, weights, nodeTerms, nodes);
 }
 
 }  // namespace tp

@@ -14,11 +14,29 @@ inline namespace TP_VEC_ISA {
 // One batch of nodes. The seventeen sines and cosines per node form a few
 // long chains (the swirls take three in a row); the steps below issue the
 // independent ones side by side so that they overlap in the processor.
-inline void EvaluateBatch(const FrameTerms& f, const float* w, FV x, FV y, FV* uOut, FV* vOut) {
-    // The angles: Swirl and FineSwirl share theirs; Radial's centre is pivotB
-    // with its components exchanged.
-    const FV r = Sqrt(x * x + y * y);
-    const FV theta = Atan2(x, y);
+// The terms of one batch that no frame changes, loaded from NodeTerms.
+struct NodeBatch {
+    FV x, y, r, theta, fineTheta;
+    FV wave[4];
+};
+
+inline FV LoadLanes(const float* p) {
+    FV v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreLanes(float* p, FV v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline void EvaluateBatch(const FrameTerms& f, const float* w, const NodeBatch& n, FV* uOut,
+                          FV* vOut) {
+    const FV x = n.x;
+    const FV y = n.y;
+    const FV r = n.r;
+    const FV theta = n.theta;
+    // Radial's centre is pivotB with its components exchanged.
     const FV ex = 1.4f * x - f.qy;
     const FV ey = 1.4f * y - f.qx;
     const FV radialR = Sqrt(ex * ex + ey * ey);
@@ -26,17 +44,17 @@ inline void EvaluateBatch(const FrameTerms& f, const float* w, FV x, FV y, FV* u
 
     // The radius terms of the swirls and the first two waves.
     const FV swirlRadius = Sin(f.swirlRadiusTime + theta + f.phaseB);
-    const FV fineRadius = Sin(f.fineRadiusTime + 20.4f * theta + f.phaseC);
-    const FV wave0 = Sin(f.waveRate[0] + 6.28f * (x * f.freqX[0] + y * f.freqY[0]) + f.phase[0]);
-    const FV wave1 = Sin(f.waveRate[1] + 6.28f * (x * f.freqX[1] - y * f.freqY[1]) + f.phase[1]);
+    const FV fineRadius = Sin(f.fineRadiusTime + n.fineTheta + f.phaseC);
+    const FV wave0 = Sin(f.waveRate[0] + n.wave[0] + f.phase[0]);
+    const FV wave1 = Sin(f.waveRate[1] + n.wave[1] + f.phase[1]);
 
     // The angle terms of the swirls and the other two waves.
     const FV swirlR1 = r * (1.0f + 0.3f * swirlRadius);
     const FV fineR1 = r * (1.0f + 0.3f * fineRadius);
     const FV swirlAngle = Sin(f.swirlAngleTime + 4.2f * swirlR1 + f.phaseC);
     const FV fineAngle = Sin(f.fineAngleTime + 22.1f * fineR1 + f.phaseD);
-    const FV wave2 = Sin(f.waveRate[2] + 6.28f * (x * f.freqX[2] - y * f.freqY[2]) + f.phase[2]);
-    const FV wave3 = Sin(f.waveRate[3] + 6.28f * (x * f.freqX[3] + y * f.freqY[3]) + f.phase[3]);
+    const FV wave2 = Sin(f.waveRate[2] + n.wave[2] + f.phase[2]);
+    const FV wave3 = Sin(f.waveRate[3] + n.wave[3] + f.phase[3]);
 
     // The turns of the swirls and the ripples.
     const SinCosV swirlTurn = SinCos(theta + 0.9f * swirlAngle);
@@ -95,16 +113,64 @@ inline void EvaluateBatch(const FrameTerms& f, const float* w, FV x, FV y, FV* u
     *vOut = v;
 }
 
-inline void EvaluateNodes(const FrameTerms& f, const float* w, const NodeBatch& batch) {
+// Fills what NodeTerms lacks: the positions and their polar form once, the
+// waves' spatial phases whenever the seeds' frequencies differ from the ones
+// they were taken with. The positions are the same for every target size.
+inline void RefreshNodeTerms(NodeTerms& t, const BehaviourSeeds& s) {
     static_assert(kGridNodes % kLanes == 0);
+    if (!t.positionsReady) {
+        for (int i = 0; i < kGridColumns; ++i) {
+            for (int j = 0; j < kGridRows; ++j) {
+                t.x[i * kGridRows + j] = NodePosition(i, 0).x;
+                t.y[i * kGridRows + j] = NodePosition(0, j).y;
+            }
+        }
+        for (int n = 0; n < kGridNodes; n += kLanes) {
+            const FV x = LoadLanes(&t.x[n]);
+            const FV y = LoadLanes(&t.y[n]);
+            const FV theta = Atan2(x, y);
+            StoreLanes(&t.r[n], Sqrt(x * x + y * y));
+            StoreLanes(&t.theta[n], theta);
+            StoreLanes(&t.fineTheta[n], 20.4f * theta);
+        }
+        t.positionsReady = true;
+        t.wavesReady = false;
+    }
+    if (t.wavesReady && std::memcmp(t.waveFreqX, s.waveFreqX, sizeof t.waveFreqX) == 0 &&
+        std::memcmp(t.waveFreqY, s.waveFreqY, sizeof t.waveFreqY) == 0) {
+        return;
+    }
+    std::memcpy(t.waveFreqX, s.waveFreqX, sizeof t.waveFreqX);
+    std::memcpy(t.waveFreqY, s.waveFreqY, sizeof t.waveFreqY);
+    const float* fx = t.waveFreqX;
+    const float* fy = t.waveFreqY;
     for (int n = 0; n < kGridNodes; n += kLanes) {
-        FV x, y, u, v;
-        std::memcpy(&x, &batch.x[n], sizeof x);
-        std::memcpy(&y, &batch.y[n], sizeof y);
-        EvaluateBatch(f, w, x, y, &u, &v);
+        const FV x = LoadLanes(&t.x[n]);
+        const FV y = LoadLanes(&t.y[n]);
+        StoreLanes(&t.wave[0][n], 6.28f * (x * fx[0] + y * fy[0]));
+        StoreLanes(&t.wave[1][n], 6.28f * (x * fx[1] - y * fy[1]));
+        StoreLanes(&t.wave[2][n], 6.28f * (x * fx[2] - y * fy[2]));
+        StoreLanes(&t.wave[3][n], 6.28f * (x * fx[3] + y * fy[3]));
+    }
+    t.wavesReady = true;
+}
+
+// Writes u and v of every node from terms filled by RefreshNodeTerms.
+inline void EvaluateNodes(const FrameTerms& f, const float* w, const NodeTerms& t,
+                          WarpNode* nodes) {
+    for (int n = 0; n < kGridNodes; n += kLanes) {
+        NodeBatch batch;
+        batch.x = LoadLanes(&t.x[n]);
+        batch.y = LoadLanes(&t.y[n]);
+        batch.r = LoadLanes(&t.r[n]);
+        batch.theta = LoadLanes(&t.theta[n]);
+        batch.fineTheta = LoadLanes(&t.fineTheta[n]);
+        for (int k = 0; k < 4; ++k) batch.wave[k] = LoadLanes(&t.wave[k][n]);
+        FV u, v;
+        EvaluateBatch(f, w, batch, &u, &v);
         for (int l = 0; l < kLanes; ++l) {
-            batch.nodes[n + l].u = u[l];
-            batch.nodes[n + l].v = v[l];
+            nodes[n + l].u = u[l];
+            nodes[n + l].v = v[l];
         }
     }
 }

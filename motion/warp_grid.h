@@ -16,6 +16,7 @@ inline constexpr int kGridRows = 28;
 // lies beyond the target, so the corners span this many grid steps.
 inline constexpr int kGridSpanColumns = kGridColumns - 2;
 inline constexpr int kGridSpanRows = kGridRows - 2;
+inline constexpr int kGridNodes = kGridColumns * kGridRows;
 
 // Fixed-point units of one image width or height (2^29).
 inline constexpr float kImagePeriod = 536870912.0f;
@@ -104,6 +105,22 @@ void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables);
 // those without a wider loop of their own, scalar included.
 NodeLoop NodeLoopFor(SimdPath path);
 
+// The per-node terms of the vector loops that no frame changes, in the
+// grid's column-after-column order: the node positions, their polar form,
+// and the waves' spatial phases for the seeds they were taken with. The
+// loops fill it on their first frame and again whenever those seeds change.
+struct NodeTerms {
+    float x[kGridNodes];
+    float y[kGridNodes];
+    float r[kGridNodes];               // sqrt(x^2 + y^2)
+    float theta[kGridNodes];           // atan2(x, y)
+    float fineTheta[kGridNodes];       // 20.4 theta
+    float wave[4][kGridNodes];         // 6.28 (x fx[k] +- y fy[k])
+    float waveFreqX[4], waveFreqY[4];  // the seeds wave was taken with
+    bool positionsReady;
+    bool wavesReady;
+};
+
 // The motion subsystem's record.
 struct MotionState {
     FrameClock clock;          // smoothed clock and animation time
@@ -111,6 +128,7 @@ struct MotionState {
     WarpFrameParams params{};  // per-frame scalars of the mode formulas
     ModeWeights weights{};     // this frame's mode weights
     WarpGrid grid{};           // the warp field, rebuilt each frame that has an image
+    NodeTerms nodeTerms{};     // the vector loops' frame-independent terms
     // The node loop of this run's instruction-set path, chosen at every start.
     NodeLoop nodeLoop = EvaluateNodesBaseline;
 };

@@ -5,8 +5,6 @@
 
 namespace tp {
 
-inline constexpr int kGridNodes = kGridColumns * kGridRows;
-
 // The node-independent values of one frame, in the form the vector loops
 // use them. Products of per-frame values are taken here; every sum that
 // involves a node value stays in the loop, in the formulas' order.
@@ -30,14 +28,6 @@ struct FrameTerms {
     float rippleTime1, rippleTime2, rippleTime3, rippleTime4;
     // Radial
     float radialX, radialTime;  // 3 sin(0.133 T + phaseA), 0.079 T
-};
-
-// Where the vector loops read their nodes from and write them to, in the
-// grid's own column-after-column order.
-struct NodeBatch {
-    float x[kGridNodes];
-    float y[kGridNodes];
-    WarpNode* nodes;
 };
 
 }  // namespace tp

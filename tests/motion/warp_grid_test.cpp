@@ -374,5 +374,26 @@ TEST_F(WarpGridTest, VectorPathsMatchThePlainOne) {
     }
 }
 
+// The vector loops keep node terms from frame to frame; a change of any wave
+// frequency in the seeds must reach them as it reaches a fresh state.
+TEST_F(WarpGridTest, VectorLoopsFollowNewWaveSeeds) {
+    motion.clock.animationTime = 137.25f;
+    for (SimdPath path : kSimdPaths) {
+        if (!SimdPathAvailable(path)) continue;
+        for (bool changeX : {true, false}) {
+            SetSeeds();
+            Build(NodeLoopFor(path));
+            float& seed = changeX ? motion.seeds.waveFreqX[0] : motion.seeds.waveFreqY[3];
+            seed = -seed;
+            Build(NodeLoopFor(path));
+            const WarpGrid kept = motion.grid;
+            motion.nodeTerms = NodeTerms{};
+            Build(NodeLoopFor(path));
+            EXPECT_EQ(std::memcmp(&kept, &motion.grid, sizeof kept), 0)
+                << SimdPathName(path) << " " << changeX;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tp::test
