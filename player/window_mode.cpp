@@ -92,12 +92,15 @@ struct SdlSession {
 }  // namespace
 
 int WindowMain(const Options& options) {
+    // Before the private folder exists, so that a signal during the start
+    // still ends in the cleanup; SDL installs none of its own (below).
+    InstallQuitSignals();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
     if (!PrepareModuleDir(options.images, &moduleDir) || (saver = OpenSaver(options)) == nullptr)
         return 1;
 
-    // Our own handlers, so that SIGTERM ends the loop and the cleanup runs.
+    // Ours stay: SIGTERM ends the loop and the cleanup runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int code = 1;
     {
@@ -114,7 +117,6 @@ int WindowMain(const Options& options) {
                 driver, kNoDisplayHint);
             return 1;
         }
-        InstallQuitSignals();
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         int width = 0, height = 0;

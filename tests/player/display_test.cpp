@@ -248,6 +248,26 @@ TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
     XSync(display_, False);
 }
 
+// A quit signal that comes while the player is still starting, as soon as
+// its private folder is made, still ends it cleanly with the folder gone.
+TEST_F(Display, ASignalDuringTheStartLeavesNothingBehind) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--root"}, std::vector<std::string>{"--size", "160x100"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
+        ASSERT_GT(child_.pid, 0);
+        for (int polls = 0; polls < 30000 && std::filesystem::is_empty(tmp_.path); ++polls) {
+            const timespec pause{0, 500 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        kill(child_.pid, SIGTERM);
+        EXPECT_EQ(WaitFor(&child_, 15000), 0) << Said();
+        EXPECT_TRUE(std::filesystem::is_empty(tmp_.path)) << "the private folder is left behind";
+    }
+}
+
 // A window never outgrows the display (640 x 480 here): a bigger request
 // is scaled down to fit with a note, and fullscreen takes the display.
 TEST_F(Display, WindowSizeIsLimitedToTheDisplay) {
