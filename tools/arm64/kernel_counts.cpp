@@ -3,7 +3,7 @@
 // (tools/arm64-counts): a whole 256 x 256 bilinear, blended composition, or
 // the slot mix of two 256 x 256 images.
 //
-// usage: kernel_counts compose|mix scalar|neon ITERATIONS
+// usage: kernel_counts compose|mix PATH ITERATIONS   (PATH as TIDEPOOL_SIMD takes it)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +79,7 @@ int Run(bool compose, SimdPath path, int iterations) {
 
 int main(int argc, char** argv) {
     if (argc != 4 || (std::strcmp(argv[1], "compose") != 0 && std::strcmp(argv[1], "mix") != 0)) {
-        std::fprintf(stderr, "usage: kernel_counts compose|mix scalar|neon ITERATIONS\n");
+        std::fprintf(stderr, "usage: kernel_counts compose|mix PATH ITERATIONS\n");
         return 2;
     }
     const tp::SimdPath path = tp::ChooseSimdPath(argv[2]);

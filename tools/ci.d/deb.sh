@@ -23,9 +23,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "deb: $(basename "$deb"), depends on: $depends"
 case "$depends" in *libsdl2*) ;; *) echo "deb: the dependencies were not computed" >&2; exit 1 ;; esac
 
-# One install at a time on this machine; and never over a tidepool someone
-# installed by other means, which the purge would take away.
-exec 9>"${TMPDIR:-/tmp}/tidepool-deb-stage.lock"
+# One install at a time on this machine (so one lock for it, whatever
+# TMPDIR says); and never over a tidepool someone installed by other means,
+# which the purge would take away.
+exec 9>>/tmp/tidepool-deb-stage.lock
 flock 9
 if dpkg-query -W -f='${db:Status-Status}' tidepool 2>/dev/null | grep -qx installed; then
   echo "deb: a tidepool package is already installed here; not touching it" >&2
