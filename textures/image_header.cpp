@@ -120,13 +120,16 @@ ImageHeader ReadImageHeader(const uint8_t* b, size_t size, const char* path) {
             header.width = Magnitude(Le32(b + 18));
             header.height = Magnitude(Le32(b + 22));  // negative: stored top-down
         }
-        // The loader sizes its colour table from the header before any size
-        // check, so a table longer than the file would make it allocate
+        // The loader sizes its colour table and its header buffer (up to the
+        // pixel data) from the header before any size check, so a table or a
+        // pixel offset past the end of the file would make it allocate
         // gigabytes.
         const bool knownInfo = infoSize == 40 || infoSize == 52 || infoSize == 56 ||
                                infoSize == 64 || infoSize == 108 || infoSize == 124;
+        const bool pixelsInFile = Le32(b + 10) <= size;
         header.accepted =
-            infoSize == 12 || (knownInfo && size >= 50 && uint64_t{Le32(b + 46)} * 4 <= size);
+            pixelsInFile &&
+            (infoSize == 12 || (knownInfo && size >= 50 && uint64_t{Le32(b + 46)} * 4 <= size));
     } else if (path != nullptr && HasTgaName(path) && PlausibleTgaHeader(b, size)) {
         header.format = ImageFormat::Tga;
         header.accepted = true;

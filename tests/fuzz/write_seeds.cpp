@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
     bmp = EncodeBmp(colour, BmpKind::Rle8);
     bmp[46] = 0xB8, bmp[47] = 0xB8, bmp[48] = 0xB8, bmp[49] = 0xB8;  // 3 billion colours
     Write("huge-palette.bmp", bmp);
+    bmp = EncodeBmp(colour, BmpKind::Rgb24);
+    bmp[13] = 0xFD;  // pixels four gigabytes in
+    Write("far-pixels.bmp", bmp);
     std::vector<uint8_t> tga = EncodeTga(colour, TgaKind::True24, false, false);
     tga[12] = 0x60, tga[13] = 0xEA, tga[14] = 0x60, tga[15] = 0xEA;
     Write("huge.tga", tga);

@@ -20,6 +20,13 @@ std::vector<uint8_t> WithHugeColourTable(std::vector<uint8_t> bmp) {
     return bmp;
 }
 
+// A BMP whose header puts its pixels four gigabytes past its start.
+std::vector<uint8_t> WithPixelsFarAway(std::vector<uint8_t> bmp) {
+    bmp[10] = 0x36;
+    bmp[13] = 0xFD;
+    return bmp;
+}
+
 TEST(ImageHeader, FormatSizeAndVerdictFromTheFirstBytes) {
     const Image image = Quadrants(6, 4);
     const std::vector<uint8_t> tga = EncodeTga(image, TgaKind::True24, false, false);
@@ -48,6 +55,8 @@ TEST(ImageHeader, FormatSizeAndVerdictFromTheFirstBytes) {
         {"top-down BMP", EncodeBmp(image, BmpKind::Rgb24TopDown), "a.bmp", ImageFormat::Bmp, true,
          6, 4, 0},
         {"BMP with a table past its end", WithHugeColourTable(EncodeBmp(image, BmpKind::Rle8)),
+         "a.bmp", ImageFormat::Bmp, false, 6, 4, 0},
+        {"BMP with its pixels past its end", WithPixelsFarAway(EncodeBmp(image, BmpKind::Rgb24)),
          "a.bmp", ImageFormat::Bmp, false, 6, 4, 0},
         {"TGA, any letter case", tga, "dir/A.TgA", ImageFormat::Tga, true, 6, 4, 0},
         {"TGA bytes under another name", tga, "a.jpg", ImageFormat::None, false, 0, 0, 0},
