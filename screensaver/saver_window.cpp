@@ -38,7 +38,9 @@ void End(HWND window, Run* run, const char* reason, bool fromInput) {
     run->ending = true;
     run->stats.endReason = reason;
     if (fromInput) run->endInputTime = static_cast<DWORD>(GetMessageTime());
-    DestroyWindow(window);
+    // The loop ends, and tears down the device before the window it is on.
+    (void)window;
+    PostQuitMessage(0);
 }
 
 LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -51,7 +53,7 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     if (run == nullptr) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
         case WM_DESTROY:
-            PostQuitMessage(0);
+            End(window, run, "closed", false);
             return 0;
         case WM_ERASEBKGND:
             return 1;  // every frame covers the window
@@ -201,7 +203,8 @@ int RunSaver(const RunRequest& request) {
     D3dPresenter presenter;
     FrameSource frames;
     int status = 0;
-    if (!CreatePresenter(&presenter, window)) {
+    if (!CreatePresenter(&presenter, window,
+                         request.preview ? PresentVia::Gdi : PresentVia::Direct3D)) {
         run.stats.endReason = "error: no Direct3D 9 device";
         status = 1;
     } else if (!StartFrames(&frames, request.settings, presenter.device, presenter.width,
@@ -238,6 +241,10 @@ int RunSaver(const RunRequest& request) {
         QueryPerformanceCounter(&drawn);
         EndPresent(&presenter);
         if (first) {
+            run.stats.focus = GetForegroundWindow() == window ? "foreground"
+                              : GetActiveWindow() == window   ? "active"
+                              : GetFocus() == window          ? "focus"
+                                                              : "none";
             run.stats.startMs = static_cast<double>(GetTickCount64() - request.startTick);
             first = false;
         }
@@ -245,13 +252,13 @@ int RunSaver(const RunRequest& request) {
                   static_cast<float>(interval));
         NoteInterval(&pacer, interval);
     }
-    if (run.endInputTime != 0)
-        run.stats.endLatencyMs = static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
     run.stats.pacing = pacer.byTimer ? "timer" : "display";
     StopFrames(&frames);
-    DestroyPresenter(&presenter);
     if (pacer.timer != nullptr) CloseHandle(pacer.timer);
+    DestroyPresenter(&presenter);
     if (IsWindow(window)) DestroyWindow(window);
+    if (run.endInputTime != 0)
+        run.stats.endLatencyMs = static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
     if (!request.preview) ShowCursor(TRUE);
     WriteStats(run);
     return status;

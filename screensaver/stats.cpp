@@ -51,6 +51,7 @@ std::string FormatStats(const SaverStats& stats) {
     Line(&out, kSpeed.name, std::to_string(s.speedPercent));
     Line(&out, "pictures", stats.pictures);
     Line(&out, "fallback", stats.fallback ? "yes" : "no");
+    Line(&out, "focus", stats.focus);
     Line(&out, "pacing", stats.pacing);
     Line(&out, "start_ms", Number(stats.startMs));
     Summary(&out, "render_ms", stats.renderMs);

@@ -15,6 +15,7 @@ struct SaverStats {
     SaverSettings settings;
     std::string pictures;  // the folder shown
     bool fallback = false;
+    std::string focus;        // at the first frame: "foreground", "active", "focus" or "none"
     std::string pacing;       // "display" (the present waits) or "timer"
     std::vector<float> renderMs;   // the core's frame, present excluded; preallocated
     std::vector<float> intervalMs; // start to start of frames
