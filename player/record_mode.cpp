@@ -49,6 +49,9 @@ int VirtualDraw() {
 int VirtualPeek() {
     return LcgPeek(&gVirtualRandom);
 }
+int VirtualPeekAt(int ahead) {
+    return LcgPeekAt(&gVirtualRandom, ahead);
+}
 int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
@@ -69,9 +72,15 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     gVirtualRandom = LcgRandom{};
 
     MemoryDevice device;
-    Session session(settings.tunables,
-                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualPeek, VirtualSeconds,
-                             native.findFirst, native.findNext, native.findClose});
+    // The virtual clock and generator; the real folders.
+    Platform virtualPlatform = native;
+    virtualPlatform.tickMs = VirtualTick;
+    virtualPlatform.seedRandom = VirtualSeed;
+    virtualPlatform.drawRandom = VirtualDraw;
+    virtualPlatform.peekRandom = VirtualPeek;
+    virtualPlatform.peekRandomAt = VirtualPeekAt;
+    virtualPlatform.calendarSeconds = VirtualSeconds;
+    Session session(settings.tunables, virtualPlatform);
     HostProperties properties{};
     properties.device = static_cast<Device*>(&device);
     properties.viewWidth = settings.width;
