@@ -5,7 +5,9 @@
 #include <new>
 
 #include "platform/platform.h"
-#include "shell/device/decoder_gdk.h"
+#if !defined(_WIN32)
+#include "textures/decoder_gdk.h"
+#endif
 #include "shell/state.h"
 #include "textures/image_header.h"
 #include "textures/library.h"
@@ -154,6 +156,14 @@ Session::LibraryStats LibraryWalk::stats() const {
     return StatsOf(*state_->library);
 }
 
+#if defined(_WIN32)
+// The Direct3D 9 build decodes only through the host's device.
+PictureCheck CheckPicture(const char*) {
+    PictureCheck check;
+    check.reason = "not checked in this build";
+    return check;
+}
+#else
 PictureCheck CheckPicture(const char* path) {
     PictureCheck check;
     DecodeLimits limits;
@@ -206,6 +216,7 @@ PictureCheck CheckPicture(const char* path) {
     }
     return check;
 }
+#endif
 
 bool Session::ListImages(const char* moduleDirectory, std::string* folder,
                          std::vector<std::string>* paths) {

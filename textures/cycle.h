@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "common/tunables.h"
 #include "textures/catalogue.h"
 #include "textures/library.h"
 #include "textures/slots.h"
 #include "tidepool/device.h"
+#include "tidepool/tunables.h"
 
 namespace tp {
 
