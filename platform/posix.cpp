@@ -224,10 +224,9 @@ void Describe(const struct stat& info, FileIdentity* identity) {
     identity->changedNsec = info.st_ctim.tv_nsec;
 }
 
-constexpr Platform kPosixPlatform = {PosixTick,       PosixSeed,       PosixDraw,
-                                     PosixPeek,       PosixSeconds,    PosixFindFirst,
-                                     PosixFindNext,   PosixFindClose,  PosixPeekAt,
-                                     PosixOpenFolder, PosixReadFolder, PosixCloseFolder};
+constexpr Platform kPosixPlatform = {
+    PosixTick,     PosixSeed,      PosixDraw,   PosixPeek,       PosixSeconds,    PosixFindFirst,
+    PosixFindNext, PosixFindClose, PosixPeekAt, PosixOpenFolder, PosixReadFolder, PosixCloseFolder};
 
 }  // namespace
 

@@ -47,10 +47,9 @@ void Win32FindClose(FindHandle handle) {
 }
 
 // No folder reader yet: the library holds the top level's module entries.
-constexpr Platform kWin32Platform = {Win32Tick,      Win32Seed,     Win32Draw,
-                                     nullptr,        Win32Seconds,  Win32FindFirst,
-                                     Win32FindNext,  Win32FindClose, nullptr,
-                                     nullptr,        nullptr,       nullptr};
+constexpr Platform kWin32Platform = {Win32Tick,    Win32Seed,      Win32Draw,     nullptr,
+                                     Win32Seconds, Win32FindFirst, Win32FindNext, Win32FindClose,
+                                     nullptr,      nullptr,        nullptr,       nullptr};
 
 }  // namespace
 

@@ -181,6 +181,8 @@ PictureCheck CheckPicture(const char* path) {
     check.shownHeight = report.shownHeight;
     if (texture != nullptr && report.endsEarly) {
         check.reason = "decodes, but the file ends early";
+    } else if (texture == nullptr && report.endsEarly) {
+        check.reason = "the file ends early, and what is there does not decode";
     } else if (texture == nullptr) {
         switch (report.failure) {
             case DecodeFailure::Unreadable:

@@ -39,8 +39,8 @@ struct Worker {
     // Written by the host's thread.
     char requestPath[kMaxRequestPath] = {};
     bool requestLibrary = false;  // decode with every format the library shows
-    uint64_t requestId = 0;  // advanced by every prediction
-    bool predicted = false;  // a prediction waits for its pick
+    uint64_t requestId = 0;       // advanced by every prediction
+    bool predicted = false;       // a prediction waits for its pick
     bool quit = false;
     std::atomic<bool> cancel{false};
 

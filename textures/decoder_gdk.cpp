@@ -55,9 +55,9 @@ bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control,
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
               static_cast<uint64_t>(info.st_size) <= maxBytes;
     if (!ok) {
-        Fail(control, !S_ISREG(info.st_mode)  ? DecodeFailure::NotFile
-                      : info.st_size == 0     ? DecodeFailure::Empty
-                                              : DecodeFailure::TooLarge);
+        Fail(control, !S_ISREG(info.st_mode) ? DecodeFailure::NotFile
+                      : info.st_size == 0    ? DecodeFailure::Empty
+                                             : DecodeFailure::TooLarge);
     }
     if (ok) {
         const size_t size = static_cast<size_t>(info.st_size);
@@ -71,7 +71,9 @@ bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control,
             out->size += static_cast<size_t>(got);
         }
         ok = ok && out->size > 0 && !Cancelled(control);
-        if (!ok) Fail(control, Cancelled(control) ? DecodeFailure::Cancelled : DecodeFailure::Unreadable);
+        if (!ok)
+            Fail(control,
+                 Cancelled(control) ? DecodeFailure::Cancelled : DecodeFailure::Unreadable);
     }
     close(fd);
     if (!ok) {
@@ -200,7 +202,7 @@ GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx, const DecodeContro
     GdkPixbuf* pixbuf = ok && !ctx->refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf != nullptr) g_object_ref(pixbuf);
     if (pixbuf == nullptr) {
-        Fail(control, ctx->refused        ? DecodeFailure::TooBig
+        Fail(control, ctx->refused         ? DecodeFailure::TooBig
                       : Cancelled(control) ? DecodeFailure::Cancelled
                                            : DecodeFailure::Damaged);
     }
@@ -326,7 +328,8 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     g_object_unref(pixbuf);
     if (texture == nullptr) Fail(control, DecodeFailure::Damaged);
     const bool moduleFormat = header.format == ImageFormat::Jpeg ||
-                              header.format == ImageFormat::Bmp || header.format == ImageFormat::Tga;
+                              header.format == ImageFormat::Bmp ||
+                              header.format == ImageFormat::Tga;
     if (texture != nullptr && limits.libraryFormats && !moduleFormat) OverBlack(texture);
     return texture;
 }

@@ -48,7 +48,7 @@ enum class DecodeFailure : uint8_t {
 
 // What a decode found, for the folder check.
 struct DecodeReport {
-    int format = 0;  // an ImageFormat
+    int format = 0;                            // an ImageFormat
     uint32_t shownWidth = 0, shownHeight = 0;  // the picture's size, turned as shown
     bool endsEarly = false;
     DecodeFailure failure = DecodeFailure::None;

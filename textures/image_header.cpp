@@ -115,7 +115,7 @@ uint32_t Be32(const uint8_t* p) {
 // video) does not count.
 bool JpegEndsEarly(const uint8_t* b, size_t size) {
     size_t p = 2;
-    while (p + 4 <= size) {
+    while (p + 2 <= size) {
         if (b[p] != 0xFF) return false;  // not a marker where one belongs: the loader decides
         const uint8_t marker = b[p + 1];
         if (marker == 0xFF) {
@@ -125,6 +125,7 @@ bool JpegEndsEarly(const uint8_t* b, size_t size) {
         if (marker == 0xD9) return false;
         p += 2;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (p + 2 > size) return true;
         const size_t length = Be16(b + p);
         if (length < 2 || p + length > size) return true;
         p += length;
@@ -177,8 +178,8 @@ bool BoxesEndEarly(const uint8_t* b, size_t size) {
 }
 
 bool IsHeifBrand(const uint8_t* brand) {
-    static const char* const kBrands[] = {"heic", "heix", "hevc", "hevx", "heim",
-                                          "heis", "mif1", "msf1"};
+    static const char* const kBrands[] = {"heic", "heix", "hevc", "hevx",
+                                          "heim", "heis", "mif1", "msf1"};
     for (const char* known : kBrands) {
         if (std::memcmp(brand, known, 4) == 0) return true;
     }
@@ -242,7 +243,8 @@ ImageHeader ReadPictureHeader(const uint8_t* b, size_t size, const char* path) {
         header.height = Be32(b + 20);
         header.accepted = header.width > 0 && header.height > 0;
         header.endsEarly = PngEndsEarly(b, size);
-    } else if (size >= 10 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) {
+    } else if (size >= 10 &&
+               (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) {
         header.format = ImageFormat::Gif;
         header.width = Le16(b + 6);
         header.height = Le16(b + 8);
@@ -260,7 +262,8 @@ ImageHeader ReadPictureHeader(const uint8_t* b, size_t size, const char* path) {
         const size_t boxEnd = std::min<size_t>(Be32(b), size);
         bool avif = false, heif = false;
         for (size_t at = 8; at + 4 <= boxEnd; at += at == 8 ? 8 : 4) {
-            avif = avif || std::memcmp(b + at, "avif", 4) == 0 || std::memcmp(b + at, "avis", 4) == 0;
+            avif =
+                avif || std::memcmp(b + at, "avif", 4) == 0 || std::memcmp(b + at, "avis", 4) == 0;
             heif = heif || IsHeifBrand(b + at);
         }
         if (avif || heif) {

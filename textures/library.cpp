@@ -138,9 +138,9 @@ void NoteSkip(PictureLibrary& lib, WalkSkip reason, const char* what) {
     const size_t length = std::strlen(what);
     const size_t keep = sizeof(lib.note) - 64;
     const char* shown = length > keep ? what + length - keep : what;
-    const int written = std::snprintf(lib.note, sizeof(lib.note), "%s%.*s %s",
-                                      shown != what ? "..." : "", static_cast<int>(keep), shown,
-                                      kWhy[static_cast<int>(reason)]);
+    const int written =
+        std::snprintf(lib.note, sizeof(lib.note), "%s%.*s %s", shown != what ? "..." : "",
+                      static_cast<int>(keep), shown, kWhy[static_cast<int>(reason)]);
     (void)written;
 }
 
@@ -384,9 +384,9 @@ void FreeStorage(PictureLibrary& lib) {
 }  // namespace
 
 bool NamedAsPicture(const char* name) {
-    static const char* const kEndings[] = {".jpg", ".jpeg", ".jpe",  ".png", ".gif",
-                                           ".tif", ".tiff", ".webp", ".heic", ".heif",
-                                           ".avif", ".bmp", ".tga"};
+    static const char* const kEndings[] = {".jpg",  ".jpeg", ".jpe",  ".png",  ".gif",
+                                           ".tif",  ".tiff", ".webp", ".heic", ".heif",
+                                           ".avif", ".bmp",  ".tga"};
     const size_t length = std::strlen(name);
     for (const char* ending : kEndings) {
         if (EndsWith(name, length, ending)) return true;
@@ -519,6 +519,7 @@ bool BeginLibrary(PictureLibrary** library, const TextureSlots& slots, const cha
     (void)background;
 #endif
     WalkPending(lib);
+    lib.visible = lib.entryCount;
     return true;
 }
 
@@ -530,8 +531,9 @@ namespace {
 
 // The entry for draws r1 (and r2, past 32,768 entries).
 int64_t IndexForDraws(uint32_t count, int r1, int r2) {
-    const uint32_t r = count <= 32768 ? static_cast<uint32_t>(r1)
-                                      : static_cast<uint32_t>(r1) * 32768u + static_cast<uint32_t>(r2);
+    const uint32_t r = count <= 32768
+                           ? static_cast<uint32_t>(r1)
+                           : static_cast<uint32_t>(r1) * 32768u + static_cast<uint32_t>(r2);
     return static_cast<int64_t>(r % count);
 }
 

@@ -58,8 +58,8 @@ struct LibraryFolder {
 enum class WalkSkip : uint8_t { Unreadable, TooDeep, TooMany, PathTooLong, Count };
 
 struct WalkStats {
-    uint32_t entries = 0;  // pictures found
-    uint32_t folders = 0;  // folders walked, the top included
+    uint32_t entries = 0;   // pictures found
+    uint32_t folders = 0;   // folders walked, the top included
     uint32_t revisits = 0;  // folders reached again through a link, not walked again
     uint32_t skipped[static_cast<int>(WalkSkip::Count)] = {};
     double walkMs = 0;  // from the start's listing to the walk's end
@@ -79,7 +79,7 @@ struct PictureLibrary {
     std::atomic<bool> done{false};       // the walk has ended
 
     // The host's thread only.
-    uint32_t visible = 0;  // entries the picks draw from
+    uint32_t visible = 0;               // entries the picks draw from
     char prefix[kLibraryMaxPath] = {};  // the folder and one separator
     size_t prefixLength = 0;
     char pickPath[kLibraryMaxPath] = {};  // the path of the last entry asked for

@@ -54,12 +54,12 @@ class Session {
 
     // The library's walk so far, and the run's first pick.
     struct LibraryStats {
-        bool active = false;        // a library start has been made
-        bool walkDone = false;      // the walk has ended (the rest is final then)
-        uint32_t entries = 0;       // pictures found so far
+        bool active = false;    // a library start has been made
+        bool walkDone = false;  // the walk has ended (the rest is final then)
+        uint32_t entries = 0;   // pictures found so far
         uint32_t entriesAtFirstPick = 0;
         bool firstPickMade = false;
-        uint32_t folders = 0;       // folders walked
+        uint32_t folders = 0;         // folders walked
         uint32_t foldersLeftOut = 0;  // unreadable, too deep, past the limits
         uint32_t entriesLeftOut = 0;  // past the limits or too long a path
         uint32_t bad = 0;             // entries that did not decode (among those seen)
@@ -112,9 +112,9 @@ class LibraryWalk {
 struct PictureCheck {
     bool decodes = false;  // shown (a file that ends early is not)
     bool endsEarly = false;
-    const char* format = "unknown";  // "JPEG", "PNG", ...
+    const char* format = "unknown";            // "JPEG", "PNG", ...
     uint32_t shownWidth = 0, shownHeight = 0;  // turned as shown
-    const char* reason = "";  // why it is not shown, in a user's words
+    const char* reason = "";                   // why it is not shown, in a user's words
 };
 PictureCheck CheckPicture(const char* path);
 

@@ -31,12 +31,12 @@ struct FolderEntry {
     FolderEntryKind kind;
 };
 // Why a folder could not be read.
-enum class FolderProblem : uint8_t { None, Denied, Missing, NotFolder, Other };
+enum class FolderProblem : uint8_t { Fine, Denied, Missing, NotFolder, Other };
 // What an opened folder is: its device and inode (on Windows: the volume's
 // serial number and the file index), so that a walk visits it once.
 struct FolderInfo {
     uint64_t device = 0, inode = 0;
-    FolderProblem problem = FolderProblem::None;  // set when the open fails
+    FolderProblem problem = FolderProblem::Fine;  // set when the open fails
 };
 using FolderHandle = intptr_t;
 inline constexpr FolderHandle kFolderNone = -1;
@@ -48,7 +48,7 @@ struct Platform {
     // The value the next drawRandom() will return, without drawing it; null
     // where the generator cannot be looked at (the C runtime's rand).
     int (*peekRandom)();
-    int64_t (*calendarSeconds)();       // _time64(nullptr)
+    int64_t (*calendarSeconds)();  // _time64(nullptr)
     // Wildcard enumeration of "folder<sep>*.ext": first entry into *out, or kFindNone.
     FindHandle (*findFirst)(const char* pattern, FindEntry* out);
     int (*findNext)(FindHandle handle, FindEntry* out);  // 0 while entries remain, -1 at the end
