@@ -225,6 +225,7 @@ int HackMain(const Options& options) {
     }
     XSetErrorHandler(OnXError);
     InstallQuitSignals();
+    EndPromptlyAfterQuit();
 
     const Window window =
         options.hasWindowId ? static_cast<Window>(options.windowId) : DefaultRootWindow(display);
