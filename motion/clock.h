@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "common/tunables.h"
+#include "tidepool/tunables.h"
 
 namespace tp {
 

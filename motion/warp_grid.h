@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "common/tunables.h"
 #include "motion/clock.h"
 #include "simd/simd.h"
+#include "tidepool/tunables.h"
 
 namespace tp {
 

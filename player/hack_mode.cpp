@@ -16,6 +16,7 @@
 #include "player/frame_rate.h"
 #include "player/memory_device.h"
 #include "player/module_host.h"
+#include "player/pacer.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "player/signals.h"
@@ -24,7 +25,7 @@
 namespace tp::player {
 namespace {
 
-constexpr long kFrameNs = 16666667;  // 60 frames a second
+constexpr double kFrameMs = 1000.0 / 60;
 
 // An X error (the window going away as XScreenSaver closes it) ends the
 // hack quietly instead of Xlib's default exit.
@@ -194,24 +195,6 @@ struct DisplayCloser {
     }
 };
 
-void SleepUntil(timespec* next) {
-    next->tv_nsec += kFrameNs;
-    if (next->tv_nsec >= 1000000000L) {
-        next->tv_nsec -= 1000000000L;
-        ++next->tv_sec;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const bool late =
-        now.tv_sec > next->tv_sec || (now.tv_sec == next->tv_sec && now.tv_nsec > next->tv_nsec);
-    if (late) {
-        *next = now;
-        return;
-    }
-    // A signal cuts the sleep short, which is what a prompt exit needs.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, next, nullptr);
-}
-
 }  // namespace
 
 int HackMain(const Options& options) {
@@ -266,8 +249,7 @@ int HackMain(const Options& options) {
                       moduleDir.path()};
         FrameStats stats;
         if (options.stats) view.stats = &stats;
-        timespec next{};
-        clock_gettime(CLOCK_MONOTONIC, &next);
+        Pacer pacer(kFrameMs);
         FrameRateMeter meter;
         GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
         code = RunHost(saver.get(), &view, [&]() {
@@ -306,7 +288,7 @@ int HackMain(const Options& options) {
                 }
             }
             if (QuitRequested() || gXError != 0) return false;
-            SleepUntil(&next);
+            pacer.Wait();
             return !QuitRequested();
         });
         if (gXError == 0) XRenderFreePicture(display, destination);

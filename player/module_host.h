@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "common/tunables.h"
 #include "player/frame_stats.h"
 #include "player/options.h"
 #include "tidepool/host.h"
+#include "tidepool/tunables.h"
 
 namespace tp::player {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/tunables.h"
+#include "tidepool/tunables.h"
 
 namespace tp::player {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "common/tunables.h"
 #include "player/frame_stats.h"
 #include "player/options.h"
+#include "tidepool/tunables.h"
 
 namespace tp::player {
 

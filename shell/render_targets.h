@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "common/tunables.h"
 #include "tidepool/device.h"
+#include "tidepool/tunables.h"
 
 namespace tp {
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "common/tunables.h"
 #include "motion/warp_grid.h"
 #include "shell/render_targets.h"
 #include "textures/cycle.h"
 #include "tidepool/device.h"
+#include "tidepool/tunables.h"
 #include "warper/compose.h"
 
 namespace tp {

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "common/tunables.h"
 #include "textures/catalogue.h"
 #include "textures/slots.h"
 #include "tidepool/device.h"
+#include "tidepool/tunables.h"
 
 namespace tp {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/device/decoder_gdk.h"
+#include "textures/decoder_gdk.h"
 #include "textures/slots.h"
 
 namespace tp {

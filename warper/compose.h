@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "common/tunables.h"
 #include "motion/warp_grid.h"
 #include "shell/render_targets.h"
 #include "textures/slots.h"
+#include "tidepool/tunables.h"
 #include "warper/block_warper.h"
 #include "warper/row_kernels.h"
 

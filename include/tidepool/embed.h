@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/tunables.h"
 #include "tidepool/device.h"
 #include "tidepool/host.h"
 #include "tidepool/platform.h"
+#include "tidepool/tunables.h"
 
 namespace tp {
 

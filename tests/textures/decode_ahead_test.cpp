@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "shell/device/decoder_gdk.h"
 #include "shell/state.h"
 #include "tests/shell/fresh_state.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"
+#include "textures/decoder_gdk.h"
 
 namespace tp::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <random>
 
-#include "shell/device/decoder_gdk.h"
 #include "tests/textures/fixtures.h"
+#include "textures/decoder_gdk.h"
 #include "textures/slots.h"
 
 namespace tp::test {

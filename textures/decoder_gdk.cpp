@@ -3,7 +3,7 @@
 // loaders installed beside them can be reached from the image folder. Each
 // file is read once, up to a fixed cap, and a decode whose working memory
 // would pass a fixed budget is refused before the loader allocates it.
-#include "shell/device/decoder_gdk.h"
+#include "textures/decoder_gdk.h"
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>

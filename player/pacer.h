@@ -1,0 +1,26 @@
+// Frame pacing on the monotonic clock, for window mode where the display
+// does not wait for its refresh and for hack mode, which has no vsync: each
+// frame is due one interval after the last. A late frame counts again from
+// now rather than rushing to catch up, and a signal cuts the sleep short, so
+// that a quit request is seen at once.
+#pragma once
+
+#include <cstdint>
+
+namespace tp::player {
+
+class Pacer {
+  public:
+    explicit Pacer(double intervalMs);
+    // Sleeps until the next frame is due.
+    void Wait();
+    // The frame was paced by something else (a vsync that waits): count
+    // from now.
+    void Restart();
+
+  private:
+    int64_t intervalNs_;
+    int64_t nextNs_;
+};
+
+}  // namespace tp::player
