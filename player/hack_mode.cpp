@@ -237,7 +237,7 @@ int HackMain(const Options& options) {
     std::unique_ptr<HostedSaver> saver;
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
-        options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
+        options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
     if (!PrepareModuleDir(images, &moduleDir) || (saver = OpenSaver(options)) == nullptr) return 1;
     RemoveOnDisplayLoss(&moduleDir);
 
