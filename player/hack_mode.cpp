@@ -208,6 +208,7 @@ int HackMain(const Options& options) {
     }
     XSetErrorHandler(OnXError);
     InstallQuitSignals();
+    EndPromptlyAfterQuit();
 
     const Window window =
         options.hasWindowId ? static_cast<Window>(options.windowId) : DefaultRootWindow(display);
@@ -236,7 +237,7 @@ int HackMain(const Options& options) {
     std::unique_ptr<HostedSaver> saver;
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
-        options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
+        options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
     if (!PrepareModuleDir(images, &moduleDir) || (saver = OpenSaver(options)) == nullptr) return 1;
     RemoveOnDisplayLoss(&moduleDir);
 

@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
             InstallQuitSignals();
             return RecordMain(options);
         case Mode::Hack:
-            return HackMain(options);
+            return EndBySignal(HackMain(options));
         case Mode::Window:
-            return WindowMain(options);
+            return EndBySignal(WindowMain(options));
     }
     return 2;
 }

@@ -71,6 +71,7 @@ int WindowMain(const Options& options) {
     // Before the private folder exists, so that a signal during the start
     // still ends in the cleanup; SDL installs none of its own (below).
     InstallQuitSignals();
+    EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
     if (!PrepareModuleDir(options.images, &moduleDir) || (saver = OpenSaver(options)) == nullptr)

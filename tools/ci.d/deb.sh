@@ -89,11 +89,12 @@ dpkg -L tidepool | grep -qx /usr/share/man/man6/tidepool.6.gz || fail "no manual
   2>"$work/said" || fail "the installed player could not record: $(cat "$work/said")"
 [ ! -s "$work/said" ] || fail "the installed player said: $(cat "$work/said")"
 [ "$(ls "$work/frames" | wc -l)" = 5 ] || fail "the recording is not 5 frames"
-# Hack mode as XScreenSaver starts it, on an X server of its own.
+# Hack mode as XScreenSaver starts it, on an X server of its own. A hack
+# ends by the SIGTERM it was sent, so the shell's wait gives 128 + 15.
 xvfb-run -a -s "-screen 0 320x240x24" bash -c '
   /usr/libexec/xscreensaver/tidepool -root -delay 20000 & pid=$!
-  sleep 2; kill -TERM $pid; wait $pid' >"$work/hack" 2>&1 ||
-  fail "the installed hack failed: $(cat "$work/hack")"
+  sleep 2; kill -TERM $pid; wait $pid; [ $? = 143 ]' >"$work/hack" 2>&1 ||
+  fail "the installed hack did not end by its SIGTERM: $(cat "$work/hack")"
 
 $SUDO apt-get purge "${apt_opts[@]}" tidepool >/dev/null
 installed=0
