@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt_opts=(-y -qq -o DPkg::Lock::Timeout=600)
 
 build=build/deb
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL_WERROR=ON \
   -DTIDEPOOL_TESTS=OFF -DTIDEPOOL_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$JOBS"
 rm -f "$build"/tidepool_*.deb
