@@ -19,6 +19,10 @@ struct ImageHeader {
     uint8_t jpegFrame = 0;    // JPEG: the frame marker (0xC0 baseline, 0xC2 progressive), 0 if none
     int jpegComponents = 4;   // JPEG: colour components of the frame
     int jpegOrientation = 0;  // JPEG: Exif orientation 1..8, 0 without the tag
+    // Why these bytes give no picture, as far as the header tells: the
+    // decoder's refusal (not accepted), or a JPEG without a frame header for
+    // its loader to find. Null when they may give one.
+    const char* refusal = nullptr;
 
     // Only sequential frames decode without a whole-image coefficient buffer.
     bool NeedsCoefficientBuffer() const { return jpegFrame != 0xC0 && jpegFrame != 0xC1; }
