@@ -208,6 +208,7 @@ int HackMain(const Options& options) {
     }
     XSetErrorHandler(OnXError);
     InstallQuitSignals();
+    EndPromptlyAfterQuit();
 
     const Window window =
         options.hasWindowId ? static_cast<Window>(options.windowId) : DefaultRootWindow(display);
@@ -236,7 +237,7 @@ int HackMain(const Options& options) {
     std::unique_ptr<HostedSaver> saver;
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
-        options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
+        options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
     if (!PrepareModuleDir(images, &moduleDir) || (saver = OpenSaver(options)) == nullptr) return 1;
     RemoveOnDisplayLoss(&moduleDir);
 
@@ -248,7 +249,7 @@ int HackMain(const Options& options) {
                       moduleDir.path()};
         FrameStats stats;
         if (options.stats) view.stats = &stats;
-        Pacer pacer(kFrameMs);
+        Pacer pacer(FrameIntervalMs(kFrameMs, options.delayUs));
         FrameRateMeter meter;
         GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
         code = RunHost(saver.get(), &view, [&]() {

@@ -71,6 +71,7 @@ int WindowMain(const Options& options) {
     // Before the private folder exists, so that a signal during the start
     // still ends in the cleanup; SDL installs none of its own (below).
     InstallQuitSignals();
+    EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
     if (!PrepareModuleDir(options.images, &moduleDir) || (saver = OpenSaver(options)) == nullptr)
@@ -123,7 +124,10 @@ int WindowMain(const Options& options) {
                                      ? mode.refresh_rate
                                      : 60.0;
         // Our own pacing, for when the renderer does not wait for the screen.
-        Pacer pacer(1000.0 / refreshHz);
+        // -delay, where longer than the refresh, paces even a vsync that waits.
+        const bool capped =
+            FrameIntervalMs(1000.0 / refreshHz, options.delayUs) > 1000.0 / refreshHz;
+        Pacer pacer(FrameIntervalMs(1000.0 / refreshHz, options.delayUs));
         FrameRateMeter meter;
         VsyncCheck vsyncCheck(refreshHz);
 
@@ -185,7 +189,7 @@ int WindowMain(const Options& options) {
             }
             SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
             SDL_RenderClear(sdl.renderer);
-            if (vsync) {
+            if (vsync && !capped) {
                 pacer.Restart();
             } else {
                 pacer.Wait();
