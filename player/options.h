@@ -64,6 +64,9 @@ struct Options {
     int width = 1280;
     int height = 720;
     std::string images;
+    // Window, hack and record mode: the module's own catalogue (the top
+    // level's .jpg, .bmp and .tga) instead of the whole picture library.
+    bool flat = false;
 
     // Check mode.
     std::string checkFolder;
