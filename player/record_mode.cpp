@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -85,8 +87,20 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         *error = "the module could not start";
     }
 
-    std::vector<uint8_t> view(static_cast<size_t>(settings.width) *
-                              static_cast<size_t>(settings.height) * 3u);
+    // The one buffer that grows with the view; a limit on memory (ulimit -v)
+    // meets it here first.
+    std::vector<uint8_t> view;
+    const size_t viewBytes =
+        static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 3u;
+    try {
+        if (ok) view.resize(viewBytes);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        *error = "not enough memory for a " + std::to_string(settings.width) + "x" +
+                 std::to_string(settings.height) + " view (" +
+                 std::to_string((viewBytes + (1 << 20) - 1) >> 20) +
+                 " MiB); record a smaller --size";
+    }
     Stretcher stretcher;
     for (long k = 1; ok && k <= settings.frames; ++k) {
         gVirtualTick = RecordTick(k, settings.fps);
@@ -338,49 +352,55 @@ int RecordMain(const Options& options) {
     const auto startedAt = std::chrono::steady_clock::now();
     std::vector<uint8_t> rgba;
     std::string failure;
-    const bool started = RunRecording(
-        settings,
-        [&](const RecordedFrame& frame) {
-            if (QuitRequested()) {
-                failure = "stopped by a signal";
-                return false;
-            }
-            if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view,
-                          frame.width, frame.height, 3, &failure)) {
-                return false;
-            }
-            if (options.dumpTargets && frame.target != nullptr) {
-                // The module's B, G, R, A put in PNG order.
-                const size_t n = static_cast<size_t>(frame.targetWidth) *
-                                 static_cast<size_t>(frame.targetHeight);
-                rgba.resize(n * 4u);
-                for (size_t i = 0; i < n; ++i) {
-                    rgba[i * 4 + 0] = frame.target[i * 4 + 2];
-                    rgba[i * 4 + 1] = frame.target[i * 4 + 1];
-                    rgba[i * 4 + 2] = frame.target[i * 4 + 0];
-                    rgba[i * 4 + 3] = frame.target[i * 4 + 3];
-                }
-                if (!WritePng(NumberedPath(options.recordDir, "target", frame.index), rgba.data(),
-                              frame.targetWidth, frame.targetHeight, 4, &failure)) {
+    bool started = false;
+    try {
+        started = RunRecording(
+            settings,
+            [&](const RecordedFrame& frame) {
+                if (QuitRequested()) {
+                    failure = "stopped by a signal";
                     return false;
                 }
-            }
-            if (!options.video.empty() &&
-                !video.Write(frame.view, static_cast<size_t>(frame.width) *
-                                             static_cast<size_t>(frame.height) * 3u)) {
-                failure =
-                    QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
-                return false;
-            }
-            if (progress) {
-                const double elapsed =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt)
-                        .count();
-                ShowProgress(frame.index, options.frames, elapsed);
-            }
-            return true;
-        },
-        &error);
+                if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view,
+                              frame.width, frame.height, 3, &failure)) {
+                    return false;
+                }
+                if (options.dumpTargets && frame.target != nullptr) {
+                    // The module's B, G, R, A put in PNG order.
+                    const size_t n = static_cast<size_t>(frame.targetWidth) *
+                                     static_cast<size_t>(frame.targetHeight);
+                    rgba.resize(n * 4u);
+                    for (size_t i = 0; i < n; ++i) {
+                        rgba[i * 4 + 0] = frame.target[i * 4 + 2];
+                        rgba[i * 4 + 1] = frame.target[i * 4 + 1];
+                        rgba[i * 4 + 2] = frame.target[i * 4 + 0];
+                        rgba[i * 4 + 3] = frame.target[i * 4 + 3];
+                    }
+                    if (!WritePng(NumberedPath(options.recordDir, "target", frame.index),
+                                  rgba.data(), frame.targetWidth, frame.targetHeight, 4,
+                                  &failure)) {
+                        return false;
+                    }
+                }
+                if (!options.video.empty() &&
+                    !video.Write(frame.view, static_cast<size_t>(frame.width) *
+                                                 static_cast<size_t>(frame.height) * 3u)) {
+                    failure = QuitRequested() ? "stopped by a signal"
+                                              : "ffmpeg stopped reading the frames";
+                    return false;
+                }
+                if (progress) {
+                    const double elapsed =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt)
+                            .count();
+                    ShowProgress(frame.index, options.frames, elapsed);
+                }
+                return true;
+            },
+            &error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";  // past the view: the encoder's or a library's buffers
+    }
     if (!started) failure = error;
     std::string videoError;
     const bool videoOk = video.Finish(&videoError);

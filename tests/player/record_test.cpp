@@ -187,46 +187,70 @@ struct FileSizeLimit {
 };
 
 // The frames grow from about 16 KB (the first) to 27 KB (the eighth) at
-// this size, so both limits stop the run after a frame or two: every file
-// left is whole, nothing temporary stays, and the cause is named.
+// this size, so the disk limits stop the run after a frame or two: every
+// file left is whole, nothing temporary stays, the private folder goes, and
+// the cause is named. A limit set with ulimit leaves SIGXFSZ at its default
+// action, and a memory limit meets the view's buffer.
 TEST(RecordMode, AFullDiskLeavesWholeFramesAndSaysWhy) {
+    enum class Limit { Tmpfs, FileSizeIgnored, FileSizeUlimit, MemoryUlimit };
     struct Case {
         const char* label;
+        Limit limit;
+        const char* size;
         const char* said;
     };
-    for (const Case c : {Case{"small tmpfs", "No space left on device"},
-                         Case{"file size limit", "File too large"}}) {
+    const Case cases[] = {
+        {"small tmpfs", Limit::Tmpfs, "160x90", "No space left on device"},
+        {"file size limit, SIGXFSZ ignored", Limit::FileSizeIgnored, "160x90", "File too large"},
+        {"ulimit -f 20", Limit::FileSizeUlimit, "160x90", "File too large"},
+        {"ulimit -v 150000, an 8000x8000 view", Limit::MemoryUlimit, "8000x8000",
+         "not enough memory for a 8000x8000 view"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TempDir tmp;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's shadow memory cannot live under a small address
+        // space limit.
+        if (c.limit == Limit::MemoryUlimit) continue;
+#endif
+        TempDir tmp, privateTmp;
         const std::string log = tmp.path + "/log";
         std::string out = tmp.path + "/o";
-        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
-                                         "--record",
-                                         out,
-                                         "--frames",
-                                         "8",
-                                         "--size",
-                                         "160x90",
-                                         "--seed",
-                                         "3"};
+        std::vector<std::string> argv = {
+            TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "8", "--size", c.size, "--seed", "3"};
+        const std::vector<std::string> env = {"TMPDIR=" + privateTmp.path};
+        const auto underUlimit = [&](const char* limit) {
+            std::vector<std::string> shell = {
+                "/bin/bash", "-c", std::string("ulimit ") + limit + " && exec \"$@\"", "ulimit"};
+            shell.insert(shell.end(), argv.begin(), argv.end());
+            return test::Run(shell, 30000, env, log);
+        };
         int code = -1;
-        if (std::string(c.label) == "small tmpfs") {
+        int width = 0, height = 0;
+        std::sscanf(c.size, "%dx%d", &width, &height);
+        if (c.limit == Limit::Tmpfs) {
             SmallDisk disk(out, "40k");
             if (!disk.mounted) {
                 std::printf("skipped the %s case: cannot mount here\n", c.label);
                 continue;
             }
-            code = test::Run(argv, 30000, {}, log);
-            EXPECT_LT(WholeFrames(out, 160, 90), 8);
+            code = test::Run(argv, 30000, env, log);
+            EXPECT_LT(WholeFrames(out, width, height), 8);
         } else {
-            {
+            if (c.limit == Limit::FileSizeIgnored) {
                 FileSizeLimit limit(20000);
-                code = test::Run(argv, 30000, {}, log);
+                code = test::Run(argv, 30000, env, log);
+            } else {
+                code = underUlimit(c.limit == Limit::FileSizeUlimit ? "-f 20" : "-v 150000");
             }
-            EXPECT_LT(WholeFrames(out, 160, 90), 8);
+            if (std::filesystem::exists(out)) {
+                EXPECT_LT(WholeFrames(out, width, height), 8);
+            }
         }
         EXPECT_EQ(code, 1) << ReadFile(log);
         EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+        EXPECT_TRUE(std::filesystem::is_empty(privateTmp.path))
+            << "the private folder is left behind";
     }
 }
 
