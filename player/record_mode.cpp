@@ -173,17 +173,34 @@ class VideoPipe {
                 "--video needs ffmpeg, which is not installed (Debian: apt-get install ffmpeg)";
             return false;
         }
+        // The video is made under a name of our own and renamed into place
+        // at the end, as the frames are: a link at the name is replaced,
+        // never written through; a FIFO or a device there is refused.
+        struct stat st {};
+        if (lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            *error = QuoteName(file) + " is " +
+                     (S_ISDIR(st.st_mode)    ? "a folder"
+                      : S_ISFIFO(st.st_mode) ? "a FIFO"
+                      : S_ISSOCK(st.st_mode) ? "a socket"
+                                             : "a device") +
+                     "; the video goes only to a file";
+            return false;
+        }
+        if (!MakeTemporary(file, error)) return false;
+        final_ = file;
         int fds[2];
         if (pipe(fds) != 0) {
             *error = std::string("pipe: ") + std::strerror(errno);
+            Discard();
             return false;
         }
         char size[32], rate[32];
         std::snprintf(size, sizeof(size), "%dx%d", width, height);
         std::snprintf(rate, sizeof(rate), "%.6g", fps);
-        // "file:" keeps a name that starts with '-' or looks like a URL a plain file.
+        // "file:" keeps a name that starts with '-' or looks like a URL a
+        // plain file; -y lets ffmpeg write over the empty file made for it.
         std::string output("file:");
-        output.append(file);
+        output.append(temporary_);
         std::vector<std::string> args = {"ffmpeg",        "-hide_banner", "-loglevel",   "error",
                                          "-nostdin",      "-y",           "-f",          "rawvideo",
                                          "-pixel_format", "rgb24",        "-video_size", size,
@@ -210,6 +227,7 @@ class VideoPipe {
         if (rc != 0) {
             close(fds[1]);
             pid_ = -1;
+            Discard();
             *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
             return false;
         }
@@ -257,14 +275,52 @@ class VideoPipe {
             nanosleep(&step, nullptr);
         }
         pid_ = -1;
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!ok && error != nullptr) *error = "ffmpeg failed";
+        // A whole file (ffmpeg ended it, after a quit signal too) goes into
+        // place; anything else is removed.
+        if (ok && rename(temporary_.c_str(), final_.c_str()) != 0) {
+            ok = false;
+            if (error != nullptr) *error = QuoteName(final_) + ": " + std::strerror(errno);
+        }
+        if (ok) temporary_.clear();
+        Discard();
         return ok;
     }
 
   private:
+    // An empty file beside the video's name, made by us alone (O_EXCL also
+    // refuses a planted link), whose name ends as the video's does, since
+    // ffmpeg picks the format by the name.
+    bool MakeTemporary(const std::string& file, std::string* error) {
+        const size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+        const size_t dot = base.rfind('.');
+        const std::string ext = dot == std::string::npos ? "" : base.substr(dot);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary_ = folder + "." + base + "." + std::to_string(getpid()) + "-" +
+                         std::to_string(attempt) + ".tmp" + ext;
+            const int fd = open(temporary_.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                close(fd);
+                return true;
+            }
+            if (errno != EEXIST) break;
+        }
+        *error = QuoteName(file) + ": " + std::strerror(errno);
+        temporary_.clear();
+        return false;
+    }
+    void Discard() {
+        if (!temporary_.empty()) unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
     pid_t pid_ = -1;
     int fd_ = -1;
+    std::string final_, temporary_;
 };
 
 // The bar, the rate so far and the time the rest will take at that rate.

@@ -11,7 +11,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,6 +288,78 @@ TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
         << ReadFile(tmp.path + "/log");
     EXPECT_GT(ReadFile(video).size(), 100u);
     EXPECT_FALSE(std::filesystem::exists(tmp.path + "/clip one"));
+}
+
+// The video is written as the frames are: under a name of its own, then
+// renamed into place, so that a link at the name is replaced and what it
+// points to is left alone; a FIFO or a device at the name is refused.
+TEST(RecordMode, TheVideoNeverWritesThroughALink) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::string& video, const std::string& aside)> plant;
+        const char* refusal;  // null: the video is made
+    };
+    const Case cases[] = {
+        {"a link to a precious file",
+         [](const std::string& video, const std::string& aside) {
+             std::ofstream(aside) << "precious";
+             symlink(aside.c_str(), video.c_str());
+         },
+         nullptr},
+        {"a link to nothing",
+         [](const std::string& video, const std::string& aside) {
+             symlink(aside.c_str(), video.c_str());
+         },
+         nullptr},
+        {"a file already there",
+         [](const std::string& video, const std::string&) { std::ofstream(video) << "old"; },
+         nullptr},
+        {"a FIFO",
+         [](const std::string& video, const std::string&) { mkfifo(video.c_str(), 0600); },
+         "is a FIFO; the video goes only to a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir tmp;
+        const std::string video = tmp.path + "/link.mp4", aside = tmp.path + "/precious.txt";
+        c.plant(video, aside);
+        const int code = test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames",
+                                    "6", "--size", "63x35", "--seed", "3", "--video", video},
+                                   60000, {}, tmp.path + "/log");
+        const std::string said = ReadFile(tmp.path + "/log");
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path))
+            left.insert(entry.path().filename().string());
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(code, 0) << said;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(video)));
+            EXPECT_GT(ReadFile(video).size(), 100u);
+        } else {
+            EXPECT_EQ(code, 1) << said;
+            EXPECT_NE(said.find(video + " " + c.refusal), std::string::npos) << said;
+            EXPECT_TRUE(std::filesystem::is_fifo(video));
+        }
+        // Only what was there, the frames' folder, the log and the video.
+        for (const std::string& name : left) {
+            EXPECT_TRUE(name == "o" || name == "log" || name == "link.mp4" ||
+                        name == "precious.txt")
+                << "left behind: " << name;
+        }
+        if (std::filesystem::exists(aside)) {
+            EXPECT_EQ(ReadFile(aside), "precious");
+        }
+        if (std::string(c.label) == "a link to nothing") {
+            EXPECT_FALSE(std::filesystem::exists(aside)) << "made through the link";
+        }
+    }
+    // A device at the name is refused as well.
+    TempDir tmp;
+    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "2",
+                         "--size", "63x35", "--video", "/dev/null"},
+                        60000, {}, tmp.path + "/log"),
+              1);
+    EXPECT_NE(ReadFile(tmp.path + "/log").find("/dev/null is a device"), std::string::npos)
+        << ReadFile(tmp.path + "/log");
 }
 
 // A quit signal ends a recording within about a second whatever ffmpeg
