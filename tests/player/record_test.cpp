@@ -601,6 +601,24 @@ TEST(RecordMode, TuningOptionsReachTheRecording) {
 namespace tp::player {
 namespace {
 
+// The player says when TIDEPOOL_DECODE_AHEAD holds a value the module does
+// not know (and so ignores); the words it knows pass without a word.
+TEST(RecordMode, AnUnknownDecodeAheadValueIsWarnedOf) {
+    TempDir tmp;
+    const std::string warning =
+        "tidepool: warning: TIDEPOOL_DECODE_AHEAD=maybe is not 0, off, false or no, so pictures "
+        "are still decoded ahead\n";
+    for (const std::string value : {"maybe", "OFF", "no", "", "1"}) {
+        SCOPED_TRACE(value);
+        const std::string log = tmp.path + "/log";
+        EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
+                             "--size", "32x18"},
+                            30000, {"TIDEPOOL_DECODE_AHEAD=" + value}, log),
+                  0);
+        EXPECT_EQ(ReadFile(log), value == "maybe" ? warning : "");
+    }
+}
+
 // Decoding ahead changes no byte of a recording, over several cross-fades;
 // --stats reports the module's frame times at the end.
 TEST(RecordMode, DecodeAheadOnAndOffRecordTheSame) {
