@@ -249,7 +249,7 @@ int HackMain(const Options& options) {
                       moduleDir.path()};
         FrameStats stats;
         if (options.stats) view.stats = &stats;
-        Pacer pacer(kFrameMs);
+        Pacer pacer(FrameIntervalMs(kFrameMs, options.delayUs));
         FrameRateMeter meter;
         GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
         code = RunHost(saver.get(), &view, [&]() {

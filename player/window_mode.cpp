@@ -124,7 +124,10 @@ int WindowMain(const Options& options) {
                                      ? mode.refresh_rate
                                      : 60.0;
         // Our own pacing, for when the renderer does not wait for the screen.
-        Pacer pacer(1000.0 / refreshHz);
+        // -delay, where longer than the refresh, paces even a vsync that waits.
+        const bool capped =
+            FrameIntervalMs(1000.0 / refreshHz, options.delayUs) > 1000.0 / refreshHz;
+        Pacer pacer(FrameIntervalMs(1000.0 / refreshHz, options.delayUs));
         FrameRateMeter meter;
         VsyncCheck vsyncCheck(refreshHz);
 
@@ -186,7 +189,7 @@ int WindowMain(const Options& options) {
             }
             SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
             SDL_RenderClear(sdl.renderer);
-            if (vsync) {
+            if (vsync && !capped) {
                 pacer.Restart();
             } else {
                 pacer.Wait();

@@ -258,6 +258,43 @@ TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
     XSync(display_, False);
 }
 
+// -delay caps the frame rate, as XScreenSaver's Frame rate slider means it:
+// 100 ms between frames gives at most ten a second, well below the hack's
+// own 60. Counted by --stats over the same stretch of time for both.
+TEST_F(Display, DelayCapsTheFrameRate) {
+    const Window w =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 64, 48, 0, 0, 0);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    char id[32];
+    std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(w));
+    const auto framesIn = [&](const char* delay, int ms) {
+        child_ = Spawn({TIDEPOOL_PLAYER_BIN, "-window-id", id, "-delay", delay, "--stats"},
+                       {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
+        // From the first frame drawn, so that the start is not counted.
+        EXPECT_TRUE(Within(15000, [&] { return LitShare(w, 0, 0, 64, 48) > 0.25; })) << Said();
+        const auto started = Clock::now();
+        const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+        nanosleep(&pause, nullptr);
+        kill(child_.pid, SIGTERM);
+        WaitFor(&child_, 5000);
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        const std::string said = Said();
+        const size_t at = said.find("module frames ");
+        EXPECT_NE(at, std::string::npos) << said;
+        return std::make_pair(at == std::string::npos ? -1L : std::atol(said.c_str() + at + 14),
+                              seconds);
+    };
+    const auto [capped, cappedSeconds] = framesIn("100000", 2000);
+    const auto [free, freeSeconds] = framesIn("0", 2000);
+    // The frames before the first lit one and the last one are counted too:
+    // a few over ten a second from the start.
+    EXPECT_LE(capped, static_cast<long>(cappedSeconds * 10) + 15);
+    EXPECT_GT(free, capped * 2) << "without the cap it runs faster (" << freeSeconds << " s)";
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+}
+
 // A quit signal that comes while the player is still starting, as soon as
 // its private folder is made, still ends it cleanly with the folder gone.
 TEST_F(Display, ASignalDuringTheStartLeavesNothingBehind) {
