@@ -10,6 +10,7 @@
 #include <string>
 
 #include "player/display_loss.h"
+#include "player/fallback.h"
 #include "player/frame_rate.h"
 #include "player/module_host.h"
 #include "player/pacer.h"
@@ -74,8 +75,12 @@ int WindowMain(const Options& options) {
     EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
-    if (!PrepareModuleDir(options.images, &moduleDir) || (saver = OpenSaver(options)) == nullptr)
+    std::string fellBackFrom;
+    if (!PrepareShownModuleDir(options.images, &moduleDir, &fellBackFrom) ||
+        (saver = OpenSaver(options)) == nullptr)
         return 1;
+    const std::vector<std::string> note =
+        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
 
     // Ours stay: SIGTERM ends the loop and the cleanup runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -141,15 +146,21 @@ int WindowMain(const Options& options) {
 
         const Uint32 started = SDL_GetTicks();
         Uint64 lastPresent = SDL_GetPerformanceCounter();
+        std::vector<TextRect> overlay;
         code = RunHost(saver.get(), &view, [&]() {
-            if (options.showFps) {
-                meter.Frame(SDL_GetTicks64());
-                DrawCornerText(meter.text(), [&](int x, int y, int w, int h, bool white) {
-                    const Uint8 level = white ? 255 : 0;
+            if (options.showFps) meter.Frame(SDL_GetTicks64());
+            const bool noting = !note.empty() && SDL_GetTicks64() - started < kNoteMs;
+            if (options.showFps || noting) {
+                LayOutOverlay(
+                    options.showFps ? &meter.text() : nullptr,
+                    noting ? std::span<const std::string>(note) : std::span<const std::string>(),
+                    view.width, view.height, &overlay);
+                for (const TextRect& r : overlay) {
+                    const Uint8 level = r.white ? 255 : 0;
                     SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
-                    const SDL_Rect rect{x, y, w, h};
+                    const SDL_Rect rect{r.x, r.y, r.w, r.h};
                     SDL_RenderFillRect(sdl.renderer, &rect);
-                });
+                }
                 SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
             }
             SDL_RenderPresent(sdl.renderer);
