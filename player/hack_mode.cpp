@@ -16,6 +16,7 @@
 #include "player/frame_rate.h"
 #include "player/memory_device.h"
 #include "player/module_host.h"
+#include "player/pacer.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "player/signals.h"
@@ -24,7 +25,7 @@
 namespace tp::player {
 namespace {
 
-constexpr long kFrameNs = 16666667;  // 60 frames a second
+constexpr double kFrameMs = 1000.0 / 60;
 
 // An X error (the window going away as XScreenSaver closes it) ends the
 // hack quietly instead of Xlib's default exit.
@@ -194,24 +195,6 @@ struct DisplayCloser {
     }
 };
 
-void SleepUntil(timespec* next) {
-    next->tv_nsec += kFrameNs;
-    if (next->tv_nsec >= 1000000000L) {
-        next->tv_nsec -= 1000000000L;
-        ++next->tv_sec;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const bool late =
-        now.tv_sec > next->tv_sec || (now.tv_sec == next->tv_sec && now.tv_nsec > next->tv_nsec);
-    if (late) {
-        *next = now;
-        return;
-    }
-    // A signal cuts the sleep short, which is what a prompt exit needs.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, next, nullptr);
-}
-
 }  // namespace
 
 int HackMain(const Options& options) {
@@ -225,6 +208,7 @@ int HackMain(const Options& options) {
     }
     XSetErrorHandler(OnXError);
     InstallQuitSignals();
+    EndPromptlyAfterQuit();
 
     const Window window =
         options.hasWindowId ? static_cast<Window>(options.windowId) : DefaultRootWindow(display);
@@ -253,7 +237,7 @@ int HackMain(const Options& options) {
     std::unique_ptr<HostedSaver> saver;
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
-        options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
+        options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
     if (!PrepareModuleDir(images, &moduleDir) || (saver = OpenSaver(options)) == nullptr) return 1;
     RemoveOnDisplayLoss(&moduleDir);
 
@@ -265,8 +249,7 @@ int HackMain(const Options& options) {
                       moduleDir.path()};
         FrameStats stats;
         if (options.stats) view.stats = &stats;
-        timespec next{};
-        clock_gettime(CLOCK_MONOTONIC, &next);
+        Pacer pacer(FrameIntervalMs(kFrameMs, options.delayUs));
         FrameRateMeter meter;
         GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
         code = RunHost(saver.get(), &view, [&]() {
@@ -305,7 +288,7 @@ int HackMain(const Options& options) {
                 }
             }
             if (QuitRequested() || gXError != 0) return false;
-            SleepUntil(&next);
+            pacer.Wait();
             return !QuitRequested();
         });
         if (gXError == 0) XRenderFreePicture(display, destination);

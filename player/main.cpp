@@ -10,6 +10,7 @@
 #include "player/record_mode.h"
 #include "player/signals.h"
 #include "player/window_mode.h"
+#include "player/xscreensaver_list.h"
 
 int main(int argc, char** argv) {
     using namespace tp::player;
@@ -28,15 +29,19 @@ int main(int argc, char** argv) {
         case Mode::Version:
             std::puts("tidepool " TIDEPOOL_VERSION);
             return 0;
+        case Mode::AddToXScreenSaver:
+            return EditUserXScreenSaverList(ListEdit::Add, stdout, stderr);
+        case Mode::RemoveFromXScreenSaver:
+            return EditUserXScreenSaverList(ListEdit::Remove, stdout, stderr);
         case Mode::Check:
             return RunCheck(options.checkFolder, stdout);
         case Mode::Record:
             InstallQuitSignals();
             return RecordMain(options);
         case Mode::Hack:
-            return HackMain(options);
+            return EndBySignal(HackMain(options));
         case Mode::Window:
-            return WindowMain(options);
+            return EndBySignal(WindowMain(options));
     }
     return 2;
 }

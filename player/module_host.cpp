@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 
+#include "player/library_line.h"
 #include "player/quote.h"
 #include "tidepool/embed.h"
 
@@ -81,7 +83,10 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    explicit SessionSaver(const Tunables& tunables) : session_(tunables) {}
+    SessionSaver(const Tunables& tunables, bool flat) : session_(tunables) {
+        if (!flat) session_.UseLibrary(true);
+    }
+    std::string LibraryLine() const override { return DescribeLibrary(session_.libraryStats()); }
     int32_t Create(const HostProperties& properties) override {
         return session_.Create(properties);
     }
@@ -95,8 +100,30 @@ class SessionSaver final : public HostedSaver {
 
 }  // namespace
 
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables) {
-    return std::make_unique<SessionSaver>(tunables);
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
+    return std::make_unique<SessionSaver>(tunables, flat);
+}
+
+std::string DescribeLibrary(const Session::LibraryStats& s) {
+    if (!s.active) return {};
+    char line[512];
+    if (!s.walkDone) {
+        std::snprintf(line, sizeof(line),
+                      "pictures: %u found so far, walk not finished; %u at the first frame",
+                      s.entries, s.entriesAtFirstPick);
+        return line;
+    }
+    std::snprintf(line, sizeof(line),
+                  "pictures: %u in %u folders, walked in %.1f ms; %u at the first frame; %u did "
+                  "not decode",
+                  s.entries, s.folders, s.walkMs, s.entriesAtFirstPick, s.bad);
+    std::string text = line;
+    if (s.foldersLeftOut + s.entriesLeftOut > 0) {
+        std::snprintf(line, sizeof(line), "; left out: %u folders, %u pictures (%s)",
+                      s.foldersLeftOut, s.entriesLeftOut, s.note.c_str());
+        text += line;
+    }
+    return text;
 }
 
 std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error) {
@@ -106,7 +133,7 @@ std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* e
 }
 
 std::unique_ptr<HostedSaver> OpenSaver(const Options& options) {
-    if (options.module.empty()) return InProcessSaver(options.tunables);
+    if (options.module.empty()) return InProcessSaver(options.tunables, options.flat);
     std::string error;
     std::unique_ptr<HostedSaver> saver = LoadedSaver(options.module, &error);
     if (saver == nullptr) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
@@ -124,12 +151,14 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
         std::fprintf(stderr, "tidepool: the module refused the host properties\n");
         return 1;
     }
+    const auto started = std::chrono::steady_clock::now();
     if (saver->Begin() != 1) {
         std::fprintf(stderr, "tidepool: the module could not start\n");
         saver->End();
         return 1;
     }
     int shownWidth = view->width, shownHeight = view->height;
+    bool first = true;
     for (;;) {
         if (view->width != shownWidth || view->height != shownHeight) {
             properties.viewWidth = shownWidth = view->width;
@@ -140,8 +169,15 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
             const FrameTimer timer(view->stats);
             saver->Render();
         }
+        if (view->stats != nullptr && first) {
+            first = false;
+            view->stats->NoteFirstFrame(std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
+        }
         if (!frame()) break;
     }
+    if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
     saver->End();
     return 0;
 }

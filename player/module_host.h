@@ -40,10 +40,13 @@ class HostedSaver {
     virtual int32_t Begin() = 0;
     virtual void Render() = 0;
     virtual void End() = 0;  // Stop, then Destroy
+    // A line about the picture library (--stats); empty without one.
+    virtual std::string LibraryLine() const { return {}; }
 };
 
-// The core in-process, started from these tunables.
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables);
+// The core in-process, started from these tunables, showing the picture
+// library (walked in the background) unless flat.
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
 // The library at path through its exports; null with a message when it
 // cannot be loaded.
 std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error);

@@ -2,405 +2,647 @@
 // write them ("-root", "-window-id 0x1a00004", "-delay 20000 -fps"). Our own
 // small reader rather than getopt_long_only, which takes any unique prefix
 // ("-window" would become --window-id) and cannot give "-fps" a value only
-// when a number follows.
+// when one follows.
 #include "player/options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "player/option_table.h"
 #include "player/quote.h"
 
 namespace tp::player {
 namespace {
 
-enum OptionId {
-    kFullscreen = 1000,
-    kRoot,
-    kWindowId,
-    kRecord,
-    kFrames,
-    kFps,
-    kSeed,
-    kImages,
-    kSize,
-    kDumpTargets,
-    kVideo,
-    kCheck,
-    kHelp,
-    kVersion,
-    kDisplay,
-    kHold,
-    kFade,
-    kTrails,
-    kSpeed,
-    kModule,
-    kStats,
-    kIgnored,  // standard hack options that change nothing here
-};
+// Largest view side we accept: beyond it a frame buffer is no longer small.
+constexpr double kMaxSide = 16384;
+// Frame rates outside this range make no sense for a recording, and the far
+// ends overflow the tick arithmetic.
+constexpr double kMinFps = 0.01;
+constexpr double kMaxFps = 1000.0;
+// Longest picture or fade time we take: a day, beyond which nothing changes
+// that anyone would see.
+constexpr double kMaxSeconds = 86400.0;
+constexpr double kMaxFrames = 100000000;
+// Ten seconds between frames is as slow as a frame delay goes.
+constexpr double kMaxDelayUs = 10000000;
 
-enum class Takes { Nothing, Value, NumberIfNext };
+constexpr unsigned kTuned = kInWindow | kInHack | kInRecord;
 
-struct OptionSpec {
+struct ModeInfo {
+    Mode mode;
+    unsigned bit;  // 0: an action that takes no other option
     const char* name;
-    Takes takes;
-    int id;
+    int rank;  // of two modes picked, the higher wins; one rank: no pair
+    const char* does;
 };
 
-const OptionSpec kOptionSpecs[] = {
-    {"fullscreen", Takes::Nothing, kFullscreen},
-    {"root", Takes::Nothing, kRoot},
-    {"window-id", Takes::Value, kWindowId},
-    {"record", Takes::Value, kRecord},
-    {"frames", Takes::Value, kFrames},
-    // A number after it is the record rate; alone it shows the frame rate.
-    {"fps", Takes::NumberIfNext, kFps},
-    {"seed", Takes::Value, kSeed},
-    {"images", Takes::Value, kImages},
-    {"size", Takes::Value, kSize},
-    {"dump-targets", Takes::Nothing, kDumpTargets},
-    {"video", Takes::Value, kVideo},
-    {"check", Takes::Value, kCheck},
-    {"help", Takes::Nothing, kHelp},
-    {"version", Takes::Nothing, kVersion},
-    {"display", Takes::Value, kDisplay},
-    {"stats", Takes::Nothing, kStats},
-    {"hold", Takes::Value, kHold},
-    {"fade", Takes::Value, kFade},
-    {"trails", Takes::Value, kTrails},
-    {"speed", Takes::Value, kSpeed},
-    {"module", Takes::Value, kModule},
-    // Accepted so that a line copied from another hack runs; ignored.
-    {"window", Takes::Nothing, kIgnored},
-    {"mono", Takes::Nothing, kIgnored},
-    {"install", Takes::Nothing, kIgnored},
-    {"noinstall", Takes::Nothing, kIgnored},
-    {"pair", Takes::Nothing, kIgnored},
-    {"visual", Takes::Value, kIgnored},
-    {"delay", Takes::Value, kIgnored},
+const ModeInfo kModes[] = {
+    {Mode::Window, kInWindow, "window", 0, "watch in a window (Esc or q quits); the default"},
+    {Mode::Hack, kInHack, "hack", 1, "draw as an XScreenSaver hack (also $XSCREENSAVER_WINDOW)"},
+    {Mode::Record, kInRecord, "record", 2, "write frames offline to DIR/frame-00001.png ..."},
+    {Mode::Check, kInCheck, "check", 2,
+     "list the pictures the module would find, and whether each decodes"},
+    {Mode::Version, 0, "version", 3, "say the version"},
+    {Mode::AddToXScreenSaver, 0, "add-to-xscreensaver", 3,
+     "add the hack to XScreenSaver's list in ~/.xscreensaver"},
+    {Mode::RemoveFromXScreenSaver, 0, "remove-from-xscreensaver", 3,
+     "take the hack out of that list again"},
+    {Mode::Help, 0, "help", 4, "say this"},
 };
 
-// Whether text reads as a number, so that "-fps 30" is a rate and
-// "-fps -root" a switch.
-bool LooksNumeric(const char* text) {
-    return (*text >= '0' && *text <= '9') || (*text == '.' && text[1] >= '0' && text[1] <= '9');
+const ModeInfo& InfoOf(Mode mode) {
+    for (const ModeInfo& m : kModes) {
+        if (m.mode == mode) return m;
+    }
+    return kModes[0];
 }
 
-// One option read from argv: its id, its value (null when none) and the
-// word as the user wrote it, for messages.
-struct ReadOption {
-    int id = 0;
-    const char* value = nullptr;
+const OptionRow kRows[] = {
+    {.name = "fullscreen",
+     .modes = kInWindow,
+     .store = [](Options* o, const OptionValue&) { o->fullscreen = true; },
+     .help = "fill the screen; then any key, click or motion quits"},
+    {.name = "size",
+     .arg = "WxH",
+     .modes = kInWindow | kInRecord,
+     .kind = ValueKind::Size,
+     .what = "size",
+     .range = {.low = 1, .high = kMaxSide},
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->width = v.width;
+             o->height = v.height;
+         },
+     .help = "the view's size (a window's first size)"},
+    {.name = "images",
+     .arg = "FOLDER",
+     .modes = kTuned,
+     .kind = ValueKind::Text,
+     .what = "folder",
+     .store = [](Options* o, const OptionValue& v) { o->images = v.text; },
+     .help = "the pictures (default: the bundled ones; hack mode: XScreenSaver's imageDirectory)"},
+    {.name = "fps",
+     .modes = kInWindow | kInHack,
+     .store = [](Options* o, const OptionValue&) { o->showFps = true; },
+     .help = "alone: show the frame rate in a corner"},
+    {.name = "fps",
+     .arg = "F",
+     .modes = kInRecord,
+     .kind = ValueKind::Real,
+     .what = "frame rate",
+     .range = {.low = kMinFps, .high = kMaxFps},
+     .store = [](Options* o, const OptionValue& v) { o->fps = v.real; },
+     .current = [](const Options& o) { return o.fps; },
+     .help = "frames a second"},
+    {.name = "root",
+     .modes = kInHack,
+     .selects = Mode::Hack,
+     .store = [](Options* o, const OptionValue&) { o->root = true; },
+     .help = "draw into the root window"},
+    {.name = "window-id",
+     .arg = "ID",
+     .modes = kInHack,
+     .kind = ValueKind::WindowId,
+     .what = "window id",
+     .selects = Mode::Hack,
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->windowId = v.windowId;
+             o->hasWindowId = true;
+         },
+     .help = "draw into this window (hex with 0x, or decimal); wins over --root"},
+    {.name = "record",
+     .arg = "DIR",
+     .modes = kInRecord,
+     .kind = ValueKind::Text,
+     .what = "folder",
+     .selects = Mode::Record,
+     .store = [](Options* o, const OptionValue& v) { o->recordDir = v.text; },
+     .help = "write the frames into this folder"},
+    {.name = "frames",
+     .arg = "N",
+     .modes = kInRecord,
+     .kind = ValueKind::Integer,
+     .what = "frame count",
+     .range = {.low = 1, .high = kMaxFrames},
+     .requiredIn = kInRecord,
+     .store = [](Options* o, const OptionValue& v) { o->frames = static_cast<long>(v.integer); },
+     .help = "how many frames"},
+    {.name = "seed",
+     .arg = "S",
+     .modes = kInRecord,
+     .kind = ValueKind::Integer,
+     .what = "seed",
+     .range = {.any = true},
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->seed = v.integer;
+             o->hasSeed = true;
+         },
+     .help = "the calendar time the run reads, in seconds (default: now)"},
+    {.name = "dump-targets",
+     .modes = kInRecord,
+     .store = [](Options* o, const OptionValue&) { o->dumpTargets = true; },
+     .help = "also write the module's own targets, DIR/target-00001.png ..."},
+    {.name = "video",
+     .arg = "FILE",
+     .modes = kInRecord,
+     .kind = ValueKind::Text,
+     .what = "file name",
+     .store = [](Options* o, const OptionValue& v) { o->video = v.text; },
+     .help = "also encode the frames into this video, with ffmpeg"},
+    {.name = "hold",
+     .arg = "S",
+     .modes = kTuned,
+     .kind = ValueKind::Real,
+     .what = "picture time",
+     .range = {.low = 0, .high = kMaxSeconds, .lowOpen = true, .unit = "seconds"},
+     .asFloat = true,
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->tunables.holdSeconds = static_cast<float>(v.real);
+             o->tuned = true;
+         },
+     .current = [](const Options& o) { return static_cast<double>(o.tunables.holdSeconds); },
+     .help = "picture time"},
+    {.name = "fade",
+     .arg = "S",
+     .modes = kTuned,
+     .kind = ValueKind::Real,
+     .what = "fade time",
+     // The fade divides by its length: not shorter than a tenth.
+     .range = {.low = 0.1, .high = kMaxSeconds, .unit = "seconds"},
+     .asFloat = true,
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->tunables.fadeSeconds = static_cast<float>(v.real);
+             o->tuned = true;
+         },
+     .current = [](const Options& o) { return static_cast<double>(o.tunables.fadeSeconds); },
+     .help = "fade time"},
+    {.name = "trails",
+     .arg = "N",
+     .modes = kTuned,
+     .kind = ValueKind::Integer,
+     .what = "trail strength",
+     .range = {.low = 0, .high = 10},
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->tunables.motionBlurLevel = static_cast<int32_t>(v.integer);
+             o->tuned = true;
+         },
+     .current = [](const Options& o) { return static_cast<double>(o.tunables.motionBlurLevel); },
+     .help = "trail strength"},
+    {.name = "speed",
+     .arg = "X",
+     .modes = kTuned,
+     .kind = ValueKind::Real,
+     .what = "speed",
+     .range = {.low = 0.1, .high = 10},
+     .asFloat = true,
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->tunables.speedScale = static_cast<float>(v.real);
+             o->tuned = true;
+         },
+     .current = [](const Options& o) { return static_cast<double>(o.tunables.speedScale); },
+     .help = "motion speed"},
+    {.name = "flat",
+     .modes = kTuned,
+     .store = [](Options* o, const OptionValue&) { o->flat = true; },
+     .help = "only the folder's top-level .jpg, .bmp and .tga, as a host loading the module shows"},
+    {.name = "stats",
+     .modes = kTuned,
+     .store = [](Options* o, const OptionValue&) { o->stats = true; },
+     .help = "at exit: frame times, the picture walk's time and the time to the first frame"},
+    {.name = "module",
+     .arg = "LIB",
+     .modes = kInWindow | kInHack,
+     .kind = ValueKind::Text,
+     .what = "library",
+     .store = [](Options* o, const OptionValue& v) { o->module = v.text; },
+     .help = "drive this built module through its exports (no tuning then)"},
+    {.name = "check",
+     .arg = "FOLDER",
+     .modes = kInCheck,
+     .kind = ValueKind::Text,
+     .what = "folder",
+     .selects = Mode::Check,
+     .store = [](Options* o, const OptionValue& v) { o->checkFolder = v.text; },
+     .help = "the folder to check"},
+    {.name = "display",
+     .arg = "D",
+     .kind = ValueKind::Text,
+     .what = "display name",
+     .store = [](Options* o, const OptionValue& v) { o->display = v.text; },
+     .help = "the X display (default: $DISPLAY)"},
+    {.name = "delay",
+     .arg = "N",
+     .modes = kInWindow | kInHack,
+     .kind = ValueKind::Integer,
+     .what = "frame delay",
+     .range = {.low = 0, .high = kMaxDelayUs, .unit = "microseconds"},
+     .store = [](Options* o, const OptionValue& v) { o->delayUs = static_cast<long>(v.integer); },
+     .current = [](const Options& o) { return static_cast<double>(o.delayUs); },
+     .help = "least time between frames, a cap on the frame rate (0: none but the display's)"},
+    {.name = "add-to-xscreensaver",
+     .selects = Mode::AddToXScreenSaver,
+     .help = "add the hack to the programs: list of ~/.xscreensaver, once"},
+    {.name = "remove-from-xscreensaver",
+     .selects = Mode::RemoveFromXScreenSaver,
+     .help = "take it out of that list again (before removing the package)"},
+    {.name = "help", .selects = Mode::Help, .help = "say this"},
+    {.name = "version", .selects = Mode::Version, .help = "say the version"},
+    // Accepted so that a line copied from another hack runs; ignored.
+    {.name = "window", .kind = ValueKind::Ignored},
+    {.name = "mono", .kind = ValueKind::Ignored},
+    {.name = "install", .kind = ValueKind::Ignored},
+    {.name = "noinstall", .kind = ValueKind::Ignored},
+    {.name = "visual", .arg = "V", .kind = ValueKind::Ignored},
+    {.name = "pair", .kind = ValueKind::Ignored},
+};
+
+std::string ShownNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.10g", value);
+    return text;
+}
+
+std::string RangeText(const OptionRow& row) {
+    const OptionRange& r = row.range;
+    if (r.any) return row.kind == ValueKind::Integer ? "a whole number" : "a number";
+    std::string text = r.lowOpen ? "above " + ShownNumber(r.low) + ", up to " + ShownNumber(r.high)
+                                 : ShownNumber(r.low) + " to " + ShownNumber(r.high);
+    if (row.kind == ValueKind::Size) text = "WxH, each side " + text;
+    if (r.unit != nullptr) text += std::string(" ") + r.unit;
+    return text;
+}
+
+bool InRange(const OptionRange& r, double value) {
+    if (r.any) return true;
+    return (r.lowOpen ? value > r.low : value >= r.low) && value <= r.high;  // NaN fails
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The one grammar of numbers: [+-] digits [. digits] [e [+-] digits], the
+// digits on either side of the point may be left out but not both; a whole
+// number has no point and no exponent. Nothing before or after it, so no
+// spaces, hex, inf or nan.
+bool ReadDecimal(const char* text, bool whole, double* real, int64_t* integer) {
+    const char* p = text;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (IsDigit(*p)) ++p;
+    size_t count = static_cast<size_t>(p - digits);
+    if (!whole && *p == '.') {
+        ++p;
+        const char* fraction = p;
+        while (IsDigit(*p)) ++p;
+        count += static_cast<size_t>(p - fraction);
+    }
+    if (count == 0) return false;
+    if (!whole && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        const char* exponent = p;
+        while (IsDigit(*p)) ++p;
+        if (p == exponent) return false;
+    }
+    if (*p != '\0') return false;
+    const char* begin = *text == '+' ? text + 1 : text;
+    if (whole) {
+        const auto [end, ec] = std::from_chars(begin, p, *integer);
+        return ec == std::errc() && end == p;
+    }
+    const auto [end, ec] = std::from_chars(begin, p, *real);
+    return ec == std::errc() && end == p;
+}
+
+// A window id as XScreenSaver writes it: hex with 0x, or decimal (never
+// octal, whatever zeros lead).
+bool ReadWindowId(const char* text, unsigned long* id) {
+    int base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text += 2;
+    }
+    const char* end = text + std::strlen(text);
+    if (end == text) return false;
+    unsigned long value = 0;
+    const auto [stop, ec] = std::from_chars(text, end, value, base);
+    if (ec != std::errc() || stop != end || value == 0) return false;
+    *id = value;
+    return true;
+}
+
+bool ReadSide(const std::string& text, const OptionRange& range, int* side) {
+    double unused = 0;
+    int64_t value = 0;
+    if (!ReadDecimal(text.c_str(), true, &unused, &value) ||
+        !InRange(range, static_cast<double>(value)))
+        return false;
+    *side = static_cast<int>(value);
+    return true;
+}
+
+// Reads the value for row into *v; false when it is not one the row takes.
+bool ReadValue(const OptionRow& row, const char* text, OptionValue* v) {
+    v->text = text;
+    switch (row.kind) {
+        case ValueKind::None:
+        case ValueKind::Ignored:
+            return true;
+        case ValueKind::Text:
+            return *text != '\0';
+        case ValueKind::Integer:
+            return ReadDecimal(text, true, &v->real, &v->integer) &&
+                   InRange(row.range, static_cast<double>(v->integer));
+        case ValueKind::Real:
+            if (!ReadDecimal(text, false, &v->real, &v->integer)) return false;
+            // The range holds for what is stored: 1e-50 as a float is 0.
+            if (row.asFloat) v->real = static_cast<double>(static_cast<float>(v->real));
+            return InRange(row.range, v->real);
+        case ValueKind::WindowId:
+            return ReadWindowId(text, &v->windowId);
+        case ValueKind::Size: {
+            const char* x = std::strpbrk(text, "xX");
+            return x != nullptr &&
+                   ReadSide(std::string(text, static_cast<size_t>(x - text)), row.range,
+                            &v->width) &&
+                   ReadSide(x + 1, row.range, &v->height);
+        }
+    }
+    return false;
+}
+
+std::string RefusalOf(const OptionRow& row, const std::string& word, const char* text) {
+    switch (row.kind) {
+        case ValueKind::Text:
+            return word + " needs a " + row.what;
+        case ValueKind::WindowId:
+            return "bad " + std::string(row.what) + ": " + QuoteName(text);
+        default:
+            return "bad " + std::string(row.what) + " (want " + RangeText(row) +
+                   "): " + QuoteName(text);
+    }
+}
+
+// The twin of a row: the other row of its name, which takes a value where
+// it takes none or the other way round.
+const OptionRow* TwinOf(const OptionRow& row) {
+    for (const OptionRow& r : kRows) {
+        if (&r != &row && std::strcmp(r.name, row.name) == 0) return &r;
+    }
+    return nullptr;
+}
+
+// The row as messages name it: "--frames N", "--fps without a frame rate".
+std::string Shown(const OptionRow& row) {
+    std::string text = std::string("--") + row.name;
+    if (row.arg != nullptr) return text + " " + row.arg;
+    if (const OptionRow* twin = TwinOf(row)) return text + " without a " + twin->what;
+    return text;
+}
+
+// "window", "window and hack", "window, hack and record".
+std::string ModesText(unsigned modes) {
+    std::vector<const char*> names;
+    for (const ModeInfo& m : kModes) {
+        if ((m.bit & modes) != 0) names.push_back(m.name);
+    }
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// Whether a word after an option that may take a value is the next option
+// instead: "-fps -root" is two switches, "-fps -1" a (bad) rate.
+bool LooksLikeOption(const char* word) {
+    return word[0] == '-' && ((word[1] >= 'a' && word[1] <= 'z') ||
+                              (word[1] >= 'A' && word[1] <= 'Z') || word[1] == '-');
+}
+
+// One option as given: its row and the word as the user wrote it.
+struct Given {
+    const OptionRow* row;
     std::string word;
 };
 
-// Reads the option at argv[*next] and moves *next past it and its value.
-// Returns false with a message when the word is not one of ours, whole.
-bool ReadNext(int argc, char** argv, int* next, ReadOption* out, std::string* bad) {
-    const char* word = argv[*next];
-    ++*next;
-    out->word = word;
-    out->value = nullptr;
+// Reads argv[*next] (and its value) and moves *next past them.
+bool ReadOption(int argc, char** argv, int* next, Options* o, Given* given, std::string* bad) {
+    const char* word = argv[(*next)++];
     if (word[0] != '-' || word[1] == '\0') {
-        *bad = "unexpected argument: " + QuoteName(out->word);
+        *bad = "unexpected argument: " + QuoteName(word);
         return false;
     }
     const char* name = word + (word[1] == '-' ? 2 : 1);
     const char* equals = std::strchr(name, '=');
     const std::string bare = equals != nullptr ? std::string(name, equals) : std::string(name);
-    if (equals != nullptr) out->word.resize(static_cast<size_t>(equals - word));
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : kOptionSpecs) {
-        if (bare == s.name) spec = &s;
+    const std::string written =
+        equals != nullptr ? std::string(word, static_cast<size_t>(equals - word)) : word;
+    const OptionRow* alone = nullptr;
+    const OptionRow* valued = nullptr;
+    for (const OptionRow& r : kRows) {
+        if (bare != r.name) continue;
+        (r.arg != nullptr ? valued : alone) = &r;
     }
-    if (spec == nullptr) {
-        *bad = "unknown option: " + QuoteName(out->word);
+    if (alone == nullptr && valued == nullptr) {
+        *bad = "unknown option: " + QuoteName(written);
         return false;
     }
-    out->id = spec->id;
-    if (spec->takes == Takes::Nothing) {
-        if (equals != nullptr) {
-            *bad = QuoteName(out->word) + " takes no value";
+    const OptionRow* row = alone;
+    const char* value = nullptr;
+    if (equals != nullptr) {
+        if (valued == nullptr) {
+            *bad = QuoteName(written) + " takes no value";
             return false;
         }
-    } else if (equals != nullptr) {
-        out->value = equals + 1;
-    } else if (spec->takes == Takes::Value) {
+        row = valued;
+        value = equals + 1;
+    } else if (valued != nullptr &&
+               (alone == nullptr || (*next < argc && !LooksLikeOption(argv[*next])))) {
         if (*next >= argc) {
-            *bad = "missing value for " + QuoteName(out->word);
+            *bad = "missing value for " + QuoteName(written);
             return false;
         }
-        out->value = argv[(*next)++];
-    } else if (*next < argc && LooksNumeric(argv[*next])) {
-        out->value = argv[(*next)++];
+        row = valued;
+        value = argv[(*next)++];
+    }
+    OptionValue v;
+    if (!ReadValue(*row, value, &v)) {
+        *bad = RefusalOf(*row, QuoteName(written), value);
+        return false;
+    }
+    if (row->store != nullptr) row->store(o, v);
+    *given = Given{row, written};
+    return true;
+}
+
+// The mode the given options pick: the highest-ranked picker's.
+bool PickMode(const std::vector<Given>& given, Mode* mode, std::string* bad) {
+    const Given* picked = nullptr;
+    for (const Given& g : given) {
+        if (g.row->selects == Mode::Window) continue;
+        if (picked == nullptr || InfoOf(g.row->selects).rank > InfoOf(picked->row->selects).rank)
+            picked = &g;
+    }
+    *mode = picked != nullptr ? picked->row->selects : Mode::Window;
+    if (picked == nullptr) return true;
+    for (const Given& g : given) {
+        if (g.row->selects != Mode::Window && g.row->selects != *mode &&
+            InfoOf(g.row->selects).rank == InfoOf(*mode).rank) {
+            const bool first = &g < picked;
+            *bad = QuoteName(first ? g.word : picked->word) + " and " +
+                   QuoteName(first ? picked->word : g.word) + " do not go together";
+            return false;
+        }
     }
     return true;
 }
 
-// Largest view side we accept: beyond it a frame buffer is no longer small.
-constexpr long kMaxSide = 16384;
-
-// Frame rates outside this range make no sense for a recording, and the far
-// ends overflow the tick arithmetic.
-constexpr double kMinFps = 0.01;
-constexpr double kMaxFps = 1000.0;
-
-// A window id as XScreenSaver writes it: hex with 0x, or decimal.
-bool ParseWindowId(const char* text, unsigned long* id) {
-    if (text == nullptr || *text == '\0' || *text == '-' || *text == '+') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 0);
-    if (errno != 0 || *end != '\0' || value == 0) return false;
-    *id = value;
+// The given options against the mode's rules: each belongs to it, and
+// none it needs is missing.
+bool CheckModes(const std::vector<Given>& given, Mode mode, std::string* bad) {
+    const unsigned bit = InfoOf(mode).bit;
+    std::string pickedBy = std::string(InfoOf(mode).name) + " mode";
+    for (const Given& g : given) {
+        if (g.row->selects == mode) pickedBy = QuoteName(g.word);
+    }
+    for (const OptionRow& r : kRows) {
+        if ((r.requiredIn & bit) == 0) continue;
+        bool present = false;
+        for (const Given& g : given) present = present || g.row == &r;
+        if (!present) {
+            *bad = pickedBy + " needs " + Shown(r);
+            return false;
+        }
+    }
+    for (const Given& g : given) {
+        if ((g.row->modes & bit) == 0) {
+            *bad = Shown(*g.row) + " is for " + ModesText(g.row->modes) + " mode";
+            return false;
+        }
+    }
     return true;
 }
 
-bool ParseLong(const char* text, long low, long high, long* out) {
-    if (text == nullptr || *text == '\0') return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
-    *out = static_cast<long>(value);
-    return true;
-}
-
-// A finite number within low..high, both included.
-bool ParseNumber(const char* text, double low, double high, double* out) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (*end != '\0' || !(value >= low && value <= high)) return false;  // NaN fails too
-    *out = value;
-    return true;
-}
-
-// Longest picture or fade time we take: a day, beyond which nothing changes
-// that anyone would see.
-constexpr double kMaxSeconds = 86400.0;
-
-bool ParseSize(const char* text, int* width, int* height) {
-    const char* x = std::strpbrk(text, "xX");
-    if (x == nullptr) return false;
-    const std::string w(text, static_cast<size_t>(x - text));
-    long wv = 0, hv = 0;
-    if (!ParseLong(w.c_str(), 1, kMaxSide, &wv) || !ParseLong(x + 1, 1, kMaxSide, &hv))
-        return false;
-    *width = static_cast<int>(wv);
-    *height = static_cast<int>(hv);
-    return true;
+std::string BuildUsage() {
+    std::string text = "usage: tidepool [OPTION]...\nmodes:\n";
+    char line[512];
+    for (const ModeInfo& m : kModes) {
+        if (m.bit == 0) continue;
+        std::string how;
+        for (const OptionRow& r : kRows) {
+            if (r.selects != m.mode || m.mode == Mode::Window) continue;
+            if (!how.empty()) how += " | ";
+            how += Shown(r);
+        }
+        for (const OptionRow& r : kRows) {
+            if ((r.requiredIn & m.bit) == 0) continue;
+            how += ' ';
+            how += Shown(r);
+        }
+        std::snprintf(line, sizeof(line), "  %-7s %s%s%s\n", m.name, how.c_str(),
+                      how.empty() ? "" : ": ", m.does);
+        text += line;
+    }
+    text += "options, and the modes that take them (Window, Hack, Record, Check):\n";
+    const Options defaults;
+    std::string ignored;
+    for (const OptionRow& r : kRows) {
+        std::string name = std::string("--") + r.name + (r.arg != nullptr ? " " : "") +
+                           (r.arg != nullptr ? r.arg : "");
+        if (r.kind == ValueKind::Ignored) {
+            ignored += " -";
+            ignored.append(name, 2);
+            continue;
+        }
+        char modes[8] = "W H R C";
+        for (int i = 0; i < 4; ++i) {
+            if ((r.modes & (1u << i)) == 0) modes[i * 2] = '.';
+        }
+        std::string help = r.help;
+        if (r.kind == ValueKind::Integer || r.kind == ValueKind::Real ||
+            r.kind == ValueKind::Size) {
+            if (!r.range.any) help += ", " + RangeText(r);
+            if (r.current != nullptr) help += " (default " + ShownNumber(r.current(defaults)) + ")";
+            if (r.kind == ValueKind::Size)
+                help += " (default " + std::to_string(defaults.width) + "x" +
+                        std::to_string(defaults.height) + ")";
+        }
+        std::snprintf(line, sizeof(line), "  %-17s %s  %s\n", name.c_str(), modes, help.c_str());
+        text += line;
+    }
+    text += "accepted and ignored, as in other hacks' lines:" + ignored + "\n";
+    text += "Options take one dash or two, and only their whole names.\n";
+    return text;
 }
 
 }  // namespace
 
+std::span<const OptionRow> OptionRows() {
+    return kRows;
+}
+
 const char* UsageText() {
-    return "usage:\n"
-           "  tidepool [--fullscreen] [--size WxH] [--images FOLDER] [--fps]\n"
-           "      watch in a window (Esc or q quits); --fps shows the frame rate\n"
-           "  tidepool --root | --window-id ID [--images FOLDER] [--fps]\n"
-           "      XScreenSaver hack mode (also -root, -window-id, $XSCREENSAVER_WINDOW);\n"
-           "      -display D is used, -window -mono -install -noinstall -visual V\n"
-           "      -delay N -pair are accepted and ignored\n"
-           "  tidepool --record DIR --frames N [--fps F] [--seed S] [--images FOLDER]\n"
-           "           [--size WxH] [--dump-targets] [--video FILE]\n"
-           "      write frames offline to DIR/frame-00001.png ...\n"
-           "  window, hack and record mode also take:\n"
-           "      --hold S (picture time, above 0; default 20)\n"
-           "      --fade S (fade time, 0.1 or more; default 5)\n"
-           "      --trails 0-10 (trail strength; default 7)\n"
-           "      --speed 0.1-10 (motion speed; default 1)\n"
-           "      --stats (at exit: the module's frame times and frames over 16.7 ms)\n"
-           "  window and hack mode: --module LIB drives that built module through its\n"
-           "      exports instead of the player's own copy (no tuning then)\n"
-           "  tidepool --check FOLDER\n"
-           "      list the pictures the module would find, and whether each decodes\n"
-           "  tidepool --version | --help\n"
-           "Options take one dash or two, and only their whole names.\n";
+    static const std::string text = BuildUsage();
+    return text.c_str();
 }
 
 bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options,
                   std::string* error) {
     Options o;
-    bool record = false, check = false, hasFrames = false, hasSize = false;
-    bool hasFps = false, hasVideo = false, help = false, version = false;
-    std::string bad;
-
-    int next = 1;
-    ReadOption read;
-    while (bad.empty() && next < argc && ReadNext(argc, argv, &next, &read, &bad)) {
-        const char* value = read.value;
-        switch (read.id) {
-            case kFullscreen:
-                o.fullscreen = true;
-                break;
-            case kRoot:
-                o.root = true;
-                break;
-            case kStats:
-                o.stats = true;
-                break;
-            case kWindowId:
-                if (!ParseWindowId(value, &o.windowId)) bad = "bad window id: " + QuoteName(value);
-                o.hasWindowId = true;
-                break;
-            case kRecord:
-                record = true;
-                o.recordDir = value;
-                if (o.recordDir.empty()) bad = "--record needs a folder";
-                break;
-            case kFrames:
-                if (!ParseLong(value, 1, 100000000, &o.frames))
-                    bad = "bad frame count: " + QuoteName(value);
-                hasFrames = true;
-                break;
-            case kFps: {
-                if (value == nullptr) {
-                    o.showFps = true;
-                    break;
-                }
-                if (!ParseNumber(value, kMinFps, kMaxFps, &o.fps))
-                    bad = "bad frame rate (want 0.01 to 1000): " + QuoteName(value);
-                hasFps = true;
-                break;
-            }
-            case kSeed: {
-                errno = 0;
-                char* end = nullptr;
-                o.seed = std::strtoll(value, &end, 10);
-                if (*value == '\0' || *end != '\0' || errno != 0)
-                    bad = "bad seed: " + QuoteName(value);
-                o.hasSeed = true;
-                break;
-            }
-            case kImages:
-                o.images = value;
-                if (o.images.empty()) bad = "--images needs a folder";
-                break;
-            case kSize:
-                if (!ParseSize(value, &o.width, &o.height))
-                    bad = "bad size (want WxH): " + QuoteName(value);
-                hasSize = true;
-                break;
-            case kDumpTargets:
-                o.dumpTargets = true;
-                break;
-            case kVideo:
-                o.video = value;
-                if (o.video.empty()) bad = "--video needs a file name";
-                hasVideo = true;
-                break;
-            case kCheck:
-                check = true;
-                o.checkFolder = value;
-                break;
-            case kHelp:
-                help = true;
-                break;
-            case kVersion:
-                version = true;
-                break;
-            case kHold: {
-                double seconds = 0;
-                // Above 0: a picture is held for some time.
-                if (!ParseNumber(value, 0.0, kMaxSeconds, &seconds) || seconds <= 0.0)
-                    bad = "bad picture time (want seconds above 0): " + QuoteName(value);
-                o.tunables.holdSeconds = static_cast<float>(seconds);
-                o.tuned = true;
-                break;
-            }
-            case kFade: {
-                double seconds = 0;
-                // The fade divides by its length: not shorter than a tenth.
-                if (!ParseNumber(value, 0.1, kMaxSeconds, &seconds))
-                    bad = "bad fade time (want 0.1 seconds or more): " + QuoteName(value);
-                o.tunables.fadeSeconds = static_cast<float>(seconds);
-                o.tuned = true;
-                break;
-            }
-            case kTrails: {
-                long level = 0;
-                if (!ParseLong(value, 0, 10, &level))
-                    bad = "bad trail strength (want 0 to 10): " + QuoteName(value);
-                o.tunables.motionBlurLevel = static_cast<int32_t>(level);
-                o.tuned = true;
-                break;
-            }
-            case kSpeed: {
-                double scale = 0;
-                if (!ParseNumber(value, 0.1, 10.0, &scale))
-                    bad = "bad speed (want 0.1 to 10): " + QuoteName(value);
-                o.tunables.speedScale = static_cast<float>(scale);
-                o.tuned = true;
-                break;
-            }
-            case kModule:
-                o.module = value;
-                if (o.module.empty()) bad = "--module needs a library";
-                break;
-            case kDisplay:
-                o.display = value;
-                if (o.display.empty()) bad = QuoteName(read.word) + " needs a display name";
-                break;
-            default:
-                break;
-        }
+    std::vector<Given> given;
+    for (int next = 1; next < argc;) {
+        Given g;
+        if (!ReadOption(argc, argv, &next, &o, &g, error)) return false;
+        given.push_back(g);
     }
-    if (bad.empty() && (help || version)) {
-        o.mode = help ? Mode::Help : Mode::Version;
+    if (!PickMode(given, &o.mode, error)) return false;
+    if (o.mode == Mode::Help || o.mode == Mode::Version) {
+        *options = o;
+        return true;
+    }
+    if (o.mode == Mode::AddToXScreenSaver || o.mode == Mode::RemoveFromXScreenSaver) {
+        // They edit a file and take nothing else; a setting given with them
+        // would change nothing.
+        if (given.size() > 1) {
+            for (const Given& g : given) {
+                if (g.row->selects == o.mode) *error = QuoteName(g.word) + " takes no other option";
+            }
+            return false;
+        }
         *options = o;
         return true;
     }
 
     // A window id, given or inherited from XScreenSaver, wins over root. The
     // inherited one only matters where a window is drawn at all.
-    if (bad.empty() && !o.hasWindowId && !record && !check && envWindow != nullptr &&
-        *envWindow != '\0') {
-        if (!ParseWindowId(envWindow, &o.windowId))
-            bad = "bad XSCREENSAVER_WINDOW: " + QuoteName(envWindow);
+    if ((o.mode == Mode::Window || o.mode == Mode::Hack) && !o.hasWindowId &&
+        envWindow != nullptr && *envWindow != '\0') {
+        if (!ReadWindowId(envWindow, &o.windowId)) {
+            *error = "bad XSCREENSAVER_WINDOW: " + QuoteName(envWindow);
+            return false;
+        }
         o.hasWindowId = true;
+        o.mode = Mode::Hack;
     }
     if (o.hasWindowId) o.root = false;
-    const bool hack = o.hasWindowId || o.root;
 
-    if (bad.empty()) {
-        if (record && check) {
-            bad = "--record and --check do not go together";
-        } else if (record) {
-            o.mode = Mode::Record;
-            if (!hasFrames) bad = "--record needs --frames N";
-        } else if (check) {
-            o.mode = Mode::Check;
-        } else if (hack) {
-            o.mode = Mode::Hack;
-        } else {
-            o.mode = Mode::Window;
-        }
-    }
-    if (bad.empty() && !record) {
-        if (hasFrames || hasFps || o.hasSeed || o.dumpTargets || hasVideo) {
-            bad = "--frames, --fps N, --seed, --dump-targets and --video need --record";
-        }
-    }
-    if (bad.empty() && (record || check) && o.showFps)
-        bad = "--fps without a rate shows the frame rate, in window and hack mode";
-    if (bad.empty() && check && o.tuned)
-        bad = "--hold, --fade, --trails and --speed are for window, hack and record mode";
-    if (bad.empty() && (record || check) && !o.module.empty())
-        bad = "--module is for window and hack mode";
-    if (bad.empty() && o.tuned && !o.module.empty())
-        bad =
+    if (!CheckModes(given, o.mode, error)) return false;
+    if (o.tuned && !o.module.empty()) {
+        *error =
             "a module loaded with --module keeps its own tunables: --hold, --fade, --trails "
             "and --speed run the player's own copy";
-    if (bad.empty() && (hack || check || record) && o.fullscreen)
-        bad = "--fullscreen is for window mode";
-    if (bad.empty() && (hack || check) && hasSize) bad = "--size is for window and record mode";
-    if (bad.empty() && check && !o.images.empty()) bad = "--check takes its folder itself";
-    if (bad.empty() && record && hack) bad = "--record does not draw into a window";
-
-    if (!bad.empty()) {
-        *error = bad;
         return false;
     }
     *options = o;

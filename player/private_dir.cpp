@@ -12,6 +12,7 @@
 
 #include "player/check_mode.h"
 #include "player/quote.h"
+#include "player/signals.h"
 #include "tidepool/embed.h"
 
 namespace tp::player {
@@ -70,6 +71,7 @@ bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
         return false;
     }
     path_ = name.data();
+    NoteFolderToRemoveAtQuit(path_);
     if (!fits(path_)) {
         // Never hand over a folder the module would scan as empty.
         *error = "no private folder fits the module's path limit (" + QuoteName(path_) + ")";
@@ -92,6 +94,7 @@ void PrivateModuleDir::Remove() {
     unlink((resources + "/textures").c_str());
     rmdir(resources.c_str());
     rmdir(path_.c_str());
+    ForgetFolderToRemoveAtQuit(path_);
     path_.clear();
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "player/library_line.h"
 #include "player/memory_device.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
@@ -49,6 +50,9 @@ int VirtualDraw() {
 int VirtualPeek() {
     return LcgPeek(&gVirtualRandom);
 }
+int VirtualPeekAt(int ahead) {
+    return LcgPeekAt(&gVirtualRandom, ahead);
+}
 int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
@@ -69,17 +73,27 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     gVirtualRandom = LcgRandom{};
 
     MemoryDevice device;
-    Session session(settings.tunables,
-                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualPeek, VirtualSeconds,
-                             native.findFirst, native.findNext, native.findClose});
+    // The virtual clock and generator; the real folders.
+    Platform virtualPlatform = native;
+    virtualPlatform.tickMs = VirtualTick;
+    virtualPlatform.seedRandom = VirtualSeed;
+    virtualPlatform.drawRandom = VirtualDraw;
+    virtualPlatform.peekRandom = VirtualPeek;
+    virtualPlatform.peekRandomAt = VirtualPeekAt;
+    virtualPlatform.calendarSeconds = VirtualSeconds;
+    Session session(settings.tunables, virtualPlatform);
     HostProperties properties{};
     properties.device = static_cast<Device*>(&device);
     properties.viewWidth = settings.width;
     properties.viewHeight = settings.height;
     properties.addonDirectory = settings.moduleDir.c_str();
 
+    // The whole walk before the first frame, so that a recording depends
+    // only on its arguments and the folder.
+    if (!settings.flat) session.UseLibrary(false);
     bool ok = session.Create(properties) == 0;
     if (!ok) *error = "the module refused the host properties";
+    const auto started = std::chrono::steady_clock::now();
     if (ok && session.Begin() != 1) {
         ok = false;
         *error = "the module could not start";
@@ -94,6 +108,11 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         {
             const FrameTimer timer(settings.stats);
             session.Render();
+        }
+        if (k == 1 && settings.stats != nullptr) {
+            settings.stats->NoteFirstFrame(std::chrono::duration<double, std::milli>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count());
         }
         MemoryTexture* shown = device.drawnTexture;
         RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
@@ -110,6 +129,8 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         if (!sink(frame)) break;
     }
 
+    if (settings.stats != nullptr)
+        settings.stats->NoteLibrary(DescribeLibrary(session.libraryStats()));
     session.Stop();
     return ok;
 }
@@ -331,6 +352,7 @@ int RecordMain(const Options& options) {
     settings.height = options.height;
     settings.moduleDir = moduleDir.path();
     settings.tunables = options.tunables;
+    settings.flat = options.flat;
     FrameStats stats;
     if (options.stats) settings.stats = &stats;
 

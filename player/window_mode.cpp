@@ -12,6 +12,7 @@
 #include "player/display_loss.h"
 #include "player/frame_rate.h"
 #include "player/module_host.h"
+#include "player/pacer.h"
 #include "player/private_dir.h"
 #include "player/sdl_device.h"
 #include "player/signals.h"
@@ -29,31 +30,6 @@ bool DrawsNowhere(const char* driver) {
     return driver != nullptr &&
            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
-
-// Our own frame pacing, for when the renderer does not wait for the screen.
-class Pacer {
-  public:
-    explicit Pacer(double refreshHz) : intervalMs_(1000.0 / refreshHz) {}
-    // Called once per frame after the present.
-    void AfterPresent(bool trustVsync) {
-        const double now = static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
-                           static_cast<double>(SDL_GetPerformanceFrequency());
-        if (trustVsync) {
-            next_ = now;
-            return;
-        }
-        next_ += intervalMs_;
-        if (next_ > now) {
-            SDL_Delay(static_cast<Uint32>(next_ - now));
-        } else {
-            next_ = now;  // late: start again from now rather than rush to catch up
-        }
-    }
-
-  private:
-    double intervalMs_;
-    double next_ = 0.0;
-};
 
 // The first window size: the one asked for, scaled down (keeping its shape)
 // to the display's usable bounds, or the whole display when fullscreen, so
@@ -95,6 +71,7 @@ int WindowMain(const Options& options) {
     // Before the private folder exists, so that a signal during the start
     // still ends in the cleanup; SDL installs none of its own (below).
     InstallQuitSignals();
+    EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
     if (!PrepareModuleDir(options.images, &moduleDir) || (saver = OpenSaver(options)) == nullptr)
@@ -146,7 +123,11 @@ int WindowMain(const Options& options) {
                                          mode.refresh_rate > 0
                                      ? mode.refresh_rate
                                      : 60.0;
-        Pacer pacer(refreshHz);
+        // Our own pacing, for when the renderer does not wait for the screen.
+        // -delay, where longer than the refresh, paces even a vsync that waits.
+        const bool capped =
+            FrameIntervalMs(1000.0 / refreshHz, options.delayUs) > 1000.0 / refreshHz;
+        Pacer pacer(FrameIntervalMs(1000.0 / refreshHz, options.delayUs));
         FrameRateMeter meter;
         VsyncCheck vsyncCheck(refreshHz);
 
@@ -208,7 +189,11 @@ int WindowMain(const Options& options) {
             }
             SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
             SDL_RenderClear(sdl.renderer);
-            pacer.AfterPresent(vsync);
+            if (vsync && !capped) {
+                pacer.Restart();
+            } else {
+                pacer.Wait();
+            }
             return !quit && !QuitRequested();
         });
         if (options.stats) stats.Print(stderr);

@@ -23,6 +23,7 @@ void SaverLoad() {
 
 void SaverUnload() {
     StopDecodeAhead();
+    FreeLibrary(&gSaver.textures.library);
     FreeSlots(gSaver.textures.slots);
     std::free(gSaver.shell.addonDirectory);
     gSaver.shell.addonDirectory = nullptr;
@@ -87,6 +88,7 @@ int32_t SaverBegin() {
     ShellState& shell = gSaver.shell;
     StopDecodeAhead();  // a run's worker never outlives it
     TextureState& textures = gSaver.textures;
+    EndLibraryWalk(textures.library);  // nor does its walk
     // Any failed start, this one included, leaves no run active. Targets
     // still held stay until Stop or the next start releases them.
     shell.running = false;
@@ -95,11 +97,18 @@ int32_t SaverBegin() {
     gPlatform.seedRandom(gPlatform.tickMs());
 
     // The image folder; one that cannot be formed scans as empty.
-    if (FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
-                        textures.imageFolder)) {
+    const bool formed = FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
+                                        textures.imageFolder);
+    if (formed) {
         ScanImageFolder(textures.slots, textures.imageFolder);
     } else {
         ClearCatalogue(textures.slots);
+    }
+    // The in-process library: the catalogue first, then the rest of the
+    // folder's pictures. It draws nothing, so the start's draws stay.
+    if (textures.libraryMode) {
+        BeginLibrary(&textures.library, textures.slots, formed ? textures.imageFolder : nullptr,
+                     textures.libraryInBackground);
     }
 
     const uint32_t r = static_cast<uint32_t>(gPlatform.drawRandom());
@@ -107,14 +116,21 @@ int32_t SaverBegin() {
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) return 0;
+    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) {
+        EndLibraryWalk(textures.library);
+        return 0;
+    }
 
     UseKernels(gSaver, KernelsFor(SimdPathForStart()));
     RecordStartTick(gSaver.motion.clock);
     DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;
     // After the last of the start's draws: the next one is a pick.
-    StartDecodeAhead(textures.slots);
+    if (textures.library != nullptr) {
+        StartDecodeAhead(textures.slots, *textures.library);
+    } else {
+        StartDecodeAhead(textures.slots);
+    }
     return 1;
 }
 
@@ -143,6 +159,7 @@ int32_t SaverRender() {
 
 void SaverStop() {
     StopDecodeAhead();
+    EndLibraryWalk(gSaver.textures.library);
     ReleaseRenderTargets(gSaver.targets);
     gSaver.shell.running = false;
 }

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "player/option_table.h"
 
 namespace tp::player {
 namespace {
@@ -44,6 +49,10 @@ TEST(Options, ModesAndWindowIds) {
         {{"-window-id", "0x1a00004"}, nullptr, Mode::Hack, 0x1a00004, false},
         {{"--window-id", "27262980"}, nullptr, Mode::Hack, 27262980, false},
         {{"--window-id=0x10"}, nullptr, Mode::Hack, 0x10, false},
+        // Decimal, never octal, whatever zeros lead.
+        {{"-window-id", "010"}, nullptr, Mode::Hack, 10, false},
+        {{"-window-id", "0X1F"}, nullptr, Mode::Hack, 0x1f, false},
+        {{}, "010", Mode::Hack, 10, false},
         // XScreenSaver runs "tidepool --root" with the window in the environment.
         {{"--root"}, "0x2c00007", Mode::Hack, 0x2c00007, false},
         {{}, "0x2c00007", Mode::Hack, 0x2c00007, false},
@@ -105,6 +114,21 @@ TEST(Options, StandardHackOptionsFromOtherHacksLines) {
     EXPECT_DOUBLE_EQ(rate.options.fps, 30.0);
     EXPECT_FALSE(rate.options.showFps);
     EXPECT_EQ(Parse({"--version"}).options.mode, Mode::Version);
+    // -delay, in microseconds, caps the frame rate.
+    EXPECT_EQ(Parse({"-root", "-delay", "20000"}).options.delayUs, 20000);
+    EXPECT_EQ(Parse({"-root"}).options.delayUs, 0);
+}
+
+// The list edits are actions of their own, with nothing beside them.
+TEST(Options, XScreenSaverListActions) {
+    EXPECT_EQ(Parse({"--add-to-xscreensaver"}).options.mode, Mode::AddToXScreenSaver);
+    EXPECT_EQ(Parse({"-remove-from-xscreensaver"}).options.mode, Mode::RemoveFromXScreenSaver);
+    // XScreenSaver's window, inherited, does not make it a hack.
+    EXPECT_EQ(Parse({"--add-to-xscreensaver"}, "0x2c00007").options.mode, Mode::AddToXScreenSaver);
+    EXPECT_EQ(Parse({"--add-to-xscreensaver", "--root"}).error,
+              "--add-to-xscreensaver takes no other option");
+    EXPECT_EQ(Parse({"--add-to-xscreensaver", "--remove-from-xscreensaver"}).error,
+              "--add-to-xscreensaver and --remove-from-xscreensaver do not go together");
 }
 
 TEST(Options, TuningAndModule) {
@@ -129,30 +153,52 @@ TEST(Options, TuningAndModule) {
     EXPECT_FALSE(m.options.tuned);
 }
 
+// The value of name="..." in an XML element, empty when it has none.
+std::string Attribute(const std::string& element, const std::string& name) {
+    const std::string key = name + "=\"";
+    for (size_t at = element.find(key); at != std::string::npos; at = element.find(key, at + 1)) {
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(element[at - 1]))) continue;
+        const size_t begin = at + key.size();
+        const size_t close = element.find('"', begin);
+        if (close != std::string::npos) return element.substr(begin, close - begin);
+    }
+    return {};
+}
+
+// The settings file's elements that pass options: <command>, <file>, <number>, <boolean>.
+std::vector<std::string> OptionElements(const std::string& xml) {
+    std::vector<std::string> elements;
+    for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        const size_t end = xml.find('>', at);
+        if (end == std::string::npos) break;
+        const std::string element = xml.substr(at, end - at + 1);
+        for (const char* tag : {"<command", "<file", "<number", "<boolean"}) {
+            const size_t n = std::strlen(tag);
+            if (element.compare(0, n, tag) == 0 &&
+                std::isspace(static_cast<unsigned char>(element[n])))
+                elements.push_back(element);
+        }
+    }
+    return elements;
+}
+
 // Every setting the XScreenSaver dialog can pass, at its ends and its
 // default, is an option hack mode takes.
 TEST(Options, TheSettingsFileOnlyPassesOptionsHackModeTakes) {
     std::ifstream file(TIDEPOOL_PLAYER_XML);
     const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(xml.empty());
-    const auto attribute = [](const std::string& element, const std::string& name) {
-        const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
-        std::smatch m;
-        return std::regex_search(element, m, pattern) ? m[1].str() : std::string();
-    };
-    const std::regex elementPattern("<(command|file|number|boolean)\\b[^>]*>");
     int settings = 0;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), elementPattern);
-         it != std::sregex_iterator(); ++it) {
-        const std::string element = it->str();
+    for (const std::string& element : OptionElements(xml)) {
         std::vector<std::string> values = {"pics"};
         if (element.rfind("<number", 0) == 0)
-            values = {attribute(element, "low"), attribute(element, "high"),
-                      attribute(element, "default")};
-        std::string arg = attribute(element, "arg");
-        if (arg.empty()) arg = attribute(element, "arg-set");
+            values = {Attribute(element, "low"), Attribute(element, "high"),
+                      Attribute(element, "default")};
+        std::string arg = Attribute(element, "arg");
+        if (arg.empty()) arg = Attribute(element, "arg-set");
         ASSERT_FALSE(arg.empty()) << element;
         for (const std::string& value : values) {
+            ASSERT_FALSE(value.empty()) << element;
             std::string line = arg;
             if (const size_t at = line.find('%'); at != std::string::npos)
                 line.replace(at, 1, value);
@@ -165,7 +211,32 @@ TEST(Options, TheSettingsFileOnlyPassesOptionsHackModeTakes) {
         }
         ++settings;
     }
-    EXPECT_GE(settings, 7);  // command, folder, four sliders, frame rate
+    EXPECT_GE(settings, 7);  // command, frame rate, four sliders, frame-rate display
+}
+
+// As the bundled hacks' files have it: XScreenSaver's own image folder
+// choice, a Frame rate slider of -delay whose default is the program's, and
+// a description that ends naming who wrote it and when.
+TEST(Options, TheSettingsFileFollowsXScreenSaversConventions) {
+    std::ifstream file(TIDEPOOL_PLAYER_XML);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<xscreensaver-image />"), std::string::npos);
+    EXPECT_EQ(xml.find("<file"), std::string::npos) << "a folder field of our own";
+    bool delay = false;
+    for (const std::string& element : OptionElements(xml)) {
+        if (Attribute(element, "id") != "delay") continue;
+        delay = true;
+        EXPECT_EQ(Attribute(element, "arg"), "-delay %");
+        EXPECT_EQ(Attribute(element, "_label"), "Frame rate");
+        EXPECT_EQ(Attribute(element, "convert"), "invert");
+        EXPECT_EQ(std::stol(Attribute(element, "default")), Options{}.delayUs);
+    }
+    EXPECT_TRUE(delay) << "no Frame rate slider";
+    const std::string credit = "\nWritten by the Tidepool developers; 2026.\n";
+    const size_t at = xml.find(credit);
+    ASSERT_NE(at, std::string::npos);
+    const size_t after = xml.find_first_not_of(" \n", at + credit.size());
+    EXPECT_EQ(xml.compare(after, 15, "</_description>"), 0) << "the credit is not the last line";
 }
 
 TEST(Options, RecordSettings) {
@@ -198,67 +269,208 @@ TEST(Options, RecordSettings) {
     EXPECT_EQ(d.options.height, 720);
 }
 
+// Each refusal with the message the user reads: options in a mode that does
+// not take them, values the reader does not take, ranges one step past
+// their ends, and the reader's own edges.
 TEST(Options, Refusals) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--record", "out"},                                   // no frame count
-        {"--record", "out", "--frames", "0"},                  // not a count
-        {"--record", "out", "--frames", "12x"},                //
-        {"--record", "out", "--frames", "2", "--fps", "0"},    // not a rate
-        {"--record", "out", "--frames", "2", "--fps", "nan"},  //
-        {"--record", "out", "--frames", "2", "--fps", "1e-300"},
-        {"--record", "out", "--frames", "2", "--fps", "0.0099"},
-        {"--record", "out", "--frames", "2", "--fps", "1000.5"},
-        {"--record", "out", "--frames", "2", "--fullscreen"},  // means nothing offline
-        {"--check", "pics", "--fullscreen"},                   //
-        {"--record", "out", "--frames", "2", "--seed", "1.5"},
-        {"--record", "out", "--frames", "2", "--size", "640"},
-        {"--record", "out", "--frames", "2", "--size", "0x10"},
-        {"--record", "out", "--frames", "2", "--size", "99999x10"},
-        {"--record", "out", "--frames", "2", "--window-id", "0x10"},
-        {"--record", "out", "--frames", "2", "--check", "pics"},
-        {"--frames", "2"},           // record settings without --record
-        {"--video", "clip.mp4"},     //
-        {"--window-id", "zork"},     // not a number
-        {"--window-id", "0"},        //
-        {"--window-id", "-3"},       //
-        {"--root", "--fullscreen"},  // fullscreen is for the window
-        {"--check", "pics", "--images", "other"},
-        {"--bogus"},
-        {"--frames"},  // missing value
-        {"stray"},     // no positional arguments
-        {"-"},         //
-        // Whole names only: no abbreviation stands for a longer option.
-        {"-win", "0x10"},
-        {"--full"},
-        {"-rec", "out", "--frames", "2"},
-        {"--window=3"},  // a switch takes no value
-        {"--root", "--delay"},
-        {"--fps", "20"},                                // a rate without --record
-        {"--record", "out", "--frames", "2", "--fps"},  // no display to show it on
-        {"--record", "out", "--frames", "2", "--fps="},
-        {"--check", "pics", "-fps"},
-        {"--display="},
-        {"--hold", "0"},  // the tuning ranges
-        {"--hold", "-1"},
-        {"--hold", "inf"},
-        {"--fade", "0.09"},
-        {"--fade", "nan"},
-        {"--trails", "11"},
-        {"--trails", "-1"},
-        {"--trails", "7.5"},
-        {"--speed", "0.09"},
-        {"--speed", "10.5"},
-        {"--check", "pics", "--hold", "3"},     // nothing to tune in a check
-        {"--module", "lib.so", "--hold", "3"},  // a loaded module keeps its own
-        {"--record", "o", "--frames", "1", "--module", "lib.so"},
-        {"--module="},
+    const std::vector<std::string> rec = {"--record", "out", "--frames", "2"};
+    const auto inRecord = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = rec;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
     };
-    for (const auto& args : cases) {
-        const Parsed p = Parse(args);
-        EXPECT_FALSE(p.ok) << ::testing::PrintToString(args);
-        EXPECT_FALSE(p.error.empty()) << ::testing::PrintToString(args);
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        // Modes: an option given where it means nothing, and a mode without
+        // what it needs.
+        {{"--record", "out"}, "--record needs --frames N"},
+        {inRecord({"--fullscreen"}), "--fullscreen is for window mode"},
+        {{"--check", "pics", "--fullscreen"}, "--fullscreen is for window mode"},
+        {{"--root", "--fullscreen"}, "--fullscreen is for window mode"},
+        {{"--root", "--size", "64x64"}, "--size WxH is for window and record mode"},
+        {inRecord({"--window-id", "0x10"}), "--window-id ID is for hack mode"},
+        {inRecord({"-root"}), "--root is for hack mode"},
+        {inRecord({"--check", "pics"}), "--record and --check do not go together"},
+        {{"--check", "pics", "-record", "out"}, "--check and -record do not go together"},
+        {{"--frames", "2"}, "--frames N is for record mode"},
+        {{"--video", "clip.mp4"}, "--video FILE is for record mode"},
+        {{"--root", "--seed", "3"}, "--seed S is for record mode"},
+        {{"--dump-targets"}, "--dump-targets is for record mode"},
+        {{"--fps", "20"}, "--fps F is for record mode"},
+        {inRecord({"--fps"}), "--fps without a frame rate is for window and hack mode"},
+        {{"--check", "pics", "-fps"}, "--fps without a frame rate is for window and hack mode"},
+        {{"--check", "pics", "--images", "other"},
+         "--images FOLDER is for window, hack and record mode"},
+        {{"--check", "pics", "--hold", "3"}, "--hold S is for window, hack and record mode"},
+        {{"--check", "pics", "--stats"}, "--stats is for window, hack and record mode"},
+        {inRecord({"--module", "lib.so"}), "--module LIB is for window and hack mode"},
+        {{"--module", "lib.so", "--hold", "3"},
+         "a module loaded with --module keeps its own tunables: --hold, --fade, --trails and "
+         "--speed run the player's own copy"},
+        // Values.
+        {inRecord({"--frames", "0"}), "bad frame count (want 1 to 100000000): 0"},
+        {inRecord({"--frames", "100000001"}), "bad frame count (want 1 to 100000000): 100000001"},
+        {inRecord({"--frames", "12x"}), "bad frame count (want 1 to 100000000): 12x"},
+        {inRecord({"--frames", "1e3"}), "bad frame count (want 1 to 100000000): 1e3"},
+        {inRecord({"--fps", "0"}), "bad frame rate (want 0.01 to 1000): 0"},
+        {inRecord({"--fps", "0.0099"}), "bad frame rate (want 0.01 to 1000): 0.0099"},
+        {inRecord({"--fps", "1000.01"}), "bad frame rate (want 0.01 to 1000): 1000.01"},
+        {inRecord({"--fps", "1e-300"}), "bad frame rate (want 0.01 to 1000): 1e-300"},
+        {inRecord({"--fps", "nan"}), "bad frame rate (want 0.01 to 1000): nan"},
+        {inRecord({"--fps", "inf"}), "bad frame rate (want 0.01 to 1000): inf"},
+        {inRecord({"--fps", "-1"}), "bad frame rate (want 0.01 to 1000): -1"},
+        {inRecord({"--fps", ""}), "bad frame rate (want 0.01 to 1000): ''"},
+        {inRecord({"--fps="}), "bad frame rate (want 0.01 to 1000): ''"},
+        // One grammar of numbers: decimal only, nothing around it.
+        {inRecord({"--fps", "0x10"}), "bad frame rate (want 0.01 to 1000): 0x10"},
+        {{"--speed", "0x1p0"}, "bad speed (want 0.1 to 10): 0x1p0"},
+        {{"--hold", " 3"}, "bad picture time (want above 0, up to 86400 seconds): ' 3'"},
+        {{"--hold", "3 "}, "bad picture time (want above 0, up to 86400 seconds): '3 '"},
+        {{"--trails", " 3"}, "bad trail strength (want 0 to 10): ' 3'"},
+        {{"--window-id", " 0x10"}, "bad window id: ' 0x10'"},
+        {{"--window-id", "16 "}, "bad window id: '16 '"},
+        {inRecord({"--seed", "1.5"}), "bad seed (want a whole number): 1.5"},
+        {inRecord({"--seed", "99999999999999999999"}),
+         "bad seed (want a whole number): 99999999999999999999"},
+        {inRecord({"--seed", ""}), "bad seed (want a whole number): ''"},
+        // A float's rounding is what is stored, and what the range sees.
+        {{"--hold", "1e-50"}, "bad picture time (want above 0, up to 86400 seconds): 1e-50"},
+        {{"--hold", "0"}, "bad picture time (want above 0, up to 86400 seconds): 0"},
+        {{"--hold", "-1"}, "bad picture time (want above 0, up to 86400 seconds): -1"},
+        {{"--hold", "inf"}, "bad picture time (want above 0, up to 86400 seconds): inf"},
+        {{"--fade", "0.09"}, "bad fade time (want 0.1 to 86400 seconds): 0.09"},
+        {{"--fade", "nan"}, "bad fade time (want 0.1 to 86400 seconds): nan"},
+        {{"--trails", "11"}, "bad trail strength (want 0 to 10): 11"},
+        {{"--trails", "-1"}, "bad trail strength (want 0 to 10): -1"},
+        {{"--trails", "7.5"}, "bad trail strength (want 0 to 10): 7.5"},
+        {{"--speed", "0.09"}, "bad speed (want 0.1 to 10): 0.09"},
+        {{"--speed", "10.5"}, "bad speed (want 0.1 to 10): 10.5"},
+        {inRecord({"--size", "640"}), "bad size (want WxH, each side 1 to 16384): 640"},
+        {inRecord({"--size", "0x10"}), "bad size (want WxH, each side 1 to 16384): 0x10"},
+        {inRecord({"--size", "99999x10"}), "bad size (want WxH, each side 1 to 16384): 99999x10"},
+        {{"--window-id", "zork"}, "bad window id: zork"},
+        {{"--window-id", "0"}, "bad window id: 0"},
+        {{"--window-id", "0x"}, "bad window id: 0x"},
+        {{"--window-id", "-3"}, "bad window id: -3"},
+        {{"--record", "", "--frames", "1"}, "--record needs a folder"},
+        {{"--check", ""}, "--check needs a folder"},
+        {{"--images="}, "--images needs a folder"},
+        {inRecord({"--video="}), "--video needs a file name"},
+        {{"--module="}, "--module needs a library"},
+        {{"-display="}, "-display needs a display name"},
+        // The reader: whole names only, no stray words.
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"-win", "0x10"}, "unknown option: -win"},
+        {{"--full"}, "unknown option: --full"},
+        {{"-rec", "out", "--frames", "2"}, "unknown option: -rec"},
+        {{"--frames"}, "missing value for --frames"},
+        {{"--root", "--delay"}, "missing value for --delay"},
+        {{"stray"}, "unexpected argument: stray"},
+        {{"-"}, "unexpected argument: -"},
+        {{"--window=3"}, "--window takes no value"},
+        {{"-fps", "-bogus"}, "unknown option: -bogus"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = Parse(c.args);
+        EXPECT_FALSE(p.ok) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.error, c.error) << ::testing::PrintToString(c.args);
     }
-    EXPECT_FALSE(Parse({}, "not-a-window").ok);
+    EXPECT_EQ(Parse({}, "not-a-window").error, "bad XSCREENSAVER_WINDOW: not-a-window");
+    EXPECT_EQ(Parse({}, "0x 10").error, "bad XSCREENSAVER_WINDOW: '0x 10'");
+}
+
+// The arguments that put the parser in the first mode of modes.
+std::vector<std::string> EnterFirstMode(unsigned modes) {
+    if ((modes & kInWindow) != 0) return {};
+    if ((modes & kInHack) != 0) return {"--root"};
+    if ((modes & kInRecord) != 0) return {"--record", "out", "--frames", "1"};
+    return {"--check", "pics"};
+}
+
+std::string Number(double value, int digits) {
+    char text[40];
+    std::snprintf(text, sizeof(text), "%.*g", digits, value);
+    return text;
+}
+
+// Every range of the table, at its two ends and one step past each (the
+// next value the field can hold), is taken or refused as the usage says.
+TEST(Options, EveryRangeAtItsEndsAndOneStepPast) {
+    int ranges = 0;
+    for (const OptionRow& row : OptionRows()) {
+        if (row.range.any || (row.kind != ValueKind::Integer && row.kind != ValueKind::Real &&
+                              row.kind != ValueKind::Size))
+            continue;
+        ++ranges;
+        const double low = row.range.low, high = row.range.high;
+        std::vector<std::pair<std::string, bool>> values;  // value, taken
+        if (row.kind == ValueKind::Real && row.asFloat) {
+            const float lowF = static_cast<float>(low), highF = static_cast<float>(high);
+            const float below = std::nextafter(lowF, -INFINITY);
+            values = {{Number(row.range.lowOpen ? std::nextafter(lowF, INFINITY) : lowF, 9), true},
+                      {Number(row.range.lowOpen ? lowF : below, 9), false},
+                      {Number(highF, 9), true},
+                      {Number(std::nextafter(highF, INFINITY), 9), false}};
+        } else if (row.kind == ValueKind::Real) {
+            values = {{Number(row.range.lowOpen ? std::nextafter(low, INFINITY) : low, 17), true},
+                      {Number(row.range.lowOpen ? low : std::nextafter(low, -INFINITY), 17), false},
+                      {Number(high, 17), true},
+                      {Number(std::nextafter(high, INFINITY), 17), false}};
+        } else {
+            values = {{Number(low, 17), true},
+                      {Number(low - 1, 17), false},
+                      {Number(high, 17), true},
+                      {Number(high + 1, 17), false}};
+        }
+        for (const auto& [value, taken] : values) {
+            std::vector<std::string> args = EnterFirstMode(row.modes);
+            args.push_back(std::string("--") + row.name);
+            args.push_back(row.kind == ValueKind::Size ? value + "x" + value : value);
+            const Parsed p = Parse(args);
+            const std::string label = ::testing::PrintToString(args);
+            EXPECT_EQ(p.ok, taken) << label << ": " << p.error;
+            if (!taken) {
+                EXPECT_EQ(p.error.rfind("bad " + std::string(row.what) + " (want ", 0), 0u)
+                    << label << ": " << p.error;
+            }
+        }
+    }
+    EXPECT_GT(ranges, 0);
+}
+
+// The usage comes from the same table: each option's line carries the
+// modes that take it and its range; the mode lines say how to enter them.
+TEST(Options, UsageIsTheTable) {
+    const std::string usage = UsageText();
+    for (const char* line : {
+             "  record  --record DIR --frames N: ",
+             "  hack    --root | --window-id ID: ",
+             "  check   --check FOLDER: ",
+             "  --fullscreen      W . . .  ",
+             "  --size WxH        W . R .  the view's size (a window's first size), WxH, each side "
+             "1 "
+             "to 16384 (default 1280x720)\n",
+             "  --fps             W H . .  ",
+             "  --fps F           . . R .  frames a second, 0.01 to 1000 (default 60)\n",
+             "  --hold S          W H R .  picture time, above 0, up to 86400 seconds (default "
+             "20)\n",
+             "  --trails N        W H R .  trail strength, 0 to 10 (default 7)\n",
+             "  --check FOLDER    . . . C  ",
+             "  --display D       W H R C  ",
+             "  --delay N         W H . .  least time between frames, a cap on the frame rate "
+             "(0: none but the display's), 0 to 10000000 microseconds (default 0)\n",
+             "accepted and ignored, as in other hacks' lines: -window -mono -install -noinstall "
+             "-visual V -pair\n",
+         }) {
+        EXPECT_NE(usage.find(line), std::string::npos) << line << "\nin:\n" << usage;
+    }
+    // Every option of the table has its line.
+    for (const OptionRow& row : OptionRows()) {
+        EXPECT_NE(usage.find(std::string("-") + row.name), std::string::npos) << row.name;
+    }
 }
 
 }  // namespace

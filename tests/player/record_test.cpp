@@ -524,3 +524,91 @@ TEST(RecordMode, DecodeAheadOnAndOffRecordTheSame) {
 
 }  // namespace
 }  // namespace tp::player
+
+namespace tp::player {
+namespace {
+
+// The library over the bundled pictures is the module's catalogue: the
+// same draws, the same bytes, across the first cross-fade.
+TEST(RecordMode, TheLibraryOfAFlatFolderRecordsAsTheModule) {
+    TempDir tmp;
+    for (const char* seed : {"7", "11"}) {
+        const auto record = [&](const std::string& out, bool flat) {
+            std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
+                                             "--record",
+                                             out,
+                                             "--frames",
+                                             "300",
+                                             "--fps",
+                                             "12",
+                                             "--seed",
+                                             seed,
+                                             "--size",
+                                             "32x18",
+                                             "--dump-targets"};
+            if (flat) argv.push_back("--flat");
+            return test::Run(argv, 120000, {}, tmp.path + "/log");
+        };
+        const std::string library = tmp.path + "/library-" + seed,
+                          flat = tmp.path + "/flat-" + seed;
+        ASSERT_EQ(record(library, false), 0) << test::ReadFile(tmp.path + "/log");
+        ASSERT_EQ(record(flat, true), 0) << test::ReadFile(tmp.path + "/log");
+        const auto a = Files(library), b = Files(flat);
+        EXPECT_EQ(a.size(), 600u);
+        EXPECT_TRUE(a == b) << "seed " << seed;
+    }
+}
+
+// Pictures kept in folders, in three formats the module does not read: the
+// library shows them, the module's catalogue (--flat) finds none.
+TEST(RecordMode, ANestedLibraryOfThreeFormatsIsShown) {
+    TempDir tmp;
+    const std::string pictures = tmp.path + "/Pictures";
+    std::filesystem::create_directories(pictures + "/2023/trip");
+    std::filesystem::create_directories(pictures + "/screenshots");
+    std::vector<uint8_t> red(64 * 48 * 3);
+    for (size_t i = 0; i < red.size(); i += 3) red[i] = 220;
+    ASSERT_TRUE(WritePng(pictures + "/screenshots/shot.png", red.data(), 64, 48, 3, nullptr));
+    std::filesystem::copy_file(std::string(TIDEPOOL_SOURCE_PICTURES) + "/lagoon.jpg",
+                               pictures + "/2023/trip/IMG_0001.JPEG");
+    std::filesystem::copy_file(std::string(TIDEPOOL_SOURCE_PICTURES) + "/reef.tga",
+                               pictures + "/2023/reef.tga");
+    const auto record = [&](const std::string& out, bool flat) {
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
+                                         "--record",
+                                         out,
+                                         "--frames",
+                                         "320",
+                                         "--fps",
+                                         "12",
+                                         "--seed",
+                                         "3",
+                                         "--size",
+                                         "32x18",
+                                         "--images",
+                                         pictures,
+                                         "--stats"};
+        if (flat) argv.push_back("--flat");
+        return test::Run(argv, 120000, {}, out + ".log");
+    };
+    ASSERT_EQ(record(tmp.path + "/library", false), 0) << ReadFile(tmp.path + "/library.log");
+    ASSERT_EQ(record(tmp.path + "/flat", true), 0) << ReadFile(tmp.path + "/flat.log");
+    const auto mean = [](const std::string& path) {
+        std::string rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadPngRgba(path, &rgba, &w, &h, nullptr)) << path;
+        double sum = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            sum += uint8_t(rgba[i]) + uint8_t(rgba[i + 1]) + uint8_t(rgba[i + 2]);
+        return sum / (w * h * 3.0);
+    };
+    EXPECT_GT(mean(tmp.path + "/library/frame-00010.png"), 15.0);
+    EXPECT_GT(mean(tmp.path + "/library/frame-00320.png"), 15.0);  // after the first fade
+    EXPECT_LT(mean(tmp.path + "/flat/frame-00010.png"), 1.0);
+    const std::string log = ReadFile(tmp.path + "/library.log");
+    EXPECT_NE(log.find("pictures: 3 in 4 folders"), std::string::npos) << log;
+    EXPECT_NE(log.find("first frame "), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tp::player
