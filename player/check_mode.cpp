@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,10 +27,6 @@ constexpr size_t kSniffBytes = 1 << 20;
 // The folder as its files are shown beneath it: without a trailing slash.
 std::string ShownFolder(const std::string& folder) {
     return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-}
-
-bool EndsWithTga(const std::string& path) {
-    return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".tga") == 0;
 }
 
 }  // namespace
@@ -75,26 +70,14 @@ FileSniff SniffFile(const std::string& path) {
     s.turned = header.turned;
     s.width = static_cast<int>(s.turned ? header.height : header.width);
     s.height = static_cast<int>(s.turned ? header.width : header.height);
-    if (have == 0) {
-        s.reason = "an empty file";
-    } else if (header.format == ImageProbe::Format::Jpeg) {
+    if (header.format == ImageProbe::Format::Jpeg) {
         s.kind = header.jpegFrame == 0xC2 ? "progressive JPEG" : "JPEG";
-        if (header.jpegFrame == 0) s.reason = "damaged JPEG (no frame header)";
     } else if (header.format == ImageProbe::Format::Bmp) {
         s.kind = "BMP";
-    } else if (have >= 2 && b[0] == 'B' && b[1] == 'M') {
-        s.reason = "truncated BMP header";
-    } else if (have >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
-        s.reason = "PNG content; only JPEG, BMP and TGA are shown";
-    } else if (have >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0) {
-        s.reason = "GIF content; only JPEG, BMP and TGA are shown";
     } else if (header.format == ImageProbe::Format::Tga) {
         s.kind = "TGA";
-    } else if (EndsWithTga(path) && have >= 18) {
-        s.reason = "not a TGA, BMP or JPEG (its header fits none of them)";
-    } else {
-        s.reason = "not a JPEG, BMP or TGA (its content is none of them)";
     }
+    if (header.refusal != nullptr) s.reason = header.refusal;
     return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include "player/check_mode.h"
 #include "player/hack_mode.h"
+#include "player/module_host.h"
 #include "player/options.h"
 #include "player/record_mode.h"
 #include "player/signals.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     }
     // SDL and Xlib both read it, so -display reaches either mode.
     if (!options.display.empty()) setenv("DISPLAY", options.display.c_str(), 1);
+    if (options.mode == Mode::Window || options.mode == Mode::Hack || options.mode == Mode::Record)
+        WarnOnUnknownDecodeAhead(std::getenv("TIDEPOOL_DECODE_AHEAD"), stderr);
     switch (options.mode) {
         case Mode::Help:
             std::fputs(UsageText(), stdout);

@@ -7,6 +7,7 @@
 
 #include "player/library_line.h"
 #include "player/quote.h"
+#include "tidepool/decode_ahead_setting.h"
 #include "tidepool/embed.h"
 
 namespace tp::player {
@@ -180,6 +181,14 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
     if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
     saver->End();
     return 0;
+}
+
+void WarnOnUnknownDecodeAhead(const char* value, std::FILE* err) {
+    if (ReadDecodeAheadSetting(value) != DecodeAheadSetting::Unknown) return;
+    std::fprintf(err,
+                 "tidepool: warning: TIDEPOOL_DECODE_AHEAD=%s is not 0, off, false or no, so "
+                 "pictures are still decoded ahead\n",
+                 QuoteName(value).c_str());
 }
 
 }  // namespace tp::player

@@ -4,6 +4,7 @@
 // exports and three callbacks.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,5 +66,9 @@ struct HostView {
     FrameStats* stats = nullptr;  // times each RenderSaver when set
 };
 int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame);
+
+// Says on err when TIDEPOOL_DECODE_AHEAD (value, null when unset) is a
+// value the module does not know and so ignores; the module says nothing.
+void WarnOnUnknownDecodeAhead(const char* value, std::FILE* err);
 
 }  // namespace tp::player

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -99,8 +101,20 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         *error = "the module could not start";
     }
 
-    std::vector<uint8_t> view(static_cast<size_t>(settings.width) *
-                              static_cast<size_t>(settings.height) * 3u);
+    // The one buffer that grows with the view; a limit on memory (ulimit -v)
+    // meets it here first.
+    std::vector<uint8_t> view;
+    const size_t viewBytes =
+        static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 3u;
+    try {
+        if (ok) view.resize(viewBytes);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        *error = "not enough memory for a " + std::to_string(settings.width) + "x" +
+                 std::to_string(settings.height) + " view (" +
+                 std::to_string((viewBytes + (1 << 20) - 1) >> 20) +
+                 " MiB); record a smaller --size";
+    }
     Stretcher stretcher;
     for (long k = 1; ok && k <= settings.frames; ++k) {
         gVirtualTick = RecordTick(k, settings.fps);
@@ -180,17 +194,34 @@ class VideoPipe {
                 "--video needs ffmpeg, which is not installed (Debian: apt-get install ffmpeg)";
             return false;
         }
+        // The video is made under a name of our own and renamed into place
+        // at the end, as the frames are: a link at the name is replaced,
+        // never written through; a FIFO or a device there is refused.
+        struct stat st {};
+        if (lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            *error = QuoteName(file) + " is " +
+                     (S_ISDIR(st.st_mode)    ? "a folder"
+                      : S_ISFIFO(st.st_mode) ? "a FIFO"
+                      : S_ISSOCK(st.st_mode) ? "a socket"
+                                             : "a device") +
+                     "; the video goes only to a file";
+            return false;
+        }
+        if (!MakeTemporary(file, error)) return false;
+        final_ = file;
         int fds[2];
         if (pipe(fds) != 0) {
             *error = std::string("pipe: ") + std::strerror(errno);
+            Discard();
             return false;
         }
         char size[32], rate[32];
         std::snprintf(size, sizeof(size), "%dx%d", width, height);
         std::snprintf(rate, sizeof(rate), "%.6g", fps);
-        // "file:" keeps a name that starts with '-' or looks like a URL a plain file.
+        // "file:" keeps a name that starts with '-' or looks like a URL a
+        // plain file; -y lets ffmpeg write over the empty file made for it.
         std::string output("file:");
-        output.append(file);
+        output.append(temporary_);
         std::vector<std::string> args = {"ffmpeg",        "-hide_banner", "-loglevel",   "error",
                                          "-nostdin",      "-y",           "-f",          "rawvideo",
                                          "-pixel_format", "rgb24",        "-video_size", size,
@@ -217,6 +248,7 @@ class VideoPipe {
         if (rc != 0) {
             close(fds[1]);
             pid_ = -1;
+            Discard();
             *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
             return false;
         }
@@ -264,14 +296,52 @@ class VideoPipe {
             nanosleep(&step, nullptr);
         }
         pid_ = -1;
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!ok && error != nullptr) *error = "ffmpeg failed";
+        // A whole file (ffmpeg ended it, after a quit signal too) goes into
+        // place; anything else is removed.
+        if (ok && rename(temporary_.c_str(), final_.c_str()) != 0) {
+            ok = false;
+            if (error != nullptr) *error = QuoteName(final_) + ": " + std::strerror(errno);
+        }
+        if (ok) temporary_.clear();
+        Discard();
         return ok;
     }
 
   private:
+    // An empty file beside the video's name, made by us alone (O_EXCL also
+    // refuses a planted link), whose name ends as the video's does, since
+    // ffmpeg picks the format by the name.
+    bool MakeTemporary(const std::string& file, std::string* error) {
+        const size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+        const size_t dot = base.rfind('.');
+        const std::string ext = dot == std::string::npos ? "" : base.substr(dot);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary_ = folder + "." + base + "." + std::to_string(getpid()) + "-" +
+                         std::to_string(attempt) + ".tmp" + ext;
+            const int fd = open(temporary_.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                close(fd);
+                return true;
+            }
+            if (errno != EEXIST) break;
+        }
+        *error = QuoteName(file) + ": " + std::strerror(errno);
+        temporary_.clear();
+        return false;
+    }
+    void Discard() {
+        if (!temporary_.empty()) unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
     pid_t pid_ = -1;
     int fd_ = -1;
+    std::string final_, temporary_;
 };
 
 // The bar, the rate so far and the time the rest will take at that rate.
@@ -360,49 +430,55 @@ int RecordMain(const Options& options) {
     const auto startedAt = std::chrono::steady_clock::now();
     std::vector<uint8_t> rgba;
     std::string failure;
-    const bool started = RunRecording(
-        settings,
-        [&](const RecordedFrame& frame) {
-            if (QuitRequested()) {
-                failure = "stopped by a signal";
-                return false;
-            }
-            if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view,
-                          frame.width, frame.height, 3, &failure)) {
-                return false;
-            }
-            if (options.dumpTargets && frame.target != nullptr) {
-                // The module's B, G, R, A put in PNG order.
-                const size_t n = static_cast<size_t>(frame.targetWidth) *
-                                 static_cast<size_t>(frame.targetHeight);
-                rgba.resize(n * 4u);
-                for (size_t i = 0; i < n; ++i) {
-                    rgba[i * 4 + 0] = frame.target[i * 4 + 2];
-                    rgba[i * 4 + 1] = frame.target[i * 4 + 1];
-                    rgba[i * 4 + 2] = frame.target[i * 4 + 0];
-                    rgba[i * 4 + 3] = frame.target[i * 4 + 3];
-                }
-                if (!WritePng(NumberedPath(options.recordDir, "target", frame.index), rgba.data(),
-                              frame.targetWidth, frame.targetHeight, 4, &failure)) {
+    bool started = false;
+    try {
+        started = RunRecording(
+            settings,
+            [&](const RecordedFrame& frame) {
+                if (QuitRequested()) {
+                    failure = "stopped by a signal";
                     return false;
                 }
-            }
-            if (!options.video.empty() &&
-                !video.Write(frame.view, static_cast<size_t>(frame.width) *
-                                             static_cast<size_t>(frame.height) * 3u)) {
-                failure =
-                    QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
-                return false;
-            }
-            if (progress) {
-                const double elapsed =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt)
-                        .count();
-                ShowProgress(frame.index, options.frames, elapsed);
-            }
-            return true;
-        },
-        &error);
+                if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view,
+                              frame.width, frame.height, 3, &failure)) {
+                    return false;
+                }
+                if (options.dumpTargets && frame.target != nullptr) {
+                    // The module's B, G, R, A put in PNG order.
+                    const size_t n = static_cast<size_t>(frame.targetWidth) *
+                                     static_cast<size_t>(frame.targetHeight);
+                    rgba.resize(n * 4u);
+                    for (size_t i = 0; i < n; ++i) {
+                        rgba[i * 4 + 0] = frame.target[i * 4 + 2];
+                        rgba[i * 4 + 1] = frame.target[i * 4 + 1];
+                        rgba[i * 4 + 2] = frame.target[i * 4 + 0];
+                        rgba[i * 4 + 3] = frame.target[i * 4 + 3];
+                    }
+                    if (!WritePng(NumberedPath(options.recordDir, "target", frame.index),
+                                  rgba.data(), frame.targetWidth, frame.targetHeight, 4,
+                                  &failure)) {
+                        return false;
+                    }
+                }
+                if (!options.video.empty() &&
+                    !video.Write(frame.view, static_cast<size_t>(frame.width) *
+                                                 static_cast<size_t>(frame.height) * 3u)) {
+                    failure = QuitRequested() ? "stopped by a signal"
+                                              : "ffmpeg stopped reading the frames";
+                    return false;
+                }
+                if (progress) {
+                    const double elapsed =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt)
+                            .count();
+                    ShowProgress(frame.index, options.frames, elapsed);
+                }
+                return true;
+            },
+            &error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";  // past the view: the encoder's or a library's buffers
+    }
     if (!started) failure = error;
     std::string videoError;
     const bool videoOk = video.Finish(&videoError);

@@ -96,8 +96,10 @@ void InstallQuitSignals() {
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
-    // A dead ffmpeg shows as a failed write, not as a killed player.
+    // A dead ffmpeg shows as a failed write, not as a killed player; so does
+    // a file size limit (EFBIG), and the write's clean-up runs.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool QuitRequested() {

@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "player/display_loss.h"
+#include "player/fallback.h"
 #include "player/frame_rate.h"
 #include "player/module_host.h"
 #include "player/pacer.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/sdl_device.h"
 #include "player/signals.h"
 
@@ -55,6 +58,29 @@ void FitToDisplay(const Options& options, int* width, int* height) {
                  *height, options.width, options.height);
 }
 
+// Where both are offered, X11: Debian 12's SDL can crash inside SDL_Init on
+// a Wayland compositor without a seat. A driver the user chose stays.
+void PreferX11() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    if ((chosen == nullptr || *chosen == '\0') && x11 != nullptr && *x11 != '\0')
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+}
+
+// "no display at ':84'", naming the displays the environment offered.
+std::string NoDisplayText() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string text = "no display";
+    if (x11 != nullptr && *x11 != '\0') text += " at " + QuoteName(x11);
+    if (wayland != nullptr && *wayland != '\0')
+        text += std::string(x11 != nullptr && *x11 != '\0' ? " or " : " at ") + "Wayland's " +
+                QuoteName(wayland);
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0'))
+        text += " (DISPLAY is not set)";
+    return text;
+}
+
 struct SdlSession {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -74,24 +100,38 @@ int WindowMain(const Options& options) {
     EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
-    if (!PrepareModuleDir(options.images, &moduleDir) || (saver = OpenSaver(options)) == nullptr)
+    std::string fellBackFrom;
+    if (!PrepareShownModuleDir(options.images, &moduleDir, &fellBackFrom) ||
+        (saver = OpenSaver(options)) == nullptr)
         return 1;
+    const std::vector<std::string> note =
+        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
 
     // Ours stay: SIGTERM ends the loop and the cleanup runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int code = 1;
     {
         SdlSession sdl;
+        PreferX11();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "tidepool: no display (%s); %s\n", SDL_GetError(), kNoDisplayHint);
+            std::fprintf(stderr, "tidepool: %s (%s); %s\n", NoDisplayText().c_str(), SDL_GetError(),
+                         kNoDisplayHint);
             return 1;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
         if (DrawsNowhere(driver)) {
-            std::fprintf(
-                stderr,
-                "tidepool: no display (SDL chose its %s video driver, which shows nothing); %s\n",
-                driver, kNoDisplayHint);
+            const char* chosen = std::getenv("SDL_VIDEODRIVER");
+            if (chosen != nullptr && *chosen != '\0') {
+                std::fprintf(stderr,
+                             "tidepool: no display (SDL chose its %s video driver, which shows "
+                             "nothing); %s\n",
+                             driver, kNoDisplayHint);
+            } else {
+                std::fprintf(stderr,
+                             "tidepool: %s; SDL fell back to its %s video driver, which shows "
+                             "nothing; %s\n",
+                             NoDisplayText().c_str(), driver, kNoDisplayHint);
+            }
             return 1;
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -141,15 +181,21 @@ int WindowMain(const Options& options) {
 
         const Uint32 started = SDL_GetTicks();
         Uint64 lastPresent = SDL_GetPerformanceCounter();
+        std::vector<TextRect> overlay;
         code = RunHost(saver.get(), &view, [&]() {
-            if (options.showFps) {
-                meter.Frame(SDL_GetTicks64());
-                DrawCornerText(meter.text(), [&](int x, int y, int w, int h, bool white) {
-                    const Uint8 level = white ? 255 : 0;
+            if (options.showFps) meter.Frame(SDL_GetTicks64());
+            const bool noting = !note.empty() && SDL_GetTicks64() - started < kNoteMs;
+            if (options.showFps || noting) {
+                LayOutOverlay(
+                    options.showFps ? &meter.text() : nullptr,
+                    noting ? std::span<const std::string>(note) : std::span<const std::string>(),
+                    view.width, view.height, &overlay);
+                for (const TextRect& r : overlay) {
+                    const Uint8 level = r.white ? 255 : 0;
                     SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
-                    const SDL_Rect rect{x, y, w, h};
+                    const SDL_Rect rect{r.x, r.y, r.w, r.h};
                     SDL_RenderFillRect(sdl.renderer, &rect);
-                });
+                }
                 SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
             }
             SDL_RenderPresent(sdl.renderer);

@@ -267,6 +267,7 @@ ImageProbe ProbeImageHeader(const uint8_t* bytes, size_t size, const char* path)
     probe.height = header.height;
     probe.jpegFrame = header.jpegFrame;
     probe.turned = header.jpegOrientation >= 5;  // 5 to 8 turn it a quarter
+    probe.refusal = header.refusal;
     return probe;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "textures/decoder_gdk.h"
 #include "textures/slots.h"
+#include "tidepool/decode_ahead_setting.h"
 
 namespace tp {
 namespace {
@@ -23,8 +24,7 @@ namespace {
 constexpr size_t kMaxRequestPath = kLibraryMaxPath;
 
 bool ReadEnabledAtLoad() {
-    const char* value = std::getenv("TIDEPOOL_DECODE_AHEAD");
-    return value == nullptr || std::strcmp(value, "0") != 0;
+    return ReadDecodeAheadSetting(std::getenv("TIDEPOOL_DECODE_AHEAD")) != DecodeAheadSetting::Off;
 }
 bool gEnabled = ReadEnabledAtLoad();
 

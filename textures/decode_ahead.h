@@ -18,7 +18,8 @@
 
 namespace tp {
 
-// On unless TIDEPOOL_DECODE_AHEAD=0 was set when the library was loaded.
+// On unless TIDEPOOL_DECODE_AHEAD turned it off when the library was loaded
+// (tidepool/decode_ahead_setting.h).
 bool DecodeAheadEnabled();
 void SetDecodeAheadEnabled(bool enabled);  // tests and benchmarks
 

@@ -275,6 +275,9 @@ ImageHeader ReadPictureHeader(const uint8_t* b, size_t size, const char* path) {
             header.endsEarly = BoxesEndEarly(b, size);
         }
     }
+    // The module's refusal ("PNG content; only JPEG, BMP and TGA are shown")
+    // is not the library's.
+    if (header.format != ImageFormat::None) header.refusal = nullptr;
     return header;
 }
 
@@ -301,15 +304,36 @@ ImageHeader ReadImageHeader(const uint8_t* b, size_t size, const char* path) {
         const bool knownInfo = infoSize == 40 || infoSize == 52 || infoSize == 56 ||
                                infoSize == 64 || infoSize == 108 || infoSize == 124;
         const bool pixelsInFile = Le32(b + 10) <= size;
-        header.accepted =
-            pixelsInFile &&
-            (infoSize == 12 || (knownInfo && size >= 50 && uint64_t{Le32(b + 46)} * 4 <= size));
+        const bool tableInFile =
+            infoSize == 12 || (size >= 50 && uint64_t{Le32(b + 46)} * 4 <= size);
+        header.accepted = pixelsInFile && (infoSize == 12 || knownInfo) && tableInFile;
+        if (!pixelsInFile) {
+            header.refusal = "BMP whose pixel data would start past the end of the file";
+        } else if (infoSize != 12 && !knownInfo) {
+            header.refusal = "BMP with a header of a size the loader does not know";
+        } else if (!tableInFile) {
+            header.refusal = "BMP whose colour table runs past the end of the file";
+        }
     } else if (path != nullptr && HasTgaName(path) && PlausibleTgaHeader(b, size)) {
         header.format = ImageFormat::Tga;
         header.accepted = true;
         header.width = Le16(b + 12);
         header.height = Le16(b + 14);
+    } else if (size == 0) {
+        header.refusal = "an empty file";
+    } else if (size >= 2 && b[0] == 'B' && b[1] == 'M') {
+        header.refusal = "truncated BMP header";
+    } else if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        header.refusal = "PNG content; only JPEG, BMP and TGA are shown";
+    } else if (size >= 4 && std::memcmp(b, "GIF8", 4) == 0) {
+        header.refusal = "GIF content; only JPEG, BMP and TGA are shown";
+    } else if (path != nullptr && HasTgaName(path) && size >= 18) {
+        header.refusal = "not a TGA, BMP or JPEG (its header fits none of them)";
+    } else {
+        header.refusal = "not a JPEG, BMP or TGA (its content is none of them)";
     }
+    if (header.format == ImageFormat::Jpeg && header.jpegFrame == 0)
+        header.refusal = "damaged JPEG (no frame header)";
     return header;
 }
 

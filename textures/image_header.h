@@ -21,6 +21,10 @@ struct ImageHeader {
     int jpegComponents = 4;   // JPEG: colour components of the frame
     int jpegOrientation = 0;  // JPEG: Exif orientation 1..8, 0 without the tag
     bool endsEarly = false;   // the library's reading: the file stops inside the picture
+    // Why these bytes give no picture, as far as the header tells: the
+    // decoder's refusal (not accepted), or a JPEG without a frame header for
+    // its loader to find. Null when they may give one.
+    const char* refusal = nullptr;
 
     // Only sequential frames decode without a whole-image coefficient buffer.
     bool NeedsCoefficientBuffer() const { return jpegFrame != 0xC0 && jpegFrame != 0xC1; }

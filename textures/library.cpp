@@ -293,7 +293,9 @@ void TakeListing(PictureLibrary& lib, LibraryWalker& w, uint32_t index, bool top
         if (IsDotName(name) || w.names[i].kind != FolderEntryKind::Folder) continue;
         const size_t length = std::strlen(name);
         if (folder.depth + 1 > static_cast<uint32_t>(kLibraryMaxDepth)) {
-            NoteSkip(lib, WalkSkip::TooDeep, nullptr);
+            char what[kLibraryMaxPath];
+            std::snprintf(what, sizeof(what), "%s%s", below, name);
+            NoteSkip(lib, WalkSkip::TooDeep, what);
             continue;
         }
         // Room for the folder, a separator and a name of at least one byte.

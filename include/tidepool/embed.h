@@ -132,6 +132,9 @@ struct ImageProbe {
     uint32_t height = 0;
     uint8_t jpegFrame = 0;  // JPEG: frame marker (0xC0 baseline, 0xC2 progressive), 0 if none
     bool turned = false;    // JPEG: the orientation tag turns it a quarter; shown, its sides swap
+    // Why the decoder gets no picture from these bytes, as far as they tell
+    // ("truncated BMP header"); null when they may give one. Static text.
+    const char* refusal = nullptr;
 };
 // path names the file the bytes came from (only TGA goes by the name).
 ImageProbe ProbeImageHeader(const uint8_t* bytes, size_t size, const char* path);

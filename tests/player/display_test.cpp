@@ -258,6 +258,63 @@ TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
     XSync(display_, False);
 }
 
+// Never a silent black screen: a folder that gives no picture is replaced
+// by the bundled pictures, and a note at the bottom says which folder, and
+// how to learn why, in black and white over the view.
+TEST_F(Display, AFolderThatShowsNothingGivesTheBundledPicturesWithANote) {
+    struct Case {
+        const char* label;
+        const char* file;    // made in the folder, with junk in it
+        const char* folder;  // a subfolder made in it
+        bool viaModule;
+    };
+    const Case cases[] = {
+        {"only a damaged picture", "photo.jpg", nullptr, false},
+        {"only a subfolder", nullptr, "2025", false},
+        {"an empty folder", nullptr, nullptr, false},
+        {"a damaged picture, through --module", "photo.jpg", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir pics;
+        if (c.file != nullptr) std::ofstream(pics.path + "/" + c.file) << "not a picture";
+        if (c.folder != nullptr) std::filesystem::create_directory(pics.path + "/" + c.folder);
+        const Window w =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
+        XMapWindow(display_, w);
+        XSync(display_, False);
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(w));
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "-window-id", id, "--images",
+                                         pics.path};
+        if (c.viaModule) argv.insert(argv.end(), {"--module", TIDEPOOL_MODULE_LIB});
+        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
+        ASSERT_GT(child_.pid, 0);
+        // The picture above the note, and the note's white letters on black.
+        const auto white = [](unsigned r, unsigned g, unsigned b) {
+            return r > 240 && g > 240 && b > 240;
+        };
+        const auto black = [](unsigned r, unsigned g, unsigned b) { return r + g + b == 0; };
+        EXPECT_TRUE(Within(15000,
+                           [&] {
+                               return LitShare(w, 0, 0, 320, 150) > 0.5 &&
+                                      Share(w, 4, 212, 200, 20, white) > 0.05 &&
+                                      Share(w, 4, 212, 200, 20, black) > 0.3;
+                           }))
+            << "lit share " << LitShare(w, 0, 0, 320, 150) << ", note white "
+            << Share(w, 4, 212, 200, 20, white) << "\n"
+            << Said();
+        EXPECT_NE(Said().find("can be shown, so the bundled pictures are shown instead; tidepool "
+                              "--check " +
+                              pics.path + " says why"),
+                  std::string::npos)
+            << Said();
+        ExpectPromptExit();
+        XDestroyWindow(display_, w);
+        XSync(display_, False);
+    }
+}
+
 // -delay caps the frame rate, as XScreenSaver's Frame rate slider means it:
 // 100 ms between frames gives at most ten a second, well below the hack's
 // own 60. Counted by --stats over the same stretch of time for both.

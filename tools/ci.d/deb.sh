@@ -14,7 +14,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt_opts=(-y -qq -o DPkg::Lock::Timeout=600)
 
 build=build/deb
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr \
   -DTIDEPOOL_TESTS=OFF -DTIDEPOOL_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$JOBS"
 rm -f "$build"/tidepool_*.deb
