@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -209,8 +210,14 @@ int HackMain(const Options& options) {
     DisplayCloser closer{XOpenDisplay(nullptr)};
     Display* display = closer.display;
     if (display == nullptr) {
-        std::fprintf(stderr, "tidepool: cannot open the display %s\n",
-                     QuoteName(XDisplayName(nullptr)).c_str());
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') {
+            std::fprintf(stderr,
+                         "tidepool: no display: DISPLAY is not set (XScreenSaver sets it for its "
+                         "hacks; else give -display D)\n");
+        } else {
+            std::fprintf(stderr, "tidepool: cannot open the display %s\n", QuoteName(name).c_str());
+        }
         return 1;
     }
     XSetErrorHandler(OnXError);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "player/module_host.h"
 #include "player/pacer.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/sdl_device.h"
 #include "player/signals.h"
 
@@ -56,6 +58,29 @@ void FitToDisplay(const Options& options, int* width, int* height) {
                  *height, options.width, options.height);
 }
 
+// Where both are offered, X11: Debian 12's SDL can crash inside SDL_Init on
+// a Wayland compositor without a seat. A driver the user chose stays.
+void PreferX11() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    if ((chosen == nullptr || *chosen == '\0') && x11 != nullptr && *x11 != '\0')
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+}
+
+// "no display at ':84'", naming the displays the environment offered.
+std::string NoDisplayText() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string text = "no display";
+    if (x11 != nullptr && *x11 != '\0') text += " at " + QuoteName(x11);
+    if (wayland != nullptr && *wayland != '\0')
+        text += std::string(x11 != nullptr && *x11 != '\0' ? " or " : " at ") + "Wayland's " +
+                QuoteName(wayland);
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0'))
+        text += " (DISPLAY is not set)";
+    return text;
+}
+
 struct SdlSession {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -86,16 +111,26 @@ int WindowMain(const Options& options) {
     int code = 1;
     {
         SdlSession sdl;
+        PreferX11();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "tidepool: no display (%s); %s\n", SDL_GetError(), kNoDisplayHint);
+            std::fprintf(stderr, "tidepool: %s (%s); %s\n", NoDisplayText().c_str(), SDL_GetError(),
+                         kNoDisplayHint);
             return 1;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
         if (DrawsNowhere(driver)) {
-            std::fprintf(
-                stderr,
-                "tidepool: no display (SDL chose its %s video driver, which shows nothing); %s\n",
-                driver, kNoDisplayHint);
+            const char* chosen = std::getenv("SDL_VIDEODRIVER");
+            if (chosen != nullptr && *chosen != '\0') {
+                std::fprintf(stderr,
+                             "tidepool: no display (SDL chose its %s video driver, which shows "
+                             "nothing); %s\n",
+                             driver, kNoDisplayHint);
+            } else {
+                std::fprintf(stderr,
+                             "tidepool: %s; SDL fell back to its %s video driver, which shows "
+                             "nothing; %s\n",
+                             NoDisplayText().c_str(), driver, kNoDisplayHint);
+            }
             return 1;
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
