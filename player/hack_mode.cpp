@@ -9,10 +9,12 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "player/display_loss.h"
+#include "player/fallback.h"
 #include "player/frame_rate.h"
 #include "player/memory_device.h"
 #include "player/module_host.h"
@@ -188,6 +190,12 @@ class TargetUpload {
     int width_ = 0, height_ = 0;
 };
 
+uint64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec / 1000000);
+}
+
 struct DisplayCloser {
     Display* display;
     ~DisplayCloser() {
@@ -202,12 +210,18 @@ int HackMain(const Options& options) {
     DisplayCloser closer{XOpenDisplay(nullptr)};
     Display* display = closer.display;
     if (display == nullptr) {
-        std::fprintf(stderr, "tidepool: cannot open the display %s\n",
-                     QuoteName(XDisplayName(nullptr)).c_str());
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') {
+            std::fprintf(stderr,
+                         "tidepool: no display: DISPLAY is not set (XScreenSaver sets it for its "
+                         "hacks; else give -display D)\n");
+        } else {
+            std::fprintf(stderr, "tidepool: cannot open the display %s\n", QuoteName(name).c_str());
+        }
         return 1;
     }
     XSetErrorHandler(OnXError);
-    InstallQuitSignals();
+    EndPromptlyAfterQuit();
 
     const Window window =
         options.hasWindowId ? static_cast<Window>(options.windowId) : DefaultRootWindow(display);
@@ -236,8 +250,13 @@ int HackMain(const Options& options) {
     std::unique_ptr<HostedSaver> saver;
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
-        options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
-    if (!PrepareModuleDir(images, &moduleDir) || (saver = OpenSaver(options)) == nullptr) return 1;
+        options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
+    std::string fellBackFrom;
+    if (!PrepareShownModuleDir(images, &moduleDir, &fellBackFrom) ||
+        (saver = OpenSaver(options)) == nullptr)
+        return 1;
+    const std::vector<std::string> note =
+        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
     RemoveOnDisplayLoss(&moduleDir);
 
     int code = 1;
@@ -248,48 +267,63 @@ int HackMain(const Options& options) {
                       moduleDir.path()};
         FrameStats stats;
         if (options.stats) view.stats = &stats;
-        Pacer pacer(kFrameMs);
+        Pacer pacer(FrameIntervalMs(kFrameMs, options.delayUs));
         FrameRateMeter meter;
-        GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
-        code = RunHost(saver.get(), &view, [&]() {
-            if (device.drawn && device.drawnTexture != nullptr) {
-                const MemoryTexture* shown = device.drawnTexture;
-                if (!upload.Prepare(static_cast<int>(shown->width), static_cast<int>(shown->height),
-                                    useShm, &error)) {
-                    std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-                    return false;
+        GC textGc =
+            options.showFps || !note.empty() ? XCreateGC(display, window, 0, nullptr) : nullptr;
+        std::vector<TextRect> overlay;
+        const uint64_t started = NowMs();
+        const bool ran = RunHost(
+            saver.get(), &view,
+            [&]() {
+                if (device.drawn && device.drawnTexture != nullptr) {
+                    const MemoryTexture* shown = device.drawnTexture;
+                    if (!upload.Prepare(static_cast<int>(shown->width),
+                                        static_cast<int>(shown->height), useShm, &error)) {
+                        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+                        return false;
+                    }
+                    upload.Upload(shown->bytes());
+                    upload.Composite(destination, device.drawnQuad, view.width, view.height);
                 }
-                upload.Upload(shown->bytes());
-                upload.Composite(destination, device.drawnQuad, view.width, view.height);
-            }
-            if (textGc != nullptr) {
-                timespec now{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                meter.Frame(static_cast<uint64_t>(now.tv_sec) * 1000u +
-                            static_cast<uint64_t>(now.tv_nsec / 1000000));
-                DrawCornerText(meter.text(), [&](int x, int y, int w, int h, bool white) {
-                    XSetForeground(display, textGc,
-                                   white ? WhitePixel(display, DefaultScreen(display))
-                                         : BlackPixel(display, DefaultScreen(display)));
-                    XFillRectangle(display, window, textGc, x, y, static_cast<unsigned>(w),
-                                   static_cast<unsigned>(h));
-                });
-            }
-            device.drawn = false;
-            // The server reads the shared image before the next frame writes it.
-            XSync(display, False);
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == ConfigureNotify && event.xconfigure.window == window) {
-                    view.width = event.xconfigure.width;
-                    view.height = event.xconfigure.height;
+                const uint64_t now = NowMs();
+                if (options.showFps) meter.Frame(now);
+                const bool noting = !note.empty() && now - started < kNoteMs;
+                if (options.showFps || noting) {
+                    LayOutOverlay(options.showFps ? &meter.text() : nullptr,
+                                  noting ? std::span<const std::string>(note)
+                                         : std::span<const std::string>(),
+                                  view.width, view.height, &overlay);
+                    // The boxes, then the glyphs on them.
+                    for (const bool white : {false, true}) {
+                        XSetForeground(display, textGc,
+                                       white ? WhitePixel(display, DefaultScreen(display))
+                                             : BlackPixel(display, DefaultScreen(display)));
+                        for (const TextRect& r : overlay) {
+                            if (r.white != white) continue;
+                            XFillRectangle(display, window, textGc, r.x, r.y,
+                                           static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+                        }
+                    }
                 }
-            }
-            if (QuitRequested() || gXError != 0) return false;
-            pacer.Wait();
-            return !QuitRequested();
-        });
+                device.drawn = false;
+                // The server reads the shared image before the next frame writes it.
+                XSync(display, False);
+                while (XPending(display) > 0) {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+                        view.width = event.xconfigure.width;
+                        view.height = event.xconfigure.height;
+                    }
+                }
+                if (QuitRequested() || gXError != 0) return false;
+                pacer.Wait();
+                return !QuitRequested();
+            },
+            &error);
+        if (!ran) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        code = ran ? 0 : 1;
         if (gXError == 0) XRenderFreePicture(display, destination);
         if (textGc != nullptr && gXError == 0) XFreeGC(display, textGc);
         if (options.stats) stats.Print(stderr);

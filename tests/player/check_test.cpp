@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/check_mode.h"
@@ -195,6 +198,93 @@ TEST(Check, EmptyAndMissingFoldersSayTheViewStaysBlack) {
     EXPECT_NE(Check(tmp.path + "/photo.jpg", &code).find("a file, not a folder"),
               std::string::npos);
     EXPECT_EQ(code, 1);
+}
+
+// A picture swapped for a FIFO between the look and the open must not
+// block: a child sniffs while the name flips, under a deadline.
+TEST(Check, AFileSwappedForAFifoNeverBlocksTheSniff) {
+    test::TempDir tmp;
+    const std::string name = tmp.path + "/x.jpg", file = tmp.path + "/file",
+                      fifo = tmp.path + "/fifo";
+    Write(file, "not a picture");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            rename(file.c_str(), name.c_str());
+            rename(name.c_str(), file.c_str());
+            rename(fifo.c_str(), name.c_str());
+            rename(name.c_str(), fifo.c_str());
+        }
+    });
+    test::Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        for (int i = 0; i < 20000; ++i) SniffFile(name);
+        _exit(0);
+    }
+    const int code = test::WaitFor(&child, 10000);
+    stop.store(true);
+    swapper.join();
+    EXPECT_EQ(code, 0) << "the sniff blocked on the FIFO";
+}
+
+// A folder that cannot be read is said to be so, with the reason, and not
+// reported as an empty one. Root reads every folder, so the check runs as
+// nobody there.
+TEST(Check, AFolderThatCannotBeReadSaysWhy) {
+    test::TempDir tmp;
+    const std::string d = tmp.path + "/locked";
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    Write(d + "/photo.jpg", "x");
+    ASSERT_EQ(chmod(tmp.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(d.c_str(), 0), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    test::Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(pipeFds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        std::FILE* out = fdopen(pipeFds[1], "w");
+        const int code = RunCheck(d, out);
+        std::fclose(out);
+        _exit(code);
+    }
+    close(pipeFds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        report.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    EXPECT_EQ(test::WaitFor(&child, 10000), 1) << report;
+    chmod(d.c_str(), 0700);
+    EXPECT_EQ(report, d + ": cannot be read: Permission denied; the module would show black\n");
+}
+
+// The module's list and the other entries come from one reading: a picture
+// that comes and goes during the check is in one list or in neither, never
+// called a name the module does not read.
+TEST(Check, APictureAddedDuringTheCheckIsNeverCalledUnread) {
+    test::TempDir tmp;
+    Write(tmp.path + "/a.bmp", Bmp(3, 2));
+    const std::string coming = tmp.path + "/new.jpg";
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop.load()) {
+            Write(coming, "x");
+            std::remove(coming.c_str());
+        }
+    });
+    std::string wrong;
+    for (int i = 0; i < 300 && wrong.empty(); ++i) {
+        int code = 0;
+        const std::string report = Check(tmp.path, &code);
+        if (report.find("new.jpg: not read") != std::string::npos) wrong = report;
+    }
+    stop.store(true);
+    flipper.join();
+    EXPECT_EQ(wrong, "");
 }
 
 TEST(Check, BundledPicturesAllDecode) {
