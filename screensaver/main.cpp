@@ -32,7 +32,8 @@ int Run() {
         case SaverMode::Password:
             return 0;
         case SaverMode::Invalid:
-            MessageBoxW(nullptr, Wide(command.error + "\n\nUse /s, /p HWND, /c or no argument.").c_str(),
+            MessageBoxW(nullptr,
+                        Wide(command.error + "\n\nUse /s, /p HWND, /c or no argument.").c_str(),
                         L"Tidepool", MB_OK | MB_ICONERROR);
             return 2;
         case SaverMode::Settings:
@@ -58,6 +59,7 @@ int Run() {
     request.preview = preview;
     request.parent = parent;
     request.settings = LoadSettings();
+    request.picturesFolder = PicturesFolder();
     request.fallbackDir = UnpackBundledPictures();
     request.startTick = start;
     const int status = RunSaver(request);

@@ -11,11 +11,12 @@
 namespace tp::saver {
 
 struct RunRequest {
-    bool preview = false;    // inside `parent` (/p), else full screen (/s)
+    bool preview = false;  // inside `parent` (/p), else full screen (/s)
     HWND parent = nullptr;
     SaverSettings settings;
-    std::string fallbackDir;  // the module directory of the bundled pictures
-    ULONGLONG startTick = 0;  // the program's start, GetTickCount64
+    std::string picturesFolder;  // the user's Pictures folder (UTF-8)
+    std::string fallbackDir;     // the module directory of the bundled pictures
+    ULONGLONG startTick = 0;     // the program's start, GetTickCount64
 };
 
 // Runs until the window ends; the process's exit status.

@@ -15,13 +15,14 @@ struct SaverStats {
     SaverSettings settings;
     std::string pictures;  // the folder shown
     bool fallback = false;
-    std::string focus;        // at the first frame: "foreground", "active", "focus" or "none"
-    std::string pacing;       // "display" (the present waits) or "timer"
-    std::vector<float> renderMs;   // the core's frame, present excluded; preallocated
-    std::vector<float> intervalMs; // start to start of frames
-    std::string endReason;    // "key", "click", "mouse", "parent", "close", "error: ..."
-    double endLatencyMs = -1;  // from the input's own time to the window's end
-    double startMs = 0;        // from the program's start to the first frame
+    std::string note;               // why the folder was not shown
+    std::string focus;              // at the first frame: "foreground", "active", "focus" or "none"
+    std::string pacing;             // "display" (the present waits) or "timer"
+    std::vector<float> renderMs;    // the core's frame, present excluded; preallocated
+    std::vector<float> intervalMs;  // start to start of frames
+    std::string endReason;          // "key", "click", "mouse", "parent", "close", "error: ..."
+    double endLatencyMs = -1;       // from the input's own time to the window's end
+    double startMs = 0;             // from the program's start to the first frame
 };
 
 // Room for this many frames; later ones are counted but not kept, so that

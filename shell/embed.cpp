@@ -52,6 +52,10 @@ const Tunables& Session::tunables() const {
     return gSaver.tunables;
 }
 
+void Session::UsePictureFolder(const char* folder) {
+    SaverUsePictureFolder(folder);
+}
+
 void Session::UseLibrary(bool walkInBackground) {
     gSaver.textures.libraryMode = true;
     gSaver.textures.libraryInBackground = walkInBackground;

@@ -27,6 +27,7 @@ void SaverUnload() {
     FreeSlots(gSaver.textures.slots);
     std::free(gSaver.shell.addonDirectory);
     gSaver.shell.addonDirectory = nullptr;
+    SaverUsePictureFolder(nullptr);
 }
 
 namespace {
@@ -71,6 +72,12 @@ FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& target
 
 }  // namespace
 
+void SaverUsePictureFolder(const char* folder) {
+    std::free(gSaver.shell.pictureFolder);
+    gSaver.shell.pictureFolder =
+        folder != nullptr && *folder != '\0' ? CopyHostString(folder) : nullptr;
+}
+
 int32_t SaverCreate(const void* record) {
     if (record == nullptr) return kCreateWithoutRecord;
     const auto* properties = static_cast<const HostProperties*>(record);
@@ -96,9 +103,18 @@ int32_t SaverBegin() {
 
     gPlatform.seedRandom(gPlatform.tickMs());
 
-    // The image folder; one that cannot be formed scans as empty.
-    const bool formed = FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
-                                        textures.imageFolder);
+    // The image folder (a host's own picture folder, or the one below the
+    // module directory); one that cannot be formed scans as empty.
+    const char* own = shell.pictureFolder;
+    bool formed = false;
+    if (own != nullptr) {
+        formed = std::strlen(own) < kImageFolderSize;
+        std::memcpy(textures.imageFolder, own, formed ? std::strlen(own) + 1 : 0);
+        if (!formed) textures.imageFolder[0] = '\0';
+    } else {
+        formed = FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
+                                 textures.imageFolder);
+    }
     if (formed) {
         ScanImageFolder(textures.slots, textures.imageFolder);
     } else {

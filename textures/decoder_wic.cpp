@@ -5,8 +5,8 @@
 // rules, TGA by its name and header, the others by signature), and the codec
 // WIC picks must be one of those formats, so an icon or a camera-raw codec
 // installed on the machine cannot be reached from the picture folder.
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
@@ -42,10 +42,9 @@ bool ReadCapped(const char* path, const DecodeLimits& limits, const DecodeContro
         (attributes & kCloudOnlyAttributes) != 0) {
         return false;
     }
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_NO_RECALL,
-                              nullptr);
+    HANDLE file = CreateFileW(
+        wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_NO_RECALL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     if (control.identity != nullptr) DescribeOpenHandle(file, control.identity);
     LARGE_INTEGER size{};
@@ -87,10 +86,10 @@ bool OtherKnownFormat(const std::vector<uint8_t>& b) {
 }
 
 bool AllowedContainer(const GUID& format) {
-    for (const GUID* known : {&GUID_ContainerFormatJpeg, &GUID_ContainerFormatPng,
-                              &GUID_ContainerFormatBmp, &GUID_ContainerFormatGif,
-                              &GUID_ContainerFormatTiff, &GUID_ContainerFormatWebp,
-                              &GUID_ContainerFormatHeif}) {
+    for (const GUID* known :
+         {&GUID_ContainerFormatJpeg, &GUID_ContainerFormatPng, &GUID_ContainerFormatBmp,
+          &GUID_ContainerFormatGif, &GUID_ContainerFormatTiff, &GUID_ContainerFormatWebp,
+          &GUID_ContainerFormatHeif}) {
         if (IsEqualGUID(format, *known)) return true;
     }
     return false;
@@ -137,7 +136,8 @@ bool DecodeWithWic(const std::vector<uint8_t>& bytes, const DecodeLimits& limits
         return false;
     }
     GUID container{};
-    if (FAILED(decoder->GetContainerFormat(&container)) || !AllowedContainer(container)) return false;
+    if (FAILED(decoder->GetContainerFormat(&container)) || !AllowedContainer(container))
+        return false;
     UINT width = 0, height = 0;
     if (FAILED(decoder->GetFrame(0, frame.put())) || FAILED(frame->GetSize(&width, &height)))
         return false;
@@ -182,8 +182,8 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     Picture picture;
     bool decoded = false;
     if (header.format == ImageFormat::Tga) {
-        decoded = header.accepted && DecodeTga(bytes.data(), bytes.size(), limits.maxWorkBytes / 2,
-                                               &picture);
+        decoded = header.accepted &&
+                  DecodeTga(bytes.data(), bytes.size(), limits.maxWorkBytes / 2, &picture);
     } else if (header.format != ImageFormat::None) {
         decoded = header.accepted && DecodeWithWic(bytes, limits, control, &picture);
     } else if (OtherKnownFormat(bytes)) {

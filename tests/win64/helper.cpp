@@ -89,6 +89,7 @@ int Preview(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"save") return Save(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"preview") return Preview(argc, argv);
-    std::fprintf(stderr, "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | preview SCR SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | preview SCR SECONDS\n");
     return 2;
 }

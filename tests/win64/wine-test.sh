@@ -91,11 +91,13 @@ end_with_key() { xdotool key space; wait_end 5 || fail "did not end on a key"; }
 reset_settings
 case "$scenario" in
   draws)
-    # One picture in the folder: the screen moves, and its colour is the picture's.
+    # One picture in the folder: the screen moves, and its colour is the
+    # picture's. No trails: each frame's blend with the last rounds down, and
+    # the trails darken the view by about 15 levels (as on Linux).
     mkdir -p "$work/one"
     cp "$fixtures/one/"* "$work/one/"
     picture=$(ls "$work/one/"*)
-    timeout 30 wine "$helper" save "$(winpath "$work/one")" 20000 5000 7 100 || fail "settings not saved"
+    timeout 30 wine "$helper" save "$(winpath "$work/one")" 20000 5000 0 100 || fail "settings not saved"
     start_saver /s
     wait_frames 30 || fail "no frame within 30 s"
     sleep 2
