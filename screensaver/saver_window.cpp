@@ -256,7 +256,11 @@ int RunSaver(const RunRequest& request) {
     run.stats.pictures = frames.pictures;
     run.stats.fallback = frames.fallback;
     run.stats.note = frames.note;
+    LARGE_INTEGER stopping{}, stopped{};
+    QueryPerformanceCounter(&stopping);
     StopFrames(&frames);
+    QueryPerformanceCounter(&stopped);
+    run.stats.stopMs = Milliseconds(stopping, stopped);
     if (pacer.timer != nullptr) CloseHandle(pacer.timer);
     DestroyPresenter(&presenter);
     if (IsWindow(window)) DestroyWindow(window);

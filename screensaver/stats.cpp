@@ -61,6 +61,7 @@ std::string FormatStats(const SaverStats& stats) {
     Summary(&out, "interval_ms", stats.intervalMs);
     Line(&out, "end", stats.endReason);
     Line(&out, "end_latency_ms", Number(stats.endLatencyMs));
+    Line(&out, "stop_ms", Number(stats.stopMs));
     return out;
 }
 

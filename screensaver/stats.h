@@ -22,6 +22,7 @@ struct SaverStats {
     std::vector<float> intervalMs;  // start to start of frames
     std::string endReason;          // "key", "click", "mouse", "parent", "close", "error: ..."
     double endLatencyMs = -1;       // from the input's own time to the window's end
+    double stopMs = 0;         // the core's Stop and unload, its threads joined
     double startMs = 0;             // from the program's start to the first frame
 };
 

@@ -25,10 +25,9 @@ struct TextureState {
     // The in-process core's picture library, in place of the catalogue's
     // picks when a session asks for it; null in the module.
     bool libraryMode = false;
-    bool libraryInBackground = false;  // subfolders walked on the library's thread
+    bool libraryInBackground = false;   // subfolders walked on the library's thread
     PictureLibrary* library = nullptr;  // owned; from the first library start to unload
 };
-
 
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.
 void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,

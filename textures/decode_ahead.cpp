@@ -1,18 +1,18 @@
-// The decode-ahead worker (portable build). Its record lives here, outside
+// The decode-ahead worker (the builds that decode on the CPU: the portable
+// build and the Windows screensaver). Its record lives here, outside
 // the module's state, because the worker reads and writes it: the host's
 // thread and the worker share only this, under its mutex (the request, a
 // copy of the path; the cancel flag; the result in the hand-off buffer).
 #include "textures/decode_ahead.h"
 
 #include <fenv.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/thread.h"
 #include "textures/decoder_gdk.h"
 #include "textures/slots.h"
 #include "tidepool/decode_ahead_setting.h"
@@ -29,10 +29,10 @@ bool ReadEnabledAtLoad() {
 bool gEnabled = ReadEnabledAtLoad();
 
 struct Worker {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;  // a request, or quit
-    pthread_cond_t done = PTHREAD_COND_INITIALIZER;  // a decode finished
-    pthread_t thread{};
+    Mutex mutex;
+    Condition wake;  // a request, or quit
+    Condition done;  // a decode finished
+    Thread thread;
     bool started = false;  // host's thread only
     fenv_t hostFloatEnv{};
 
@@ -56,11 +56,7 @@ struct Worker {
 };
 Worker gWorker;
 
-struct Lock {
-    explicit Lock(pthread_mutex_t* m) : mutex(m) { pthread_mutex_lock(mutex); }
-    ~Lock() { pthread_mutex_unlock(mutex); }
-    pthread_mutex_t* mutex;
-};
+using Lock = MutexLock;
 
 // One decode, as LoadSlot's would go, into the hand-off buffer.
 void DecodeRequest(Worker& w, const char* path, bool library) {
@@ -81,27 +77,26 @@ void DecodeRequest(Worker& w, const char* path, bool library) {
         w.decoded = decoded;
         w.identity = identity;
     }
-    pthread_cond_broadcast(&w.done);
+    BroadcastCondition(&w.done);
 }
 
-void* WorkerMain(void* arg) {
+void WorkerMain(void* arg) {
     Worker& w = *static_cast<Worker*>(arg);
     fesetenv(&w.hostFloatEnv);
     char path[kMaxRequestPath];
     Lock lock(&w.mutex);
     for (;;) {
-        while (!w.quit && w.takenId == w.requestId) pthread_cond_wait(&w.wake, &w.mutex);
+        while (!w.quit && w.takenId == w.requestId) WaitCondition(&w.wake, &w.mutex);
         if (w.quit) break;
         w.takenId = w.requestId;
         w.cancel.store(false);
         w.busy = true;
         std::memcpy(path, w.requestPath, sizeof(path));
         const bool library = w.requestLibrary;
-        pthread_mutex_unlock(&w.mutex);
+        UnlockMutex(&w.mutex);
         DecodeRequest(w, path, library);
-        pthread_mutex_lock(&w.mutex);
+        LockMutex(&w.mutex);
     }
-    return nullptr;
 }
 
 // Hands the worker a path to decode ahead.
@@ -115,7 +110,7 @@ void Request(Worker& w, const char* path, bool library) {
     w.predicted = true;
     ++w.counts.requests;
     w.cancel.store(true);  // whatever is in flight is no longer wanted
-    pthread_cond_signal(&w.wake);
+    SignalCondition(&w.wake);
 }
 
 // Hands the worker the entry the generator's next draw would pick.
@@ -137,7 +132,7 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
     if (!w.predicted || w.requestLibrary != library || std::strcmp(w.requestPath, path) != 0)
         return false;
     while (w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId))
-        pthread_cond_wait(&w.done, &w.mutex);
+        WaitCondition(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
     if (!StillSameFile(path, w.identity)) return false;
     PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
@@ -159,13 +154,7 @@ bool StartWorker() {
     w.cancel.store(false);
     fegetenv(&w.hostFloatEnv);
 
-    // The thread starts with every signal blocked, so that they keep going
-    // to the host's threads.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    w.started = pthread_create(&w.thread, nullptr, WorkerMain, &w) == 0;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    w.started = StartThread(&w.thread, WorkerMain, &w);
     return w.started;
 }
 
@@ -216,9 +205,9 @@ void StopDecodeAhead() {
             Lock lock(&w.mutex);
             w.quit = true;
             w.cancel.store(true);
-            pthread_cond_signal(&w.wake);
+            SignalCondition(&w.wake);
         }
-        pthread_join(w.thread, nullptr);
+        JoinThread(&w.thread);
         w.started = false;
     }
     std::free(w.handoff);

@@ -133,7 +133,7 @@ case "$scenario" in
     wait_frames 30 || fail "no frame within 30 s"
     xdotool click 1
     wait_end 2 || fail "did not end within 2 s of a click"
-    echo "click: ended, latency $(stat_value end_latency_ms) ms; pacing $(stat_value pacing)," \
+    echo "click: ended, latency $(stat_value end_latency_ms) ms; Stop $(stat_value stop_ms) ms; pacing $(stat_value pacing)," \
       "frame interval $(stat_value interval_ms), render $(stat_value render_ms)"
     ;;
   preview)
