@@ -95,8 +95,7 @@ struct SdlSession {
 
 int WindowMain(const Options& options) {
     // Before the private folder exists, so that a signal during the start
-    // still ends in the cleanup; SDL installs none of its own (below).
-    InstallQuitSignals();
+    // still ends in the cleanup; SDL installs no signal handlers (below).
     EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
@@ -182,66 +181,72 @@ int WindowMain(const Options& options) {
         const Uint32 started = SDL_GetTicks();
         Uint64 lastPresent = SDL_GetPerformanceCounter();
         std::vector<TextRect> overlay;
-        code = RunHost(saver.get(), &view, [&]() {
-            if (options.showFps) meter.Frame(SDL_GetTicks64());
-            const bool noting = !note.empty() && SDL_GetTicks64() - started < kNoteMs;
-            if (options.showFps || noting) {
-                LayOutOverlay(
-                    options.showFps ? &meter.text() : nullptr,
-                    noting ? std::span<const std::string>(note) : std::span<const std::string>(),
-                    view.width, view.height, &overlay);
-                for (const TextRect& r : overlay) {
-                    const Uint8 level = r.white ? 255 : 0;
-                    SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
-                    const SDL_Rect rect{r.x, r.y, r.w, r.h};
-                    SDL_RenderFillRect(sdl.renderer, &rect);
+        std::string error;
+        const bool ran = RunHost(
+            saver.get(), &view,
+            [&]() {
+                if (options.showFps) meter.Frame(SDL_GetTicks64());
+                const bool noting = !note.empty() && SDL_GetTicks64() - started < kNoteMs;
+                if (options.showFps || noting) {
+                    LayOutOverlay(options.showFps ? &meter.text() : nullptr,
+                                  noting ? std::span<const std::string>(note)
+                                         : std::span<const std::string>(),
+                                  view.width, view.height, &overlay);
+                    for (const TextRect& r : overlay) {
+                        const Uint8 level = r.white ? 255 : 0;
+                        SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
+                        const SDL_Rect rect{r.x, r.y, r.w, r.h};
+                        SDL_RenderFillRect(sdl.renderer, &rect);
+                    }
+                    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
                 }
-                SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-            }
-            SDL_RenderPresent(sdl.renderer);
-            if (vsync) {
-                const Uint64 now = SDL_GetPerformanceCounter();
-                const double ms = static_cast<double>(now - lastPresent) * 1000.0 /
-                                  static_cast<double>(SDL_GetPerformanceFrequency());
-                lastPresent = now;
-                vsync = vsyncCheck.Present(ms);
-            }
-            bool quit = QuitRequested();
-            SDL_Event event;
-            while (SDL_PollEvent(&event) != 0) {
-                switch (event.type) {
-                    case SDL_QUIT:
-                        quit = true;
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-                        break;
-                    case SDL_KEYDOWN:
-                        if (options.fullscreen || event.key.keysym.sym == SDLK_ESCAPE ||
-                            event.key.keysym.sym == SDLK_q) {
-                            quit = true;
-                        }
-                        break;
-                    case SDL_MOUSEBUTTONDOWN:
-                        if (options.fullscreen) quit = true;
-                        break;
-                    case SDL_MOUSEMOTION:
-                        if (options.fullscreen && SDL_GetTicks() - started > kMotionGraceMs)
-                            quit = true;
-                        break;
-                    default:
-                        break;
+                SDL_RenderPresent(sdl.renderer);
+                if (vsync) {
+                    const Uint64 now = SDL_GetPerformanceCounter();
+                    const double ms = static_cast<double>(now - lastPresent) * 1000.0 /
+                                      static_cast<double>(SDL_GetPerformanceFrequency());
+                    lastPresent = now;
+                    vsync = vsyncCheck.Present(ms);
                 }
-            }
-            SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
-            SDL_RenderClear(sdl.renderer);
-            if (vsync && !capped) {
-                pacer.Restart();
-            } else {
-                pacer.Wait();
-            }
-            return !quit && !QuitRequested();
-        });
+                bool quit = QuitRequested();
+                SDL_Event event;
+                while (SDL_PollEvent(&event) != 0) {
+                    switch (event.type) {
+                        case SDL_QUIT:
+                            quit = true;
+                            break;
+                        case SDL_WINDOWEVENT:
+                            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+                            break;
+                        case SDL_KEYDOWN:
+                            if (options.fullscreen || event.key.keysym.sym == SDLK_ESCAPE ||
+                                event.key.keysym.sym == SDLK_q) {
+                                quit = true;
+                            }
+                            break;
+                        case SDL_MOUSEBUTTONDOWN:
+                            if (options.fullscreen) quit = true;
+                            break;
+                        case SDL_MOUSEMOTION:
+                            if (options.fullscreen && SDL_GetTicks() - started > kMotionGraceMs)
+                                quit = true;
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
+                SDL_RenderClear(sdl.renderer);
+                if (vsync && !capped) {
+                    pacer.Restart();
+                } else {
+                    pacer.Wait();
+                }
+                return !quit && !QuitRequested();
+            },
+            &error);
+        if (!ran) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        code = ran ? 0 : 1;
         if (options.stats) stats.Print(stderr);
         // The device and its textures go before the renderer.
     }
