@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ namespace tp::player {
 // Whether a picture of folder can be shown: the files the module lists
 // there, tried in turn until one decodes.
 bool AnyPictureShows(const std::string& folder);
+
+// Says once on err when no file of folder decodes, so that a black view
+// does not go unexplained (record mode, and the bundled pictures where they
+// are damaged). Returns true when it warned.
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err);
 
 // PrepareModuleDir for window and hack mode: when images (given, or the
 // folder chosen for XScreenSaver) shows no picture, the module's folder

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "player/check_mode.h"
+#include "player/fallback.h"
 #include "player/quote.h"
 #include "player/signals.h"
 #include "tidepool/embed.h"
