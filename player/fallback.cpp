@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "player/check_mode.h"
+#include "player/library_check.h"
 #include "player/quote.h"
 
 namespace tp::player {
@@ -13,7 +14,8 @@ constexpr int kMargin = 4;
 
 }  // namespace
 
-bool AnyPictureShows(const std::string& folder) {
+bool AnyPictureShows(const std::string& folder, bool flat) {
+    if (!flat) return LibraryShowsAPicture(folder);
     std::vector<std::string> files;
     std::string error;
     if (!CatalogueFiles(folder, &files, &error)) return false;
@@ -24,7 +26,7 @@ bool AnyPictureShows(const std::string& folder) {
 }
 
 bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
-                           std::string* fellBackFrom) {
+                           std::string* fellBackFrom, bool flat) {
     fellBackFrom->clear();
     std::string pictures, error;
     if (!ChoosePictures(images, &pictures, &error)) {
@@ -32,7 +34,7 @@ bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
         return false;
     }
     const std::string bundled = BundledPictures();
-    if (!images.empty() && !AnyPictureShows(pictures)) {
+    if (!images.empty() && !AnyPictureShows(pictures, flat)) {
         const std::string shown = QuoteName(pictures);
         std::fprintf(stderr,
                      "tidepool: warning: no picture in %s can be shown, so the bundled pictures "
@@ -46,7 +48,7 @@ bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
         return false;
     }
     // The bundled pictures themselves, damaged or missing, are still named.
-    if (!fellBackFrom->empty() || images.empty()) WarnWhenNothingDecodes(pictures, stderr);
+    if (!fellBackFrom->empty() || images.empty()) WarnWhenNothingDecodes(pictures, stderr, flat);
     return true;
 }
 

@@ -15,14 +15,15 @@ namespace tp::player {
 
 // Whether a picture of folder can be shown: the files the module lists
 // there, tried in turn until one decodes.
-bool AnyPictureShows(const std::string& folder);
+// With flat, the files the module lists; else the picture library.
+bool AnyPictureShows(const std::string& folder, bool flat = true);
 
 // PrepareModuleDir for window and hack mode: when images (given, or the
 // folder chosen for XScreenSaver) shows no picture, the module's folder
 // holds the bundled pictures instead, a warning goes to stderr, and
 // *fellBackFrom names the folder (else it is left empty).
 bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
-                           std::string* fellBackFrom);
+                           std::string* fellBackFrom, bool flat = true);
 
 // The note on the screen: which folder, and how to learn why.
 std::vector<std::string> FallbackNote(const std::string& folder);

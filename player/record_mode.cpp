@@ -406,7 +406,7 @@ int RecordMain(const Options& options) {
         return 1;
     }
     PrivateModuleDir moduleDir;
-    if (!PrepareModuleDir(options.images, &moduleDir)) return 1;
+    if (!PrepareModuleDir(options.images, &moduleDir, options.flat)) return 1;
     VideoPipe video;
     if (!options.video.empty() &&
         !video.Start(options.video, options.width, options.height, options.fps, &error)) {
