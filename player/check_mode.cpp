@@ -12,7 +12,6 @@
 #include <set>
 #include <vector>
 
-#include "player/library_check.h"
 #include "player/memory_device.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
@@ -213,29 +212,6 @@ bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files,
 bool Decodes(const std::string& path) {
     MemoryDevice device;
     return ImageDecodes(&device, path.c_str());
-}
-
-bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat) {
-    if (!flat) {
-        if (LibraryShowsAPicture(folder)) return false;
-        std::fprintf(
-            err,
-            "tidepool: warning: no picture in %s decodes, nor in its subfolders, so the view "
-            "stays black; tidepool --check %s says why\n",
-            QuoteName(folder).c_str(), QuoteName(folder).c_str());
-        return true;
-    }
-    std::vector<std::string> files;
-    std::string error;
-    if (!CatalogueFiles(folder, &files, &error)) return false;  // the mode itself will say
-    for (const std::string& file : files) {
-        if (SniffFile(file).readable && Decodes(file)) return false;
-    }
-    std::fprintf(err,
-                 "tidepool: warning: no picture in %s decodes (the module reads .jpg, .bmp and "
-                 ".tga files), so the view stays black; tidepool --check %s says why\n",
-                 QuoteName(folder).c_str(), QuoteName(folder).c_str());
-    return true;
 }
 
 namespace {

@@ -12,17 +12,40 @@ namespace {
 // Space from the view's edges to the text's boxes.
 constexpr int kMargin = 4;
 
+bool AnyDecodes(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        if (SniffFile(file).readable && Decodes(file)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool AnyPictureShows(const std::string& folder, bool flat) {
     if (!flat) return LibraryShowsAPicture(folder);
     std::vector<std::string> files;
     std::string error;
-    if (!CatalogueFiles(folder, &files, &error)) return false;
-    for (const std::string& file : files) {
-        if (SniffFile(file).readable && Decodes(file)) return true;
+    return CatalogueFiles(folder, &files, &error) && AnyDecodes(files);
+}
+
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat) {
+    if (!flat) {
+        if (LibraryShowsAPicture(folder)) return false;
+        std::fprintf(err,
+                     "tidepool: warning: no picture in %s decodes, nor in its subfolders, so the "
+                     "view stays black; tidepool --check %s says why\n",
+                     QuoteName(folder).c_str(), QuoteName(folder).c_str());
+        return true;
     }
-    return false;
+    std::vector<std::string> files;
+    std::string error;
+    if (!CatalogueFiles(folder, &files, &error)) return false;  // the mode itself will say
+    if (AnyDecodes(files)) return false;
+    std::fprintf(err,
+                 "tidepool: warning: no picture in %s decodes (the module reads .jpg, .bmp and "
+                 ".tga files), so the view stays black; tidepool --check %s says why\n",
+                 QuoteName(folder).c_str(), QuoteName(folder).c_str());
+    return true;
 }
 
 bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ namespace tp::player {
 // there, tried in turn until one decodes.
 // With flat, the files the module lists; else the picture library.
 bool AnyPictureShows(const std::string& folder, bool flat = true);
+
+// Says once on err when no file of folder decodes, so that a black view
+// does not go unexplained (record mode, and the bundled pictures where they
+// are damaged). Returns true when it warned.
+// With flat, the module's files; else the picture library's first picks.
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat = true);
 
 // PrepareModuleDir for window and hack mode: when images (given, or the
 // folder chosen for XScreenSaver) shows no picture, the module's folder

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -209,12 +210,17 @@ int HackMain(const Options& options) {
     DisplayCloser closer{XOpenDisplay(nullptr)};
     Display* display = closer.display;
     if (display == nullptr) {
-        std::fprintf(stderr, "tidepool: cannot open the display %s\n",
-                     QuoteName(XDisplayName(nullptr)).c_str());
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') {
+            std::fprintf(stderr,
+                         "tidepool: no display: DISPLAY is not set (XScreenSaver sets it for its "
+                         "hacks; else give -display D)\n");
+        } else {
+            std::fprintf(stderr, "tidepool: cannot open the display %s\n", QuoteName(name).c_str());
+        }
         return 1;
     }
     XSetErrorHandler(OnXError);
-    InstallQuitSignals();
     EndPromptlyAfterQuit();
 
     const Window window =
@@ -268,52 +274,57 @@ int HackMain(const Options& options) {
             options.showFps || !note.empty() ? XCreateGC(display, window, 0, nullptr) : nullptr;
         std::vector<TextRect> overlay;
         const uint64_t started = NowMs();
-        code = RunHost(saver.get(), &view, [&]() {
-            if (device.drawn && device.drawnTexture != nullptr) {
-                const MemoryTexture* shown = device.drawnTexture;
-                if (!upload.Prepare(static_cast<int>(shown->width), static_cast<int>(shown->height),
-                                    useShm, &error)) {
-                    std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-                    return false;
+        const bool ran = RunHost(
+            saver.get(), &view,
+            [&]() {
+                if (device.drawn && device.drawnTexture != nullptr) {
+                    const MemoryTexture* shown = device.drawnTexture;
+                    if (!upload.Prepare(static_cast<int>(shown->width),
+                                        static_cast<int>(shown->height), useShm, &error)) {
+                        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+                        return false;
+                    }
+                    upload.Upload(shown->bytes());
+                    upload.Composite(destination, device.drawnQuad, view.width, view.height);
                 }
-                upload.Upload(shown->bytes());
-                upload.Composite(destination, device.drawnQuad, view.width, view.height);
-            }
-            const uint64_t now = NowMs();
-            if (options.showFps) meter.Frame(now);
-            const bool noting = !note.empty() && now - started < kNoteMs;
-            if (options.showFps || noting) {
-                LayOutOverlay(
-                    options.showFps ? &meter.text() : nullptr,
-                    noting ? std::span<const std::string>(note) : std::span<const std::string>(),
-                    view.width, view.height, &overlay);
-                // The boxes, then the glyphs on them.
-                for (const bool white : {false, true}) {
-                    XSetForeground(display, textGc,
-                                   white ? WhitePixel(display, DefaultScreen(display))
-                                         : BlackPixel(display, DefaultScreen(display)));
-                    for (const TextRect& r : overlay) {
-                        if (r.white != white) continue;
-                        XFillRectangle(display, window, textGc, r.x, r.y,
-                                       static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+                const uint64_t now = NowMs();
+                if (options.showFps) meter.Frame(now);
+                const bool noting = !note.empty() && now - started < kNoteMs;
+                if (options.showFps || noting) {
+                    LayOutOverlay(options.showFps ? &meter.text() : nullptr,
+                                  noting ? std::span<const std::string>(note)
+                                         : std::span<const std::string>(),
+                                  view.width, view.height, &overlay);
+                    // The boxes, then the glyphs on them.
+                    for (const bool white : {false, true}) {
+                        XSetForeground(display, textGc,
+                                       white ? WhitePixel(display, DefaultScreen(display))
+                                             : BlackPixel(display, DefaultScreen(display)));
+                        for (const TextRect& r : overlay) {
+                            if (r.white != white) continue;
+                            XFillRectangle(display, window, textGc, r.x, r.y,
+                                           static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+                        }
                     }
                 }
-            }
-            device.drawn = false;
-            // The server reads the shared image before the next frame writes it.
-            XSync(display, False);
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == ConfigureNotify && event.xconfigure.window == window) {
-                    view.width = event.xconfigure.width;
-                    view.height = event.xconfigure.height;
+                device.drawn = false;
+                // The server reads the shared image before the next frame writes it.
+                XSync(display, False);
+                while (XPending(display) > 0) {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+                        view.width = event.xconfigure.width;
+                        view.height = event.xconfigure.height;
+                    }
                 }
-            }
-            if (QuitRequested() || gXError != 0) return false;
-            pacer.Wait();
-            return !QuitRequested();
-        });
+                if (QuitRequested() || gXError != 0) return false;
+                pacer.Wait();
+                return !QuitRequested();
+            },
+            &error);
+        if (!ran) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        code = ran ? 0 : 1;
         if (gXError == 0) XRenderFreePicture(display, destination);
         if (textGc != nullptr && gXError == 0) XFreeGC(display, textGc);
         if (options.stats) stats.Print(stderr);

@@ -57,7 +57,10 @@ namespace {
 
 class ExportsSaver final : public HostedSaver {
   public:
-    ~ExportsSaver() override { UnloadModule(&module_); }
+    ~ExportsSaver() override {
+        if (module_.destroy != nullptr) module_.destroy();
+        UnloadModule(&module_);
+    }
     bool Load(const std::string& path, std::string* error) {
         if (!LoadModule(path, &module_, error)) return false;
         module_.getAddon(&module_.callbacks);
@@ -73,10 +76,7 @@ class ExportsSaver final : public HostedSaver {
     }
     int32_t Begin() override { return module_.callbacks.BeginSaver(); }
     void Render() override { module_.callbacks.RenderSaver(); }
-    void End() override {
-        module_.stop();
-        module_.destroy();
-    }
+    void End() override { module_.stop(); }
 
   private:
     LoadedModule module_;
@@ -84,8 +84,12 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, bool flat) : session_(tunables) {
-        if (!flat) session_.UseLibrary(true);
+    SessionSaver(const Tunables& tunables, Pictures pictures) : session_(tunables) {
+        Use(pictures);
+    }
+    SessionSaver(const Tunables& tunables, const Platform& platform, Pictures pictures)
+        : session_(tunables, platform) {
+        Use(pictures);
     }
     std::string LibraryLine() const override { return DescribeLibrary(session_.libraryStats()); }
     int32_t Create(const HostProperties& properties) override {
@@ -96,13 +100,22 @@ class SessionSaver final : public HostedSaver {
     void End() override { session_.Stop(); }
 
   private:
+    void Use(Pictures pictures) {
+        if (pictures != Pictures::Flat) session_.UseLibrary(pictures == Pictures::Library);
+    }
+
     Session session_;
 };
 
 }  // namespace
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
-    return std::make_unique<SessionSaver>(tunables, flat);
+    return std::make_unique<SessionSaver>(tunables, flat ? Pictures::Flat : Pictures::Library);
+}
+
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
+                                            Pictures pictures) {
+    return std::make_unique<SessionSaver>(tunables, platform, pictures);
 }
 
 std::string DescribeLibrary(const Session::LibraryStats& s) {
@@ -141,7 +154,8 @@ std::unique_ptr<HostedSaver> OpenSaver(const Options& options) {
     return saver;
 }
 
-int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame) {
+bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame,
+             std::string* error) {
     HostProperties properties{};
     properties.device = view->device;
     properties.viewWidth = view->width;
@@ -149,14 +163,14 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
     properties.addonDirectory = view->moduleDir.c_str();
 
     if (saver->Create(properties) != 0) {
-        std::fprintf(stderr, "tidepool: the module refused the host properties\n");
-        return 1;
+        *error = "the module refused the host properties";
+        return false;
     }
     const auto started = std::chrono::steady_clock::now();
     if (saver->Begin() != 1) {
-        std::fprintf(stderr, "tidepool: the module could not start\n");
+        *error = "the module could not start";
         saver->End();
-        return 1;
+        return false;
     }
     int shownWidth = view->width, shownHeight = view->height;
     bool first = true;
@@ -180,7 +194,7 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
     }
     if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
     saver->End();
-    return 0;
+    return true;
 }
 
 void WarnOnUnknownDecodeAhead(const char* value, std::FILE* err) {

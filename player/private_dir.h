@@ -23,6 +23,10 @@ class PrivateModuleDir {
     std::string path_;
 };
 
+// Removes this user's private folders in parent whose process no longer
+// exists, and nothing else.
+void RemoveStaleModuleDirs(const std::string& parent);
+
 // The folder of the bundled pictures: beside an installed player's module,
 // else the source tree it was built from.
 std::string BundledPictures();

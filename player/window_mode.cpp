@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "player/module_host.h"
 #include "player/pacer.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/sdl_device.h"
 #include "player/signals.h"
 
@@ -56,6 +58,29 @@ void FitToDisplay(const Options& options, int* width, int* height) {
                  *height, options.width, options.height);
 }
 
+// Where both are offered, X11: Debian 12's SDL can crash inside SDL_Init on
+// a Wayland compositor without a seat. A driver the user chose stays.
+void PreferX11() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    if ((chosen == nullptr || *chosen == '\0') && x11 != nullptr && *x11 != '\0')
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+}
+
+// "no display at ':84'", naming the displays the environment offered.
+std::string NoDisplayText() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string text = "no display";
+    if (x11 != nullptr && *x11 != '\0') text += " at " + QuoteName(x11);
+    if (wayland != nullptr && *wayland != '\0')
+        text += std::string(x11 != nullptr && *x11 != '\0' ? " or " : " at ") + "Wayland's " +
+                QuoteName(wayland);
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0'))
+        text += " (DISPLAY is not set)";
+    return text;
+}
+
 struct SdlSession {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -70,8 +95,7 @@ struct SdlSession {
 
 int WindowMain(const Options& options) {
     // Before the private folder exists, so that a signal during the start
-    // still ends in the cleanup; SDL installs none of its own (below).
-    InstallQuitSignals();
+    // still ends in the cleanup; SDL installs no signal handlers (below).
     EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
@@ -88,16 +112,26 @@ int WindowMain(const Options& options) {
     int code = 1;
     {
         SdlSession sdl;
+        PreferX11();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "tidepool: no display (%s); %s\n", SDL_GetError(), kNoDisplayHint);
+            std::fprintf(stderr, "tidepool: %s (%s); %s\n", NoDisplayText().c_str(), SDL_GetError(),
+                         kNoDisplayHint);
             return 1;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
         if (DrawsNowhere(driver)) {
-            std::fprintf(
-                stderr,
-                "tidepool: no display (SDL chose its %s video driver, which shows nothing); %s\n",
-                driver, kNoDisplayHint);
+            const char* chosen = std::getenv("SDL_VIDEODRIVER");
+            if (chosen != nullptr && *chosen != '\0') {
+                std::fprintf(stderr,
+                             "tidepool: no display (SDL chose its %s video driver, which shows "
+                             "nothing); %s\n",
+                             driver, kNoDisplayHint);
+            } else {
+                std::fprintf(stderr,
+                             "tidepool: %s; SDL fell back to its %s video driver, which shows "
+                             "nothing; %s\n",
+                             NoDisplayText().c_str(), driver, kNoDisplayHint);
+            }
             return 1;
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -148,66 +182,72 @@ int WindowMain(const Options& options) {
         const Uint32 started = SDL_GetTicks();
         Uint64 lastPresent = SDL_GetPerformanceCounter();
         std::vector<TextRect> overlay;
-        code = RunHost(saver.get(), &view, [&]() {
-            if (options.showFps) meter.Frame(SDL_GetTicks64());
-            const bool noting = !note.empty() && SDL_GetTicks64() - started < kNoteMs;
-            if (options.showFps || noting) {
-                LayOutOverlay(
-                    options.showFps ? &meter.text() : nullptr,
-                    noting ? std::span<const std::string>(note) : std::span<const std::string>(),
-                    view.width, view.height, &overlay);
-                for (const TextRect& r : overlay) {
-                    const Uint8 level = r.white ? 255 : 0;
-                    SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
-                    const SDL_Rect rect{r.x, r.y, r.w, r.h};
-                    SDL_RenderFillRect(sdl.renderer, &rect);
+        std::string error;
+        const bool ran = RunHost(
+            saver.get(), &view,
+            [&]() {
+                if (options.showFps) meter.Frame(SDL_GetTicks64());
+                const bool noting = !note.empty() && SDL_GetTicks64() - started < kNoteMs;
+                if (options.showFps || noting) {
+                    LayOutOverlay(options.showFps ? &meter.text() : nullptr,
+                                  noting ? std::span<const std::string>(note)
+                                         : std::span<const std::string>(),
+                                  view.width, view.height, &overlay);
+                    for (const TextRect& r : overlay) {
+                        const Uint8 level = r.white ? 255 : 0;
+                        SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
+                        const SDL_Rect rect{r.x, r.y, r.w, r.h};
+                        SDL_RenderFillRect(sdl.renderer, &rect);
+                    }
+                    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
                 }
-                SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-            }
-            SDL_RenderPresent(sdl.renderer);
-            if (vsync) {
-                const Uint64 now = SDL_GetPerformanceCounter();
-                const double ms = static_cast<double>(now - lastPresent) * 1000.0 /
-                                  static_cast<double>(SDL_GetPerformanceFrequency());
-                lastPresent = now;
-                vsync = vsyncCheck.Present(ms);
-            }
-            bool quit = QuitRequested();
-            SDL_Event event;
-            while (SDL_PollEvent(&event) != 0) {
-                switch (event.type) {
-                    case SDL_QUIT:
-                        quit = true;
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-                        break;
-                    case SDL_KEYDOWN:
-                        if (options.fullscreen || event.key.keysym.sym == SDLK_ESCAPE ||
-                            event.key.keysym.sym == SDLK_q) {
-                            quit = true;
-                        }
-                        break;
-                    case SDL_MOUSEBUTTONDOWN:
-                        if (options.fullscreen) quit = true;
-                        break;
-                    case SDL_MOUSEMOTION:
-                        if (options.fullscreen && SDL_GetTicks() - started > kMotionGraceMs)
-                            quit = true;
-                        break;
-                    default:
-                        break;
+                SDL_RenderPresent(sdl.renderer);
+                if (vsync) {
+                    const Uint64 now = SDL_GetPerformanceCounter();
+                    const double ms = static_cast<double>(now - lastPresent) * 1000.0 /
+                                      static_cast<double>(SDL_GetPerformanceFrequency());
+                    lastPresent = now;
+                    vsync = vsyncCheck.Present(ms);
                 }
-            }
-            SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
-            SDL_RenderClear(sdl.renderer);
-            if (vsync && !capped) {
-                pacer.Restart();
-            } else {
-                pacer.Wait();
-            }
-            return !quit && !QuitRequested();
-        });
+                bool quit = QuitRequested();
+                SDL_Event event;
+                while (SDL_PollEvent(&event) != 0) {
+                    switch (event.type) {
+                        case SDL_QUIT:
+                            quit = true;
+                            break;
+                        case SDL_WINDOWEVENT:
+                            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+                            break;
+                        case SDL_KEYDOWN:
+                            if (options.fullscreen || event.key.keysym.sym == SDLK_ESCAPE ||
+                                event.key.keysym.sym == SDLK_q) {
+                                quit = true;
+                            }
+                            break;
+                        case SDL_MOUSEBUTTONDOWN:
+                            if (options.fullscreen) quit = true;
+                            break;
+                        case SDL_MOUSEMOTION:
+                            if (options.fullscreen && SDL_GetTicks() - started > kMotionGraceMs)
+                                quit = true;
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
+                SDL_RenderClear(sdl.renderer);
+                if (vsync && !capped) {
+                    pacer.Restart();
+                } else {
+                    pacer.Wait();
+                }
+                return !quit && !QuitRequested();
+            },
+            &error);
+        if (!ran) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        code = ran ? 0 : 1;
         if (options.stats) stats.Print(stderr);
         // The device and its textures go before the renderer.
     }
