@@ -211,7 +211,7 @@ const OptionRow kRows[] = {
      .current = [](const Options& o) { return static_cast<double>(o.tunables.speedScale); },
      .help = "motion speed"},
     {.name = "flat",
-     .modes = kTuned,
+     .modes = kTuned | kInCheck,
      .store = [](Options* o, const OptionValue&) { o->flat = true; },
      .help = "only the folder's top-level .jpg, .bmp and .tga, as a host loading the module shows"},
     {.name = "stats",
