@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 JOBS=${JOBS:-$(nproc)}
-build=build/tsan
+build=${TSAN_BUILD:-build/tsan}
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 tests=(shell/shell_tests shell/host_abi_test textures/textures_tests textures/textures_alloc_tests
   motion/motion_tests warper/warper_tests device/device_tests simd/simd_tests
