@@ -252,12 +252,10 @@ int HackMain(const Options& options) {
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
         options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
-    std::string fellBackFrom;
-    if (!PrepareShownModuleDir(images, &moduleDir, &fellBackFrom) ||
+    PictureFallback fallback;
+    if (!fallback.Prepare(images, !options.module.empty() || options.flat, &moduleDir) ||
         (saver = OpenSaver(options)) == nullptr)
         return 1;
-    const std::vector<std::string> note =
-        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
     RemoveOnDisplayLoss(&moduleDir);
 
     int code = 1;
@@ -268,12 +266,11 @@ int HackMain(const Options& options) {
                       moduleDir.path()};
         FrameStats stats;
         if (options.stats) view.stats = &stats;
+        view.fallBack = [&] { return fallback.SwitchToBundled(); };
         Pacer pacer(FrameIntervalMs(kFrameMs, options.delayUs));
         FrameRateMeter meter;
-        GC textGc =
-            options.showFps || !note.empty() ? XCreateGC(display, window, 0, nullptr) : nullptr;
+        GC textGc = XCreateGC(display, window, 0, nullptr);
         std::vector<TextRect> overlay;
-        const uint64_t started = NowMs();
         code = RunHost(saver.get(), &view, [&]() {
             if (device.drawn && device.drawnTexture != nullptr) {
                 const MemoryTexture* shown = device.drawnTexture;
@@ -287,12 +284,10 @@ int HackMain(const Options& options) {
             }
             const uint64_t now = NowMs();
             if (options.showFps) meter.Frame(now);
-            const bool noting = !note.empty() && now - started < kNoteMs;
-            if (options.showFps || noting) {
-                LayOutOverlay(
-                    options.showFps ? &meter.text() : nullptr,
-                    noting ? std::span<const std::string>(note) : std::span<const std::string>(),
-                    view.width, view.height, &overlay);
+            const std::span<const std::string> note = fallback.Note();
+            if (options.showFps || !note.empty()) {
+                LayOutOverlay(options.showFps ? &meter.text() : nullptr, note, view.width,
+                              view.height, &overlay);
                 // The boxes, then the glyphs on them.
                 for (const bool white : {false, true}) {
                     XSetForeground(display, textGc,
@@ -321,7 +316,7 @@ int HackMain(const Options& options) {
             return !QuitRequested();
         });
         if (gXError == 0) XRenderFreePicture(display, destination);
-        if (textGc != nullptr && gXError == 0) XFreeGC(display, textGc);
+        if (gXError == 0) XFreeGC(display, textGc);
         if (options.stats) stats.Print(stderr);
     }
     return code;

@@ -84,19 +84,30 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, bool flat) : session_(tunables) {
-        if (!flat) session_.UseLibrary(true);
+    SessionSaver(const Tunables& tunables, bool flat) : tunables_(tunables), flat_(flat) {
+        Reload();
     }
-    std::string LibraryLine() const override { return DescribeLibrary(session_.libraryStats()); }
+    std::string LibraryLine() const override { return DescribeLibrary(session_->libraryStats()); }
+    bool NothingShowable() const override {
+        const Session::LibraryStats s = session_->libraryStats();
+        return s.active && s.walkDone && (s.entries == 0 || s.bad >= s.entries);
+    }
+    void Reload() override {
+        session_.reset();  // one session at a time
+        session_ = std::make_unique<Session>(tunables_);
+        if (!flat_) session_->UseLibrary(true);
+    }
     int32_t Create(const HostProperties& properties) override {
-        return session_.Create(properties);
+        return session_->Create(properties);
     }
-    int32_t Begin() override { return session_.Begin(); }
-    void Render() override { session_.Render(); }
-    void End() override { session_.Stop(); }
+    int32_t Begin() override { return session_->Begin(); }
+    void Render() override { session_->Render(); }
+    void End() override { session_->Stop(); }
 
   private:
-    Session session_;
+    Tunables tunables_;
+    bool flat_;
+    std::unique_ptr<Session> session_;
 };
 
 }  // namespace
@@ -160,6 +171,8 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
     }
     int shownWidth = view->width, shownHeight = view->height;
     bool first = true;
+    constexpr int kAskEvery = 15;
+    int sinceAsked = 0;
     for (;;) {
         if (view->width != shownWidth || view->height != shownHeight) {
             properties.viewWidth = shownWidth = view->width;
@@ -177,6 +190,20 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
                                             .count());
         }
         if (!frame()) break;
+        // Now and then, not every frame: the library's counts take its lock.
+        if (view->fallBack && ++sinceAsked >= kAskEvery) {
+            sinceAsked = 0;
+            if (saver->NothingShowable() && view->fallBack()) {
+                view->fallBack = nullptr;
+                saver->End();
+                saver->Reload();
+                if (saver->Create(properties) != 0 || saver->Begin() != 1) {
+                    std::fprintf(stderr, "tidepool: the module could not start again\n");
+                    saver->End();
+                    return 1;
+                }
+            }
+        }
     }
     if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
     saver->End();

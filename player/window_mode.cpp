@@ -100,12 +100,10 @@ int WindowMain(const Options& options) {
     EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
-    std::string fellBackFrom;
-    if (!PrepareShownModuleDir(options.images, &moduleDir, &fellBackFrom) ||
+    PictureFallback fallback;
+    if (!fallback.Prepare(options.images, !options.module.empty() || options.flat, &moduleDir) ||
         (saver = OpenSaver(options)) == nullptr)
         return 1;
-    const std::vector<std::string> note =
-        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
 
     // Ours stay: SIGTERM ends the loop and the cleanup runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -175,6 +173,7 @@ int WindowMain(const Options& options) {
         HostView view{static_cast<Device*>(&device), width, height, moduleDir.path()};
         FrameStats stats;
         if (options.stats) view.stats = &stats;
+        view.fallBack = [&] { return fallback.SwitchToBundled(); };
         SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
         SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
         SDL_RenderClear(sdl.renderer);
@@ -184,12 +183,10 @@ int WindowMain(const Options& options) {
         std::vector<TextRect> overlay;
         code = RunHost(saver.get(), &view, [&]() {
             if (options.showFps) meter.Frame(SDL_GetTicks64());
-            const bool noting = !note.empty() && SDL_GetTicks64() - started < kNoteMs;
-            if (options.showFps || noting) {
-                LayOutOverlay(
-                    options.showFps ? &meter.text() : nullptr,
-                    noting ? std::span<const std::string>(note) : std::span<const std::string>(),
-                    view.width, view.height, &overlay);
+            const std::span<const std::string> note = fallback.Note();
+            if (options.showFps || !note.empty()) {
+                LayOutOverlay(options.showFps ? &meter.text() : nullptr, note, view.width,
+                              view.height, &overlay);
                 for (const TextRect& r : overlay) {
                     const Uint8 level = r.white ? 255 : 0;
                     SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
