@@ -214,20 +214,6 @@ bool Decodes(const std::string& path) {
     return ImageDecodes(&device, path.c_str());
 }
 
-bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err) {
-    std::vector<std::string> files;
-    std::string error;
-    if (!CatalogueFiles(folder, &files, &error)) return false;  // the mode itself will say
-    for (const std::string& file : files) {
-        if (SniffFile(file).readable && Decodes(file)) return false;
-    }
-    std::fprintf(err,
-                 "tidepool: warning: no picture in %s decodes (the module reads .jpg, .bmp and "
-                 ".tga files), so the view stays black; tidepool --check %s says why\n",
-                 QuoteName(folder).c_str(), QuoteName(folder).c_str());
-    return true;
-}
-
 namespace {
 
 // The entries read other than the given files, in name order.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "player/check_mode.h"
+#include "player/library_check.h"
 #include "player/quote.h"
 
 namespace tp::player {
@@ -11,16 +12,40 @@ namespace {
 // Space from the view's edges to the text's boxes.
 constexpr int kMargin = 4;
 
-}  // namespace
-
-bool AnyPictureShows(const std::string& folder) {
-    std::vector<std::string> files;
-    std::string error;
-    if (!CatalogueFiles(folder, &files, &error)) return false;
+bool AnyDecodes(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         if (SniffFile(file).readable && Decodes(file)) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool AnyPictureShows(const std::string& folder, bool flat) {
+    if (!flat) return LibraryShowsAPicture(folder);
+    std::vector<std::string> files;
+    std::string error;
+    return CatalogueFiles(folder, &files, &error) && AnyDecodes(files);
+}
+
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat) {
+    if (!flat) {
+        if (LibraryShowsAPicture(folder)) return false;
+        std::fprintf(err,
+                     "tidepool: warning: no picture in %s decodes, nor in its subfolders, so the "
+                     "view stays black; tidepool --check %s says why\n",
+                     QuoteName(folder).c_str(), QuoteName(folder).c_str());
+        return true;
+    }
+    std::vector<std::string> files;
+    std::string error;
+    if (!CatalogueFiles(folder, &files, &error)) return false;  // the mode itself will say
+    if (AnyDecodes(files)) return false;
+    std::fprintf(err,
+                 "tidepool: warning: no picture in %s decodes (the module reads .jpg, .bmp and "
+                 ".tga files), so the view stays black; tidepool --check %s says why\n",
+                 QuoteName(folder).c_str(), QuoteName(folder).c_str());
+    return true;
 }
 
 std::vector<std::string> FallbackNote(const std::string& folder) {
@@ -38,7 +63,7 @@ bool PictureFallback::Prepare(const std::string& images, bool checkFirst, Privat
         return false;
     }
     chosen_ = images.empty() ? std::string() : pictures;
-    const bool fallBack = checkFirst && !chosen_.empty() && !AnyPictureShows(pictures);
+    const bool fallBack = checkFirst && !chosen_.empty() && !AnyPictureShows(pictures, true);
     if (fallBack) pictures = BundledPictures();
     if (!dir->Make(pictures, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
@@ -51,7 +76,7 @@ bool PictureFallback::Prepare(const std::string& images, bool checkFirst, Privat
         chosen_.clear();
     }
     // The bundled pictures themselves, damaged or missing, are still named.
-    if (images.empty() || fallBack) WarnWhenNothingDecodes(pictures, stderr);
+    if (images.empty() || fallBack) WarnWhenNothingDecodes(pictures, stderr, true);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,9 +15,16 @@
 
 namespace tp::player {
 
-// Whether a picture of folder can be shown as the module shows them: the
-// files it lists there, tried in turn until one decodes.
-bool AnyPictureShows(const std::string& folder);
+// Whether a picture of folder can be shown: the files the module lists
+// there, tried in turn until one decodes.
+// With flat, the files the module lists; else the picture library.
+bool AnyPictureShows(const std::string& folder, bool flat = true);
+
+// Says once on err when no file of folder decodes, so that a black view
+// does not go unexplained (record mode, and the bundled pictures where they
+// are damaged). Returns true when it warned.
+// With flat, the module's files; else the picture library's first picks.
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat = true);
 
 // The note on the screen: which folder, and how to learn why.
 std::vector<std::string> FallbackNote(const std::string& folder);

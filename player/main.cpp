@@ -6,6 +6,7 @@
 
 #include "player/check_mode.h"
 #include "player/hack_mode.h"
+#include "player/library_check.h"
 #include "player/module_host.h"
 #include "player/options.h"
 #include "player/record_mode.h"
@@ -23,8 +24,14 @@ int main(int argc, char** argv) {
     }
     // SDL and Xlib both read it, so -display reaches either mode.
     if (!options.display.empty()) setenv("DISPLAY", options.display.c_str(), 1);
-    if (options.mode == Mode::Window || options.mode == Mode::Hack || options.mode == Mode::Record)
+    // The modes that run the module: a word on a decode-ahead setting they do
+    // not know, and SIGTERM, SIGINT and SIGHUP asking them to stop after
+    // their clean-up, from before any of them makes its private folder.
+    if (options.mode == Mode::Window || options.mode == Mode::Hack ||
+        options.mode == Mode::Record) {
         WarnOnUnknownDecodeAhead(std::getenv("TIDEPOOL_DECODE_AHEAD"), stderr);
+        InstallQuitSignals();
+    }
     switch (options.mode) {
         case Mode::Help:
             std::fputs(UsageText(), stdout);
@@ -37,9 +44,9 @@ int main(int argc, char** argv) {
         case Mode::RemoveFromXScreenSaver:
             return EditUserXScreenSaverList(ListEdit::Remove, stdout, stderr);
         case Mode::Check:
-            return RunCheck(options.checkFolder, stdout);
+            return options.flat ? RunCheck(options.checkFolder, stdout)
+                                : RunLibraryCheck(options.checkFolder, stdout, stderr);
         case Mode::Record:
-            InstallQuitSignals();
             return RecordMain(options);
         case Mode::Hack:
             return EndBySignal(HackMain(options));

@@ -57,7 +57,10 @@ namespace {
 
 class ExportsSaver final : public HostedSaver {
   public:
-    ~ExportsSaver() override { UnloadModule(&module_); }
+    ~ExportsSaver() override {
+        if (module_.destroy != nullptr) module_.destroy();
+        UnloadModule(&module_);
+    }
     bool Load(const std::string& path, std::string* error) {
         if (!LoadModule(path, &module_, error)) return false;
         module_.getAddon(&module_.callbacks);
@@ -73,10 +76,7 @@ class ExportsSaver final : public HostedSaver {
     }
     int32_t Begin() override { return module_.callbacks.BeginSaver(); }
     void Render() override { module_.callbacks.RenderSaver(); }
-    void End() override {
-        module_.stop();
-        module_.destroy();
-    }
+    void End() override { module_.stop(); }
 
   private:
     LoadedModule module_;
@@ -84,7 +84,10 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, bool flat) : tunables_(tunables), flat_(flat) {
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures)
+        : tunables_(tunables), pictures_(pictures) {
+        if (platform != nullptr) platform_ = *platform;
+        hasPlatform_ = platform != nullptr;
         Reload();
     }
     std::string LibraryLine() const override { return DescribeLibrary(session_->libraryStats()); }
@@ -94,8 +97,9 @@ class SessionSaver final : public HostedSaver {
     }
     void Reload() override {
         session_.reset();  // one session at a time
-        session_ = std::make_unique<Session>(tunables_);
-        if (!flat_) session_->UseLibrary(true);
+        session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
+                                : std::make_unique<Session>(tunables_);
+        if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
     }
     int32_t Create(const HostProperties& properties) override {
         return session_->Create(properties);
@@ -106,14 +110,22 @@ class SessionSaver final : public HostedSaver {
 
   private:
     Tunables tunables_;
-    bool flat_;
+    Platform platform_{};
+    bool hasPlatform_ = false;
+    Pictures pictures_;
     std::unique_ptr<Session> session_;
 };
 
 }  // namespace
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
-    return std::make_unique<SessionSaver>(tunables, flat);
+    return std::make_unique<SessionSaver>(tunables, nullptr,
+                                          flat ? Pictures::Flat : Pictures::Library);
+}
+
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
+                                            Pictures pictures) {
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures);
 }
 
 std::string DescribeLibrary(const Session::LibraryStats& s) {
@@ -152,7 +164,8 @@ std::unique_ptr<HostedSaver> OpenSaver(const Options& options) {
     return saver;
 }
 
-int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame) {
+bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame,
+             std::string* error) {
     HostProperties properties{};
     properties.device = view->device;
     properties.viewWidth = view->width;
@@ -160,14 +173,14 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
     properties.addonDirectory = view->moduleDir.c_str();
 
     if (saver->Create(properties) != 0) {
-        std::fprintf(stderr, "tidepool: the module refused the host properties\n");
-        return 1;
+        *error = "the module refused the host properties";
+        return false;
     }
     const auto started = std::chrono::steady_clock::now();
     if (saver->Begin() != 1) {
-        std::fprintf(stderr, "tidepool: the module could not start\n");
+        *error = "the module could not start";
         saver->End();
-        return 1;
+        return false;
     }
     int shownWidth = view->width, shownHeight = view->height;
     bool first = true;
@@ -198,16 +211,16 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
                 saver->End();
                 saver->Reload();
                 if (saver->Create(properties) != 0 || saver->Begin() != 1) {
-                    std::fprintf(stderr, "tidepool: the module could not start again\n");
+                    *error = "the module could not start again on the bundled pictures";
                     saver->End();
-                    return 1;
+                    return false;
                 }
             }
         }
     }
     if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
     saver->End();
-    return 0;
+    return true;
 }
 
 void WarnOnUnknownDecodeAhead(const char* value, std::FILE* err) {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "player/check_mode.h"
+#include "player/fallback.h"
 #include "player/quote.h"
 #include "player/signals.h"
 #include "tidepool/embed.h"
@@ -174,13 +174,13 @@ bool ChoosePictures(const std::string& images, std::string* folder, std::string*
     return true;
 }
 
-bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir) {
+bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir, bool flat) {
     std::string pictures, error;
     if (!ChoosePictures(images, &pictures, &error) || !dir->Make(pictures, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
         return false;
     }
-    WarnWhenNothingDecodes(pictures, stderr);
+    WarnWhenNothingDecodes(pictures, stderr, flat);
     return true;
 }
 

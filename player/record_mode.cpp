@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "player/library_line.h"
 #include "player/memory_device.h"
+#include "player/module_host.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
@@ -68,85 +68,89 @@ uint32_t RecordTick(long k, double fps) {
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
-bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error) {
-    const Platform native = NativePlatform();
-    gVirtualTick = 0;
-    gVirtualSeconds = settings.seed;
-    gVirtualRandom = LcgRandom{};
+namespace {
 
-    MemoryDevice device;
-    // The virtual clock and generator; the real folders.
-    Platform virtualPlatform = native;
-    virtualPlatform.tickMs = VirtualTick;
-    virtualPlatform.seedRandom = VirtualSeed;
-    virtualPlatform.drawRandom = VirtualDraw;
-    virtualPlatform.peekRandom = VirtualPeek;
-    virtualPlatform.peekRandomAt = VirtualPeekAt;
-    virtualPlatform.calendarSeconds = VirtualSeconds;
-    Session session(settings.tunables, virtualPlatform);
-    HostProperties properties{};
-    properties.device = static_cast<Device*>(&device);
-    properties.viewWidth = settings.width;
-    properties.viewHeight = settings.height;
-    properties.addonDirectory = settings.moduleDir.c_str();
-
-    // The whole walk before the first frame, so that a recording depends
-    // only on its arguments and the folder.
-    if (!settings.flat) session.UseLibrary(false);
-    bool ok = session.Create(properties) == 0;
-    if (!ok) *error = "the module refused the host properties";
-    const auto started = std::chrono::steady_clock::now();
-    if (ok && session.Begin() != 1) {
-        ok = false;
-        *error = "the module could not start";
+// The saver as record mode drives it: before the k-th render the virtual
+// clock moves on to frame k, and the device forgets the last frame's draw.
+class RecordClock final : public HostedSaver {
+  public:
+    RecordClock(std::unique_ptr<HostedSaver> saver, double fps, MemoryDevice* device)
+        : saver_(std::move(saver)), fps_(fps), device_(device) {}
+    int32_t Create(const HostProperties& properties) override { return saver_->Create(properties); }
+    int32_t Begin() override { return saver_->Begin(); }
+    void Render() override {
+        gVirtualTick = RecordTick(++frame_, fps_);
+        device_->drawn = false;
+        saver_->Render();
     }
+    void End() override { saver_->End(); }
+    std::string LibraryLine() const override { return saver_->LibraryLine(); }
 
+  private:
+    std::unique_ptr<HostedSaver> saver_;
+    double fps_;
+    MemoryDevice* device_;
+    long frame_ = 0;
+};
+
+}  // namespace
+
+bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error) {
     // The one buffer that grows with the view; a limit on memory (ulimit -v)
     // meets it here first.
     std::vector<uint8_t> view;
     const size_t viewBytes =
         static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 3u;
     try {
-        if (ok) view.resize(viewBytes);
+        view.resize(viewBytes);
     } catch (const std::bad_alloc&) {
-        ok = false;
         *error = "not enough memory for a " + std::to_string(settings.width) + "x" +
                  std::to_string(settings.height) + " view (" +
                  std::to_string((viewBytes + (1 << 20) - 1) >> 20) +
                  " MiB); record a smaller --size";
-    }
-    Stretcher stretcher;
-    for (long k = 1; ok && k <= settings.frames; ++k) {
-        gVirtualTick = RecordTick(k, settings.fps);
-        device.drawn = false;
-        {
-            const FrameTimer timer(settings.stats);
-            session.Render();
-        }
-        if (k == 1 && settings.stats != nullptr) {
-            settings.stats->NoteFirstFrame(std::chrono::duration<double, std::milli>(
-                                               std::chrono::steady_clock::now() - started)
-                                               .count());
-        }
-        MemoryTexture* shown = device.drawnTexture;
-        RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
-        if (device.drawn && shown != nullptr) {
-            StretchToRgb(&stretcher, shown->bytes(), static_cast<int>(shown->width),
-                         static_cast<int>(shown->height), device.drawnQuad, view.data(),
-                         settings.width, settings.height);
-            frame.target = shown->bytes();
-            frame.targetWidth = static_cast<int>(shown->width);
-            frame.targetHeight = static_cast<int>(shown->height);
-        } else {
-            std::fill(view.begin(), view.end(), uint8_t{0});
-        }
-        if (!sink(frame)) break;
+        return false;
     }
 
-    if (settings.stats != nullptr)
-        settings.stats->NoteLibrary(DescribeLibrary(session.libraryStats()));
-    session.Stop();
-    return ok;
+    gVirtualTick = 0;
+    gVirtualSeconds = settings.seed;
+    gVirtualRandom = LcgRandom{};
+    MemoryDevice device;
+    // The virtual clock and generator; the real folders.
+    Platform virtualPlatform = NativePlatform();
+    virtualPlatform.tickMs = VirtualTick;
+    virtualPlatform.seedRandom = VirtualSeed;
+    virtualPlatform.drawRandom = VirtualDraw;
+    virtualPlatform.peekRandom = VirtualPeek;
+    virtualPlatform.peekRandomAt = VirtualPeekAt;
+    virtualPlatform.calendarSeconds = VirtualSeconds;
+    // The whole walk before the first frame, so that a recording depends
+    // only on its arguments and the folder.
+    RecordClock saver(InProcessSaver(settings.tunables, virtualPlatform,
+                                     settings.flat ? Pictures::Flat : Pictures::LibraryWalkedFirst),
+                      settings.fps, &device);
+    HostView host{static_cast<Device*>(&device), settings.width, settings.height,
+                  settings.moduleDir, settings.stats};
+    Stretcher stretcher;
+    long k = 0;
+    return RunHost(
+        &saver, &host,
+        [&]() {
+            if (++k > settings.frames) return false;
+            MemoryTexture* shown = device.drawnTexture;
+            RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
+            if (device.drawn && shown != nullptr) {
+                StretchToRgb(&stretcher, shown->bytes(), static_cast<int>(shown->width),
+                             static_cast<int>(shown->height), device.drawnQuad, view.data(),
+                             settings.width, settings.height);
+                frame.target = shown->bytes();
+                frame.targetWidth = static_cast<int>(shown->width);
+                frame.targetHeight = static_cast<int>(shown->height);
+            } else {
+                std::fill(view.begin(), view.end(), uint8_t{0});
+            }
+            return sink(frame) && k < settings.frames;
+        },
+        error);
 }
 
 namespace {
@@ -391,28 +395,88 @@ bool IsDanglingLink(const std::string& dir, std::string* why) {
 
 }  // namespace
 
-int RecordMain(const Options& options) {
+namespace {
+
+// What a recording writes to, opened before its first frame.
+struct RecordOutput {
+    PrivateModuleDir moduleDir;
+    VideoPipe video;
+    bool progress = false;
+    std::chrono::steady_clock::time_point startedAt;
+    std::vector<uint8_t> rgba;  // a target in PNG order, kept from frame to frame
+};
+
+// The output folder, the module's folder and ffmpeg; false having said why.
+bool OpenRecording(const Options& options, RecordOutput* out) {
     std::string error;
     if (IsDanglingLink(options.recordDir, &error)) {
         std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
                      error.c_str());
-        return 1;
+        return false;
     }
     std::error_code ec;
     std::filesystem::create_directories(options.recordDir, ec);
     if (ec || !std::filesystem::is_directory(options.recordDir)) {
         std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
                      ec ? ec.message().c_str() : "not a folder");
-        return 1;
+        return false;
     }
-    PrivateModuleDir moduleDir;
-    if (!PrepareModuleDir(options.images, &moduleDir)) return 1;
-    VideoPipe video;
+    if (!PrepareModuleDir(options.images, &out->moduleDir, options.flat)) return false;
     if (!options.video.empty() &&
-        !video.Start(options.video, options.width, options.height, options.fps, &error)) {
+        !out->video.Start(options.video, options.width, options.height, options.fps, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-        return 1;
+        return false;
     }
+    out->progress = isatty(STDERR_FILENO) == 1;
+    out->startedAt = std::chrono::steady_clock::now();
+    return true;
+}
+
+// One frame into the files, the video and the progress bar; false with
+// *failure to stop.
+bool WriteFrame(const Options& options, const RecordedFrame& frame, RecordOutput* out,
+                std::string* failure) {
+    if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view, frame.width,
+                  frame.height, 3, failure)) {
+        return false;
+    }
+    if (options.dumpTargets && frame.target != nullptr) {
+        // The module's B, G, R, A put in PNG order.
+        const size_t n =
+            static_cast<size_t>(frame.targetWidth) * static_cast<size_t>(frame.targetHeight);
+        std::vector<uint8_t>& rgba = out->rgba;
+        rgba.resize(n * 4u);
+        for (size_t i = 0; i < n; ++i) {
+            rgba[i * 4 + 0] = frame.target[i * 4 + 2];
+            rgba[i * 4 + 1] = frame.target[i * 4 + 1];
+            rgba[i * 4 + 2] = frame.target[i * 4 + 0];
+            rgba[i * 4 + 3] = frame.target[i * 4 + 3];
+        }
+        if (!WritePng(NumberedPath(options.recordDir, "target", frame.index), rgba.data(),
+                      frame.targetWidth, frame.targetHeight, 4, failure)) {
+            return false;
+        }
+    }
+    if (!options.video.empty() &&
+        !out->video.Write(frame.view, static_cast<size_t>(frame.width) *
+                                          static_cast<size_t>(frame.height) * 3u)) {
+        *failure = QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
+        return false;
+    }
+    if (out->progress) {
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - out->startedAt)
+                .count();
+        ShowProgress(frame.index, options.frames, elapsed);
+    }
+    return true;
+}
+
+}  // namespace
+
+int RecordMain(const Options& options) {
+    RecordOutput out;
+    if (!OpenRecording(options, &out)) return 1;
 
     RecordSettings settings;
     settings.frames = options.frames;
@@ -420,60 +484,24 @@ int RecordMain(const Options& options) {
     settings.seed = options.hasSeed ? options.seed : static_cast<int64_t>(std::time(nullptr));
     settings.width = options.width;
     settings.height = options.height;
-    settings.moduleDir = moduleDir.path();
+    settings.moduleDir = out.moduleDir.path();
     settings.tunables = options.tunables;
     settings.flat = options.flat;
     FrameStats stats;
     if (options.stats) settings.stats = &stats;
 
-    const bool progress = isatty(STDERR_FILENO) == 1;
-    const auto startedAt = std::chrono::steady_clock::now();
-    std::vector<uint8_t> rgba;
-    std::string failure;
+    std::string error, failure;
     bool started = false;
     try {
         started = RunRecording(
             settings,
             [&](const RecordedFrame& frame) {
+                // A quit signal ends the run before the next frame's writes.
                 if (QuitRequested()) {
                     failure = "stopped by a signal";
                     return false;
                 }
-                if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view,
-                              frame.width, frame.height, 3, &failure)) {
-                    return false;
-                }
-                if (options.dumpTargets && frame.target != nullptr) {
-                    // The module's B, G, R, A put in PNG order.
-                    const size_t n = static_cast<size_t>(frame.targetWidth) *
-                                     static_cast<size_t>(frame.targetHeight);
-                    rgba.resize(n * 4u);
-                    for (size_t i = 0; i < n; ++i) {
-                        rgba[i * 4 + 0] = frame.target[i * 4 + 2];
-                        rgba[i * 4 + 1] = frame.target[i * 4 + 1];
-                        rgba[i * 4 + 2] = frame.target[i * 4 + 0];
-                        rgba[i * 4 + 3] = frame.target[i * 4 + 3];
-                    }
-                    if (!WritePng(NumberedPath(options.recordDir, "target", frame.index),
-                                  rgba.data(), frame.targetWidth, frame.targetHeight, 4,
-                                  &failure)) {
-                        return false;
-                    }
-                }
-                if (!options.video.empty() &&
-                    !video.Write(frame.view, static_cast<size_t>(frame.width) *
-                                                 static_cast<size_t>(frame.height) * 3u)) {
-                    failure = QuitRequested() ? "stopped by a signal"
-                                              : "ffmpeg stopped reading the frames";
-                    return false;
-                }
-                if (progress) {
-                    const double elapsed =
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt)
-                            .count();
-                    ShowProgress(frame.index, options.frames, elapsed);
-                }
-                return true;
+                return WriteFrame(options, frame, &out, &failure);
             },
             &error);
     } catch (const std::bad_alloc&) {
@@ -481,15 +509,15 @@ int RecordMain(const Options& options) {
     }
     if (!started) failure = error;
     std::string videoError;
-    const bool videoOk = video.Finish(&videoError);
+    const bool videoOk = out.video.Finish(&videoError);
     if (failure.empty() && QuitRequested()) failure = "stopped by a signal";
     if (failure.empty() && !videoOk) failure = videoError;
     if (options.stats) {
-        if (progress) std::fputc('\n', stderr);
+        if (out.progress) std::fputc('\n', stderr);
         stats.Print(stderr);
     }
     if (!failure.empty()) {
-        if (progress && !options.stats) std::fputc('\n', stderr);
+        if (out.progress && !options.stats) std::fputc('\n', stderr);
         std::fprintf(stderr, "tidepool: %s\n", failure.c_str());
         return 1;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "shell/kernels.h"
 #include "shell/state.h"
 #include "textures/decode_ahead.h"
 #include "tidepool/host.h"
@@ -45,11 +46,27 @@ char* CopyHostString(const char* text) {
 
 // Every vector and pixel kernel of a run comes from one path, chosen once at
 // its start (TIDEPOOL_SIMD may force one).
-void ChooseKernels(SaverState& s, SimdPath path) {
-    s.motion.nodeLoop = NodeLoopFor(path);
-    s.compose.rows = &RowKernelsFor(path);
-    s.compose.pad = PadKernelFor(path);
-    s.textures.slots.blend = BlendKernelFor(path);
+void UseKernels(SaverState& s, const Kernels& kernels) {
+    s.motion.nodeLoop = kernels.nodeLoop;
+    s.compose.kernels = kernels.warp;
+    s.textures.slots.blend = kernels.blend;
+}
+
+static_assert(kSlotSize == kWarpImageSize);
+
+// Slot 0 and the locked targets, as the warper draws them.
+FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& targets,
+                          const LockedFrame& locked) {
+    FramePixels frame;
+    frame.image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
+    frame.imageWidth = slots.width[0];
+    frame.imageHeight = slots.height[0];
+    frame.imageChangeCount = slots.changeCount;
+    frame.previous = locked.previous.bits;
+    frame.next = locked.next.bits;
+    frame.width = targets.targetWidth;
+    frame.height = targets.targetHeight;
+    return frame;
 }
 
 }  // namespace
@@ -104,7 +121,7 @@ int32_t SaverBegin() {
         return 0;
     }
 
-    ChooseKernels(gSaver, SimdPathForStart());
+    UseKernels(gSaver, KernelsFor(SimdPathForStart()));
     RecordStartTick(gSaver.motion.clock);
     DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;
@@ -118,7 +135,8 @@ int32_t SaverBegin() {
 }
 
 // One frame's data flow. The warp float mode brackets the grid and the
-// feedback weights; the composition runs in the caller's mode again.
+// feedback weights and is left before the targets are locked; the
+// composition runs in the caller's mode again.
 int32_t SaverRender() {
     SaverState& s = gSaver;
     if (!s.shell.running || s.shell.device == nullptr) return 0;
@@ -129,12 +147,12 @@ int32_t SaverRender() {
     AdvanceImageCycle(s.textures, s.shell.device, s.tunables, s.motion.clock.smoothedClock);
     AdvanceAnimationTime(s.motion.clock, s.tunables, frameDelta);
     if (s.textures.slots.pixels[0] != nullptr) {
-        TakeCallerModeParams(s.motion, s.tunables);
-        const FloatMode caller = EnterWarpFloatMode();
-        BuildWarpGrid(s.motion, s.tunables, s.targets.targetWidth, s.targets.targetHeight);
-        TakeFeedbackWeights(s.compose, s.tunables.motionBlurLevel);
-        if (caller.changed) LeaveWarpFloatMode(caller);
-        ComposeFrame(s.compose, s.motion.grid, s.textures.slots, s.targets, frame, s.tunables);
+        BuildFrameInWarpFloatMode(s.motion, s.compose, s.tunables, s.targets.targetWidth,
+                                  s.targets.targetHeight);
+        LockedFrame locked = LockFrameTargets(s.targets, frame);
+        ComposeFrame(s.compose, s.motion.grid, FramePixelsOf(s.textures.slots, s.targets, locked),
+                     s.tunables);
+        UnlockFrameTargets(locked);
     }
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
 }
