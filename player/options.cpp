@@ -83,7 +83,8 @@ const OptionRow kRows[] = {
      .kind = ValueKind::Text,
      .what = "folder",
      .store = [](Options* o, const OptionValue& v) { o->images = v.text; },
-     .help = "the pictures (default: the bundled ones; hack mode: XScreenSaver's imageDirectory)"},
+     .help = "the picture folder, subfolders and common photo formats included (default: the "
+             "bundled pictures; hack mode: XScreenSaver's imageDirectory)"},
     {.name = "fps",
      .modes = kInWindow | kInHack,
      .store = [](Options* o, const OptionValue&) { o->showFps = true; },
@@ -232,7 +233,7 @@ const OptionRow kRows[] = {
      .what = "folder",
      .selects = Mode::Check,
      .store = [](Options* o, const OptionValue& v) { o->checkFolder = v.text; },
-     .help = "the folder to check"},
+     .help = "list the folder's pictures as they will be shown, or why each is skipped"},
     {.name = "display",
      .arg = "D",
      .kind = ValueKind::Text,
