@@ -44,7 +44,8 @@ const ModeInfo kModes[] = {
     {Mode::Hack, kInHack, "hack", 1, "draw as an XScreenSaver hack (also $XSCREENSAVER_WINDOW)"},
     {Mode::Record, kInRecord, "record", 2, "write frames offline to DIR/frame-00001.png ..."},
     {Mode::Check, kInCheck, "check", 2,
-     "list the pictures the module would find, and whether each decodes"},
+     "list the pictures as they will be shown, or why each is skipped (--flat: as the module finds "
+     "them)"},
     {Mode::Version, 0, "version", 3, "say the version"},
     {Mode::AddToXScreenSaver, 0, "add-to-xscreensaver", 3,
      "add the hack to XScreenSaver's list in ~/.xscreensaver"},
