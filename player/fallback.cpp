@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "player/check_mode.h"
+#include "player/library_check.h"
 #include "player/quote.h"
 
 namespace tp::player {
@@ -20,13 +21,22 @@ bool AnyDecodes(const std::vector<std::string>& files) {
 
 }  // namespace
 
-bool AnyPictureShows(const std::string& folder) {
+bool AnyPictureShows(const std::string& folder, bool flat) {
+    if (!flat) return LibraryShowsAPicture(folder);
     std::vector<std::string> files;
     std::string error;
     return CatalogueFiles(folder, &files, &error) && AnyDecodes(files);
 }
 
-bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err) {
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat) {
+    if (!flat) {
+        if (LibraryShowsAPicture(folder)) return false;
+        std::fprintf(err,
+                     "tidepool: warning: no picture in %s decodes, nor in its subfolders, so the "
+                     "view stays black; tidepool --check %s says why\n",
+                     QuoteName(folder).c_str(), QuoteName(folder).c_str());
+        return true;
+    }
     std::vector<std::string> files;
     std::string error;
     if (!CatalogueFiles(folder, &files, &error)) return false;  // the mode itself will say
@@ -39,7 +49,7 @@ bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err) {
 }
 
 bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
-                           std::string* fellBackFrom) {
+                           std::string* fellBackFrom, bool flat) {
     fellBackFrom->clear();
     std::string pictures, error;
     if (!ChoosePictures(images, &pictures, &error)) {
@@ -47,7 +57,7 @@ bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
         return false;
     }
     const std::string bundled = BundledPictures();
-    if (!images.empty() && !AnyPictureShows(pictures)) {
+    if (!images.empty() && !AnyPictureShows(pictures, flat)) {
         const std::string shown = QuoteName(pictures);
         std::fprintf(stderr,
                      "tidepool: warning: no picture in %s can be shown, so the bundled pictures "
@@ -61,7 +71,7 @@ bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
         return false;
     }
     // The bundled pictures themselves, damaged or missing, are still named.
-    if (!fellBackFrom->empty() || images.empty()) WarnWhenNothingDecodes(pictures, stderr);
+    if (!fellBackFrom->empty() || images.empty()) WarnWhenNothingDecodes(pictures, stderr, flat);
     return true;
 }
 

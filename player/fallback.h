@@ -16,19 +16,21 @@ namespace tp::player {
 
 // Whether a picture of folder can be shown: the files the module lists
 // there, tried in turn until one decodes.
-bool AnyPictureShows(const std::string& folder);
+// With flat, the files the module lists; else the picture library.
+bool AnyPictureShows(const std::string& folder, bool flat = true);
 
 // Says once on err when no file of folder decodes, so that a black view
 // does not go unexplained (record mode, and the bundled pictures where they
 // are damaged). Returns true when it warned.
-bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err);
+// With flat, the module's files; else the picture library's first picks.
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat = true);
 
 // PrepareModuleDir for window and hack mode: when images (given, or the
 // folder chosen for XScreenSaver) shows no picture, the module's folder
 // holds the bundled pictures instead, a warning goes to stderr, and
 // *fellBackFrom names the folder (else it is left empty).
 bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
-                           std::string* fellBackFrom);
+                           std::string* fellBackFrom, bool flat = true);
 
 // The note on the screen: which folder, and how to learn why.
 std::vector<std::string> FallbackNote(const std::string& folder);

@@ -333,7 +333,8 @@ int HackMain(const Options& options) {
     const std::string images =
         options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
     std::string fellBackFrom;
-    if (!PrepareShownModuleDir(images, &moduleDir, &fellBackFrom) ||
+    if (!PrepareShownModuleDir(images, &moduleDir, &fellBackFrom,
+                               options.flat || !options.module.empty()) ||
         (saver = OpenSaver(options)) == nullptr)
         return 1;
     const std::vector<std::string> note =

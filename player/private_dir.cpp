@@ -161,13 +161,13 @@ bool ChoosePictures(const std::string& images, std::string* folder, std::string*
     return true;
 }
 
-bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir) {
+bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir, bool flat) {
     std::string pictures, error;
     if (!ChoosePictures(images, &pictures, &error) || !dir->Make(pictures, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
         return false;
     }
-    WarnWhenNothingDecodes(pictures, stderr);
+    WarnWhenNothingDecodes(pictures, stderr, flat);
     return true;
 }
 

@@ -36,6 +36,6 @@ bool ChoosePictures(const std::string& images, std::string* folder, std::string*
 
 // ChoosePictures, then dir->Make; says why on stderr when it fails, and
 // warns when no picture there decodes.
-bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir);
+bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir, bool flat = true);
 
 }  // namespace tp::player

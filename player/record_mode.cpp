@@ -421,7 +421,7 @@ bool OpenRecording(const Options& options, RecordOutput* out) {
                      ec ? ec.message().c_str() : "not a folder");
         return false;
     }
-    if (!PrepareModuleDir(options.images, &out->moduleDir)) return false;
+    if (!PrepareModuleDir(options.images, &out->moduleDir, options.flat)) return false;
     if (!options.video.empty() &&
         !out->video.Start(options.video, options.width, options.height, options.fps, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());

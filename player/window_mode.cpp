@@ -242,7 +242,8 @@ int WindowMain(const Options& options) {
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
     std::string fellBackFrom;
-    if (!PrepareShownModuleDir(options.images, &moduleDir, &fellBackFrom) ||
+    if (!PrepareShownModuleDir(options.images, &moduleDir, &fellBackFrom,
+                               options.flat || !options.module.empty()) ||
         (saver = OpenSaver(options)) == nullptr)
         return 1;
     const std::vector<std::string> note =

@@ -150,13 +150,13 @@ uint32_t LibraryWalk::size() const {
 
 std::string LibraryWalk::path(uint32_t index) const {
     char buffer[kLibraryMaxPath];
-    if (index >= size() || !FormLibraryPath(*state_->library, index, buffer, sizeof(buffer)))
+    if (index >= found() || !FormLibraryPath(*state_->library, index, buffer, sizeof(buffer)))
         return {};
     return buffer;
 }
 
 bool LibraryWalk::moduleShows(uint32_t index) const {
-    return index < size() && (LibraryEntryAt(*state_->library, index).flags & kEntryModule) != 0;
+    return index < found() && (LibraryEntryAt(*state_->library, index).flags & kEntryModule) != 0;
 }
 
 Session::LibraryStats LibraryWalk::stats() const {
@@ -188,6 +188,7 @@ PictureCheck CheckPicture(const char* path) {
     check.decodes = texture != nullptr && !report.endsEarly;
     check.shownWidth = report.shownWidth;
     check.shownHeight = report.shownHeight;
+    check.turned = report.turned;
     if (texture != nullptr && report.endsEarly) {
         check.reason = "decodes, but the file ends early";
     } else if (texture == nullptr && report.endsEarly) {

@@ -235,6 +235,7 @@ void NoteShownSize(GdkPixbuf* pixbuf, const LoadContext& ctx, const DecodeContro
     const auto h = static_cast<uint32_t>(ctx.loadedHeight > 0 ? ctx.loadedHeight : 0);
     control.report->shownWidth = turned ? h : w;
     control.report->shownHeight = turned ? w : h;
+    control.report->turned = turned;
 }
 
 // Transparent pixels of the library's formats over black: the warp shows

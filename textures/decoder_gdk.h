@@ -51,6 +51,7 @@ struct DecodeReport {
     int format = 0;                            // an ImageFormat
     uint32_t shownWidth = 0, shownHeight = 0;  // the picture's size, turned as shown
     bool endsEarly = false;
+    bool turned = false;  // its orientation turns it a quarter
     DecodeFailure failure = DecodeFailure::None;
 };
 

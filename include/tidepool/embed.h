@@ -117,7 +117,7 @@ class LibraryWalk {
     void Stop();  // ends the walk within milliseconds; what was found stays
     void Wait();
 
-    // Once done: the entries.
+    // Once done: the entries. The first found() of them may be read before.
     uint32_t size() const;
     std::string path(uint32_t index) const;
     bool moduleShows(uint32_t index) const;  // the module's catalogue lists it too
@@ -135,6 +135,7 @@ struct PictureCheck {
     const char* format = "unknown";            // "JPEG", "PNG", ...
     uint32_t shownWidth = 0, shownHeight = 0;  // turned as shown
     const char* reason = "";                   // why it is not shown, in a user's words
+    bool turned = false;                       // its orientation tag turns it a quarter
 };
 PictureCheck CheckPicture(const char* path);
 
