@@ -22,7 +22,7 @@ void SaverLoad(const Tunables& tunables) {
 }
 
 void SaverUnload() {
-    StopDecodeAhead();
+    EndDecodeAhead();
     FreeLibrary(&gSaver.textures.library);
     FreeSlots(gSaver.textures.slots);
     std::free(gSaver.shell.addonDirectory);
