@@ -7,6 +7,7 @@
 #include <fenv.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -28,12 +29,23 @@ bool ReadEnabledAtLoad() {
 }
 bool gEnabled = ReadEnabledAtLoad();
 
+// How long Stop waits for the worker to leave; past it, the worker ends by
+// itself once the stretch it is in (a loader call that nothing interrupts)
+// is over, and the next start or unload joins it.
+constexpr long kStopWaitNs = 30L * 1000 * 1000;
+
 struct Worker {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;  // a request, or quit
-    pthread_cond_t done = PTHREAD_COND_INITIALIZER;  // a decode finished
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;    // a request, or quit
+    pthread_cond_t done = PTHREAD_COND_INITIALIZER;    // a decode finished
+    pthread_cond_t exited = PTHREAD_COND_INITIALIZER;  // the thread left WorkerMain
+    // Held by the worker over each decode; a fork takes it, so that no
+    // decoder or GLib lock is held by the worker at the fork.
+    pthread_mutex_t decoding = PTHREAD_MUTEX_INITIALIZER;
     pthread_t thread{};
-    bool started = false;  // host's thread only
+    bool started = false;    // a run's worker (host's thread only)
+    bool lingering = false;  // a stopped worker not joined yet (host's thread only)
+    bool running = false;    // the thread is inside WorkerMain (under the mutex)
     fenv_t hostFloatEnv{};
 
     // Written by the host's thread.
@@ -68,11 +80,13 @@ void DecodeRequest(Worker& w, const char* path, bool library) {
     bool decoded = false;
     DecodeLimits limits;
     limits.libraryFormats = library;
+    Lock gate(&w.decoding);
     Texture* texture =
         DecodeImageFile(path, kSlotSize, kSlotSize, limits, DecodeControl{&w.cancel, &identity});
     Lock lock(&w.mutex);
     if (texture != nullptr) {
-        if (w.takenId == w.requestId) decoded = CopyDecodedImage(texture, w.handoff);
+        // After a Stop the hand-off buffer is no longer this run's.
+        if (w.takenId == w.requestId && !w.quit) decoded = CopyDecodedImage(texture, w.handoff);
         texture->Release();
     }
     w.busy = false;
@@ -101,7 +115,44 @@ void* WorkerMain(void* arg) {
         DecodeRequest(w, path, library);
         pthread_mutex_lock(&w.mutex);
     }
+    w.running = false;
+    pthread_cond_broadcast(&w.exited);
     return nullptr;
+}
+
+// The stopped worker, should it still be finishing a stretch: joined.
+void JoinLingering(Worker& w) {
+    if (!w.lingering) return;
+    pthread_join(w.thread, nullptr);
+    w.lingering = false;
+}
+
+// Fork: the prepare handler waits until the worker is outside the decoder
+// (its decode cancelled) and holds it there; the parent goes on as before;
+// in the child, which has no worker, the prefetch is void and picks decode
+// on the host's thread until the next start.
+void BeforeFork() {
+    Worker& w = gWorker;
+    w.cancel.store(true);
+    pthread_mutex_lock(&w.decoding);
+    pthread_mutex_lock(&w.mutex);
+}
+void AfterForkInParent() {
+    Worker& w = gWorker;
+    pthread_mutex_unlock(&w.mutex);
+    pthread_mutex_unlock(&w.decoding);
+}
+void AfterForkInChild() {
+    Worker& w = gWorker;
+    pthread_mutex_init(&w.mutex, nullptr);
+    pthread_mutex_init(&w.decoding, nullptr);
+    pthread_cond_init(&w.wake, nullptr);
+    pthread_cond_init(&w.done, nullptr);
+    pthread_cond_init(&w.exited, nullptr);
+    w.started = w.lingering = w.running = false;
+    w.predicted = false;
+    w.busy = false;
+    w.takenId = w.requestId;
 }
 
 // Hands the worker a path to decode ahead.
@@ -149,7 +200,10 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
 bool StartWorker() {
     Worker& w = gWorker;
     StopDecodeAhead();
-    if (!gEnabled || gPlatform.peekRandom == nullptr) return false;
+    JoinLingering(w);
+    static const bool forkHandlers =
+        pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
+    if (!forkHandlers || !gEnabled || gPlatform.peekRandom == nullptr) return false;
     if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
     if (w.handoff == nullptr) return false;
     w.requestId = w.takenId = w.finishedId = 0;
@@ -164,7 +218,11 @@ bool StartWorker() {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
+    w.running = true;
     w.started = pthread_create(&w.thread, nullptr, WorkerMain, &w) == 0;
+    if (!w.started) w.running = false;
+    // Named, so that it can be told from the host's threads (and tools').
+    if (w.started) pthread_setname_np(w.thread, "tidepool-decode");
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return w.started;
 }
@@ -211,16 +269,37 @@ void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library) 
 
 void StopDecodeAhead() {
     Worker& w = gWorker;
-    if (w.started) {
-        {
-            Lock lock(&w.mutex);
-            w.quit = true;
-            w.cancel.store(true);
-            pthread_cond_signal(&w.wake);
+    if (!w.started) return;
+    w.started = false;
+    bool left;
+    {
+        Lock lock(&w.mutex);
+        w.quit = true;
+        w.cancel.store(true);
+        pthread_cond_signal(&w.wake);
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += kStopWaitNs;
+        if (until.tv_nsec >= 1000000000L) {
+            until.tv_nsec -= 1000000000L;
+            ++until.tv_sec;
         }
-        pthread_join(w.thread, nullptr);
-        w.started = false;
+        while (w.running &&
+               pthread_cond_clockwait(&w.exited, &w.mutex, CLOCK_MONOTONIC, &until) == 0) {
+        }
+        left = !w.running;
     }
+    if (left) {
+        pthread_join(w.thread, nullptr);
+    } else {
+        w.lingering = true;
+    }
+}
+
+void EndDecodeAhead() {
+    Worker& w = gWorker;
+    StopDecodeAhead();
+    JoinLingering(w);
     std::free(w.handoff);
     w.handoff = nullptr;
 }
