@@ -80,7 +80,7 @@ struct HostView {
     FrameStats* stats = nullptr;  // times each RenderSaver when set
     // Called once when the saver finds nothing to show; true when it put
     // other pictures in the module's folder, and the saver starts again.
-    std::function<bool()> fallBack = {};
+    std::function<bool()> fallBack = nullptr;
 };
 bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame,
              std::string* error);
