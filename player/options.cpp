@@ -44,7 +44,8 @@ const ModeInfo kModes[] = {
     {Mode::Hack, kInHack, "hack", 1, "draw as an XScreenSaver hack (also $XSCREENSAVER_WINDOW)"},
     {Mode::Record, kInRecord, "record", 2, "write frames offline to DIR/frame-00001.png ..."},
     {Mode::Check, kInCheck, "check", 2,
-     "list the pictures the module would find, and whether each decodes"},
+     "list the pictures as they will be shown, or why each is skipped (--flat: as the module finds "
+     "them)"},
     {Mode::Version, 0, "version", 3, "say the version"},
     {Mode::AddToXScreenSaver, 0, "add-to-xscreensaver", 3,
      "add the hack to XScreenSaver's list in ~/.xscreensaver"},
@@ -83,7 +84,8 @@ const OptionRow kRows[] = {
      .kind = ValueKind::Text,
      .what = "folder",
      .store = [](Options* o, const OptionValue& v) { o->images = v.text; },
-     .help = "the pictures (default: the bundled ones; hack mode: XScreenSaver's imageDirectory)"},
+     .help = "the picture folder, subfolders and common photo formats included (default: the "
+             "bundled pictures; hack mode: XScreenSaver's imageDirectory)"},
     {.name = "fps",
      .modes = kInWindow | kInHack,
      .store = [](Options* o, const OptionValue&) { o->showFps = true; },
@@ -232,7 +234,7 @@ const OptionRow kRows[] = {
      .what = "folder",
      .selects = Mode::Check,
      .store = [](Options* o, const OptionValue& v) { o->checkFolder = v.text; },
-     .help = "the folder to check"},
+     .help = "list the folder's pictures as they will be shown, or why each is skipped"},
     {.name = "display",
      .arg = "D",
      .kind = ValueKind::Text,
@@ -639,6 +641,11 @@ std::string BuildUsage() {
     text += "on their own:\n" + alone;
     AppendWrapped(&text, "", "accepted and ignored, as in other hacks' lines:" + ignored, 0);
     text += "Options take one dash or two, and only their whole names.\n";
+    text +=
+        "environment: XSCREENSAVER_WINDOW (the window to draw into), DISPLAY,\n"
+        "  TMPDIR (the module's private folder), TIDEPOOL_SIMD=scalar|sse2|avx2|neon\n"
+        "  (the pixel loops' instruction set), TIDEPOOL_DECODE_AHEAD=0 (decode each\n"
+        "  picture when it is shown)\n";
     return text;
 }
 

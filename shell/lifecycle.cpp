@@ -12,9 +12,9 @@ namespace tp {
 
 SaverState gSaver;
 
-void SaverLoad() {
+void SaverLoad(const Tunables& tunables) {
     gSaver.shell = ShellState{};
-    gSaver.tunables = Tunables{};
+    gSaver.tunables = tunables;
     gSaver.targets = RenderTargets{};
     gSaver.motion = MotionState{};
     gSaver.compose = ComposeState{};
@@ -97,13 +97,7 @@ int32_t SaverBegin() {
     gPlatform.seedRandom(gPlatform.tickMs());
 
     // The image folder; one that cannot be formed scans as empty.
-    const bool formed = FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
-                                        textures.imageFolder);
-    if (formed) {
-        ScanImageFolder(textures.slots, textures.imageFolder);
-    } else {
-        ClearCatalogue(textures.slots);
-    }
+    const bool formed = SaverScanImageFolder(shell.addonDirectory);
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {
@@ -155,6 +149,33 @@ int32_t SaverRender() {
         UnlockFrameTargets(locked);
     }
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
+}
+
+bool SaverScanImageFolder(const char* moduleDirectory) {
+    TextureState& textures = gSaver.textures;
+    if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", textures.imageFolder)) {
+        ClearCatalogue(textures.slots);
+        return false;
+    }
+    ScanImageFolder(textures.slots, textures.imageFolder);
+    return true;
+}
+
+const TextureState& SaverTextures() {
+    return gSaver.textures;
+}
+
+const Tunables& SaverTunables() {
+    return gSaver.tunables;
+}
+
+void SaverUseLibrary(bool walkInBackground) {
+    gSaver.textures.libraryMode = true;
+    gSaver.textures.libraryInBackground = walkInBackground;
+}
+
+PictureLibrary* SaverLibrary() {
+    return gSaver.textures.library;
 }
 
 void SaverStop() {
