@@ -6,6 +6,7 @@
 
 #include "player/check_mode.h"
 #include "player/hack_mode.h"
+#include "player/library_check.h"
 #include "player/module_host.h"
 #include "player/options.h"
 #include "player/record_mode.h"
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
         case Mode::RemoveFromXScreenSaver:
             return EditUserXScreenSaverList(ListEdit::Remove, stdout, stderr);
         case Mode::Check:
-            return RunCheck(options.checkFolder, stdout);
+            return options.flat ? RunCheck(options.checkFolder, stdout)
+                                : RunLibraryCheck(options.checkFolder, stdout, stderr);
         case Mode::Record:
             return RecordMain(options);
         case Mode::Hack:

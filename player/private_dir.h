@@ -15,6 +15,9 @@ class PrivateModuleDir {
 
     // pictures must name an existing folder.
     bool Make(const std::string& pictures, std::string* error);
+    // Points the module's picture folder at pictures instead, in one rename,
+    // for the module's next start.
+    bool Relink(const std::string& pictures, std::string* error);
     // Removes the link and the two folders we made; never what they point to.
     void Remove();
     const std::string& path() const { return path_; }
@@ -36,6 +39,6 @@ bool ChoosePictures(const std::string& images, std::string* folder, std::string*
 
 // ChoosePictures, then dir->Make; says why on stderr when it fails, and
 // warns when no picture there decodes.
-bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir);
+bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir, bool flat = true);
 
 }  // namespace tp::player

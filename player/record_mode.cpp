@@ -128,8 +128,11 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     RecordClock saver(InProcessSaver(settings.tunables, virtualPlatform,
                                      settings.flat ? Pictures::Flat : Pictures::LibraryWalkedFirst),
                       settings.fps, &device);
-    HostView host{static_cast<Device*>(&device), settings.width, settings.height,
-                  settings.moduleDir, settings.stats};
+    HostView host{.device = static_cast<Device*>(&device),
+                  .width = settings.width,
+                  .height = settings.height,
+                  .moduleDir = settings.moduleDir,
+                  .stats = settings.stats};
     Stretcher stretcher;
     long k = 0;
     return RunHost(
@@ -421,7 +424,7 @@ bool OpenRecording(const Options& options, RecordOutput* out) {
                      ec ? ec.message().c_str() : "not a folder");
         return false;
     }
-    if (!PrepareModuleDir(options.images, &out->moduleDir)) return false;
+    if (!PrepareModuleDir(options.images, &out->moduleDir, options.flat)) return false;
     if (!options.video.empty() &&
         !out->video.Start(options.video, options.width, options.height, options.fps, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());

@@ -14,12 +14,21 @@
 
 namespace tp {
 
+bool CheckEmbedVersion(int version, size_t sessionSize, size_t tunablesSize,
+                       size_t hostPropertiesSize, size_t platformSize, size_t imageProbeSize,
+                       size_t pictureCheckSize) {
+    return version == TIDEPOOL_EMBED_VERSION && sessionSize == sizeof(Session) &&
+           tunablesSize == sizeof(Tunables) && hostPropertiesSize == sizeof(HostProperties) &&
+           platformSize == sizeof(Platform) && imageProbeSize == sizeof(ImageProbe) &&
+           pictureCheckSize == sizeof(PictureCheck);
+}
+
 Session::Session() : saved_(gPlatform) {
     SaverLoad();
 }
 
-Session::Session(const Tunables& tunables) : Session() {
-    gSaver.tunables = tunables;
+Session::Session(const Tunables& tunables) : saved_(gPlatform) {
+    SaverLoad(tunables);
 }
 
 Session::Session(const Tunables& tunables, const Platform& platform) : Session(tunables) {
@@ -49,7 +58,7 @@ void Session::Stop() {
 }
 
 const Tunables& Session::tunables() const {
-    return gSaver.tunables;
+    return SaverTunables();
 }
 
 void Session::UsePictureFolder(const char* folder) {
@@ -57,8 +66,7 @@ void Session::UsePictureFolder(const char* folder) {
 }
 
 void Session::UseLibrary(bool walkInBackground) {
-    gSaver.textures.libraryMode = true;
-    gSaver.textures.libraryInBackground = walkInBackground;
+    SaverUseLibrary(walkInBackground);
 }
 
 namespace {
@@ -89,13 +97,14 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
 }  // namespace
 
 Session::LibraryStats Session::libraryStats() const {
-    const PictureLibrary* lib = gSaver.textures.library;
+    const PictureLibrary* lib = SaverLibrary();
     return lib != nullptr ? StatsOf(*lib) : LibraryStats{};
 }
 
 void Session::WaitForLibrary() {
-    WaitForLibraryWalk(gSaver.textures.library);
-    if (gSaver.textures.library != nullptr) RefreshLibrary(*gSaver.textures.library);
+    PictureLibrary* lib = SaverLibrary();
+    WaitForLibraryWalk(lib);
+    if (lib != nullptr) RefreshLibrary(*lib);
 }
 
 struct LibraryWalk::State {
@@ -145,13 +154,13 @@ uint32_t LibraryWalk::size() const {
 
 std::string LibraryWalk::path(uint32_t index) const {
     char buffer[kLibraryMaxPath];
-    if (index >= size() || !FormLibraryPath(*state_->library, index, buffer, sizeof(buffer)))
+    if (index >= found() || !FormLibraryPath(*state_->library, index, buffer, sizeof(buffer)))
         return {};
     return buffer;
 }
 
 bool LibraryWalk::moduleShows(uint32_t index) const {
-    return index < size() && (LibraryEntryAt(*state_->library, index).flags & kEntryModule) != 0;
+    return index < found() && (LibraryEntryAt(*state_->library, index).flags & kEntryModule) != 0;
 }
 
 Session::LibraryStats LibraryWalk::stats() const {
@@ -183,6 +192,7 @@ PictureCheck CheckPicture(const char* path) {
     check.decodes = texture != nullptr && !report.endsEarly;
     check.shownWidth = report.shownWidth;
     check.shownHeight = report.shownHeight;
+    check.turned = report.turned;
     if (texture != nullptr && report.endsEarly) {
         check.reason = "decodes, but the file ends early";
     } else if (texture == nullptr && report.endsEarly) {
@@ -227,13 +237,9 @@ PictureCheck CheckPicture(const char* path) {
 bool Session::ListImages(const char* moduleDirectory, std::string* folder,
                          std::vector<std::string>* paths) {
     paths->clear();
-    TextureState& textures = gSaver.textures;
-    if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", textures.imageFolder)) {
-        ClearCatalogue(textures.slots);
-        folder->clear();
-        return false;
-    }
-    ScanImageFolder(textures.slots, textures.imageFolder);
+    folder->clear();
+    if (!SaverScanImageFolder(moduleDirectory)) return false;
+    const TextureState& textures = SaverTextures();
     folder->assign(textures.imageFolder);
     for (const ImagePathNode* node = textures.slots.head; node != nullptr; node = node->next) {
         paths->emplace_back(node->path);

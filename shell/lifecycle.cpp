@@ -12,9 +12,9 @@ namespace tp {
 
 SaverState gSaver;
 
-void SaverLoad() {
+void SaverLoad(const Tunables& tunables) {
     gSaver.shell = ShellState{};
-    gSaver.tunables = Tunables{};
+    gSaver.tunables = tunables;
     gSaver.targets = RenderTargets{};
     gSaver.motion = MotionState{};
     gSaver.compose = ComposeState{};
@@ -22,7 +22,7 @@ void SaverLoad() {
 }
 
 void SaverUnload() {
-    StopDecodeAhead();
+    EndDecodeAhead();
     FreeLibrary(&gSaver.textures.library);
     FreeSlots(gSaver.textures.slots);
     std::free(gSaver.shell.addonDirectory);
@@ -70,6 +70,21 @@ FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& target
     return frame;
 }
 
+// A host's own picture folder, scanned as the image folder is; one too long
+// for the module's folder scans as empty.
+bool ScanPictureFolder(const char* folder) {
+    TextureState& textures = gSaver.textures;
+    const size_t length = std::strlen(folder);
+    if (length >= kImageFolderSize) {
+        textures.imageFolder[0] = '\0';
+        ClearCatalogue(textures.slots);
+        return false;
+    }
+    std::memcpy(textures.imageFolder, folder, length + 1);
+    ScanImageFolder(textures.slots, textures.imageFolder);
+    return true;
+}
+
 }  // namespace
 
 void SaverUsePictureFolder(const char* folder) {
@@ -105,21 +120,8 @@ int32_t SaverBegin() {
 
     // The image folder (a host's own picture folder, or the one below the
     // module directory); one that cannot be formed scans as empty.
-    const char* own = shell.pictureFolder;
-    bool formed = false;
-    if (own != nullptr) {
-        formed = std::strlen(own) < kImageFolderSize;
-        std::memcpy(textures.imageFolder, own, formed ? std::strlen(own) + 1 : 0);
-        if (!formed) textures.imageFolder[0] = '\0';
-    } else {
-        formed = FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
-                                 textures.imageFolder);
-    }
-    if (formed) {
-        ScanImageFolder(textures.slots, textures.imageFolder);
-    } else {
-        ClearCatalogue(textures.slots);
-    }
+    const bool formed = shell.pictureFolder != nullptr ? ScanPictureFolder(shell.pictureFolder)
+                                                       : SaverScanImageFolder(shell.addonDirectory);
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {
@@ -171,6 +173,33 @@ int32_t SaverRender() {
         UnlockFrameTargets(locked);
     }
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
+}
+
+bool SaverScanImageFolder(const char* moduleDirectory) {
+    TextureState& textures = gSaver.textures;
+    if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", textures.imageFolder)) {
+        ClearCatalogue(textures.slots);
+        return false;
+    }
+    ScanImageFolder(textures.slots, textures.imageFolder);
+    return true;
+}
+
+const TextureState& SaverTextures() {
+    return gSaver.textures;
+}
+
+const Tunables& SaverTunables() {
+    return gSaver.tunables;
+}
+
+void SaverUseLibrary(bool walkInBackground) {
+    gSaver.textures.libraryMode = true;
+    gSaver.textures.libraryInBackground = walkInBackground;
+}
+
+PictureLibrary* SaverLibrary() {
+    return gSaver.textures.library;
 }
 
 void SaverStop() {

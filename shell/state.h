@@ -37,8 +37,8 @@ struct SaverState {
 
 extern SaverState gSaver;
 
-// Library load: every field to its initial value.
-void SaverLoad();
+// Library load: every field to its initial value (the tunables to these).
+void SaverLoad(const Tunables& tunables = Tunables{});
 // Library unload: the slots and the catalogue, then addonDirectory. Render
 // targets are not released here; only Stop does that.
 void SaverUnload();
@@ -51,5 +51,17 @@ void SaverUsePictureFolder(const char* folder);
 int32_t SaverBegin();
 int32_t SaverRender();
 void SaverStop();
+
+// For the in-process API.
+const Tunables& SaverTunables();
+// Picks come from the picture library from the next start on.
+void SaverUseLibrary(bool walkInBackground);
+PictureLibrary* SaverLibrary();  // null until a library start
+// What a start does with the folder: forms the image folder below
+// moduleDirectory (null reads as "") and scans it into the catalogue. When
+// the folder cannot be formed, it clears the catalogue and returns false.
+bool SaverScanImageFolder(const char* moduleDirectory);
+// The image folder and the catalogue as the last scan left them.
+const TextureState& SaverTextures();
 
 }  // namespace tp

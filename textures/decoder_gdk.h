@@ -22,6 +22,12 @@ inline constexpr uint64_t kDecodeMaxWorkBytes = uint64_t{512} << 20;  // refuse 
 // whole picture.
 inline constexpr size_t kDecodeChunkBytes = size_t{64} << 10;
 
+// The module's three formats are scaled to the requested size here, this
+// many rows of the result at a time, so that a cancel is seen between them;
+// left to the loader, the scaling is one stretch that nothing interrupts.
+// The rows come out as the loader's own scaling of the whole would give.
+inline constexpr uint32_t kDecodeScaleStripRows = 16;
+
 struct DecodeLimits {
     size_t maxFileBytes = kDecodeMaxFileBytes;
     uint64_t maxWorkBytes = kDecodeMaxWorkBytes;
@@ -31,6 +37,9 @@ struct DecodeLimits {
     // acceptEndsEarly is set.
     bool libraryFormats = false;
     bool acceptEndsEarly = false;
+    // Rows per strip of that scaling; 0 leaves it to the loader, as a
+    // reference for the strips' bytes.
+    uint32_t scaleStripRows = kDecodeScaleStripRows;
 };
 
 // Why a decode gave no picture.
@@ -53,6 +62,7 @@ struct DecodeReport {
     int format = 0;                            // an ImageFormat
     uint32_t shownWidth = 0, shownHeight = 0;  // the picture's size, turned as shown
     bool endsEarly = false;
+    bool turned = false;  // its orientation turns it a quarter
     DecodeFailure failure = DecodeFailure::None;
 };
 

@@ -6,6 +6,11 @@
 // exports drive it, but with tunables and a platform of the host's choosing.
 // The core keeps one module-level state, so one session lives at a time,
 // on one thread.
+//
+// A host checks once, before its first session, that the core it links was
+// built from the same version of this header:
+//
+//     if (!TIDEPOOL_CHECK_EMBED_VERSION()) { /* refuse to run */ }
 #pragma once
 
 #include <cstddef>
@@ -18,7 +23,22 @@
 #include "tidepool/platform.h"
 #include "tidepool/tunables.h"
 
+// Raised whenever a declaration here or in the headers it includes changes
+// in a way a host built against the old one would misread.
+#define TIDEPOOL_EMBED_VERSION 1
+
 namespace tp {
+
+// True when `version` and the sizes are the core's own: the core and the
+// host were compiled from the same headers with the same layouts. Use the
+// macro, which passes the host's.
+bool CheckEmbedVersion(int version, size_t sessionSize, size_t tunablesSize,
+                       size_t hostPropertiesSize, size_t platformSize, size_t imageProbeSize,
+                       size_t pictureCheckSize);
+#define TIDEPOOL_CHECK_EMBED_VERSION()                                                             \
+    ::tp::CheckEmbedVersion(TIDEPOOL_EMBED_VERSION, sizeof(::tp::Session), sizeof(::tp::Tunables), \
+                            sizeof(::HostProperties), sizeof(::tp::Platform),                      \
+                            sizeof(::tp::ImageProbe), sizeof(::tp::PictureCheck))
 
 class Session {
   public:
@@ -104,7 +124,7 @@ class LibraryWalk {
     void Stop();  // ends the walk within milliseconds; what was found stays
     void Wait();
 
-    // Once done: the entries.
+    // Once done: the entries. The first found() of them may be read before.
     uint32_t size() const;
     std::string path(uint32_t index) const;
     bool moduleShows(uint32_t index) const;  // the module's catalogue lists it too
@@ -122,6 +142,7 @@ struct PictureCheck {
     const char* format = "unknown";            // "JPEG", "PNG", ...
     uint32_t shownWidth = 0, shownHeight = 0;  // turned as shown
     const char* reason = "";                   // why it is not shown, in a user's words
+    bool turned = false;                       // its orientation tag turns it a quarter
 };
 PictureCheck CheckPicture(const char* path);
 

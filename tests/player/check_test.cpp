@@ -296,3 +296,72 @@ TEST(Check, BundledPicturesAllDecode) {
 
 }  // namespace
 }  // namespace tp::player
+
+namespace tp::player {
+namespace {
+
+// --check of a photo library: every picture below the folder in the order
+// the player keeps them, with format and shown size or why it is skipped,
+// the module's own marked; a HEIC whose loader is not installed says so.
+TEST(LibraryCheck, ListsTheLibraryWithVerdictsAndMarksTheModulesOwn) {
+    test::TempDir tmp;
+    const std::string d = tmp.path + "/Pictures";
+    ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((d + "/2023").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((d + "/2023/trip").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((d + "/.thumbnails").c_str(), 0755), 0);
+    Write(d + "/good.tga", Tga(4, 2));
+    const std::string photo = test::ReadFile(TIDEPOOL_SOURCE_PICTURES "/ember.jpg");
+    Write(d + "/2023/trip/turned.jpeg", TurnedJpeg(6));
+    Write(d + "/2023/half.jpg", photo.substr(0, photo.size() / 2 + 200));
+    Write(d + "/2023/IMG_0001.HEIC", std::string("\0\0\0\x18"
+                                                 "ftypheic\0\0\0\0mif1heic",
+                                                 24));
+    const uint8_t rgb[3 * 4] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::string error;
+    ASSERT_TRUE(WritePng(d + "/shot.png", rgb, 2, 2, 3, &error)) << error;
+    Write(d + "/.thumbnails/t.jpg", photo);
+    ASSERT_EQ(mkfifo((d + "/2023/pipe.jpg").c_str(), 0644), 0);
+
+    // A loader cache without the HEIF loaders, as on a machine without them.
+    const std::string cache = tmp.path + "/loaders.cache";
+    const char* system = "/usr/lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders.cache";
+    if (access(system, R_OK) != 0) GTEST_SKIP() << "no loader cache at " << system;
+    {
+        std::ifstream in(system);
+        std::ofstream outCache(cache);
+        std::string line;
+        bool keep = true;
+        while (std::getline(in, line)) {
+            if (line.rfind("\"/", 0) == 0)
+                keep = line.find("heif") == std::string::npos &&
+                       line.find("avif") == std::string::npos;
+            if (keep) outCache << line << "\n";
+        }
+    }
+    const std::string log = tmp.path + "/log";
+    const int code = test::Run({TIDEPOOL_PLAYER_BIN, "--check", d}, 30000,
+                               {"GDK_PIXBUF_MODULE_FILE=" + cache}, log);
+    const std::string report = test::ReadFile(log);
+    EXPECT_EQ(code, 1) << report;
+    const std::vector<std::string> expected = {
+        d + ": 5 pictures in 3 folders, in the order the player keeps them",
+        "* " + d + "/good.tga: TGA 4x2",
+        "  " + d + "/shot.png: PNG 2x2",
+        "  " + d + "/2023/IMG_0001.HEIC: skipped: no decoder for this format is installed",
+        "  " + d + "/2023/half.jpg: skipped: ",
+        "  " + d + "/2023/trip/turned.jpeg: JPEG 480x640 (turned upright by its orientation tag)",
+        "3 of 5 shown",
+    };
+    std::istringstream lines(report);
+    std::string line;
+    for (const std::string& want : expected) {
+        ASSERT_TRUE(std::getline(lines, line)) << report;
+        EXPECT_EQ(line.rfind(want, 0), 0u) << line << "\nwanted: " << want;
+    }
+    EXPECT_NE(report.find("half.jpg: skipped: decodes, but the file ends early"), std::string::npos)
+        << report;
+}
+
+}  // namespace
+}  // namespace tp::player

@@ -450,26 +450,33 @@ TEST(Options, UsageIsTheTable) {
              "  hack    --root | --window-id ID: ",
              "  check   --check FOLDER: ",
              "  --fullscreen      W . . .  ",
-             "  --size WxH        W . R .  the view's size (a window's first size), WxH, each side "
-             "1 "
-             "to 16384 (default 1280x720)\n",
+             "  --size WxH        W . R .  the view's size (a window's first size), WxH, each\n"
+             "                             side 1 to 16384 (default 1280x720)\n",
              "  --fps             W H . .  ",
              "  --fps F           . . R .  frames a second, 0.01 to 1000 (default 60)\n",
-             "  --hold S          W H R .  picture time, above 0, up to 86400 seconds (default "
-             "20)\n",
+             "  --hold S          W H R .  picture time, above 0, up to 86400 seconds\n"
+             "                             (default 20)\n",
              "  --trails N        W H R .  trail strength, 0 to 10 (default 7)\n",
              "  --check FOLDER    . . . C  ",
              "  --display D       W H R C  ",
-             "  --delay N         W H . .  least time between frames, a cap on the frame rate "
-             "(0: none but the display's), 0 to 10000000 microseconds (default 0)\n",
-             "accepted and ignored, as in other hacks' lines: -window -mono -install -noinstall "
-             "-visual V -pair\n",
+             "  --delay N         W H . .  least time between frames, a cap on the frame rate\n"
+             "                             (0: none but the display's), 0 to 10000000\n"
+             "                             microseconds (default 0)\n",
+             "on their own:\n",
+             "  --help                      say this\n",
+             "accepted and ignored, as in other hacks' lines: -window -mono -install\n"
+             "-noinstall -visual V -pair\n",
          }) {
         EXPECT_NE(usage.find(line), std::string::npos) << line << "\nin:\n" << usage;
     }
-    // Every option of the table has its line.
+    // Every option of the table has its line, and every line fits a terminal.
     for (const OptionRow& row : OptionRows()) {
         EXPECT_NE(usage.find(std::string("-") + row.name), std::string::npos) << row.name;
+    }
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
     }
 }
 
