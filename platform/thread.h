@@ -4,6 +4,8 @@
 // holding them can be constant-initialised.
 #pragma once
 
+#include <cstdint>
+
 #if !defined(_WIN32)
 #include <pthread.h>
 #endif
@@ -40,14 +42,25 @@ void LockMutex(Mutex* mutex);
 void UnlockMutex(Mutex* mutex);
 // Unlocks, waits for a signal, locks again (wakes may be spurious).
 void WaitCondition(Condition* condition, Mutex* mutex);
+// The same, but no later than `deadline` (MonotonicNs); false when it passed.
+bool WaitConditionUntil(Condition* condition, Mutex* mutex, int64_t deadline);
+// A monotonic clock in nanoseconds, for deadlines.
+int64_t MonotonicNs();
 void SignalCondition(Condition* condition);
 void BroadcastCondition(Condition* condition);
 
-// Runs main(argument) on a new thread; *thread must stay put until joined.
-// On POSIX the thread starts with every signal blocked, so that signals keep
-// going to the host's threads. False when no thread could be made.
-bool StartThread(Thread* thread, void (*main)(void*), void* argument);
+// Runs main(argument) on a new thread named `name` (where threads have names);
+// *thread must stay put until joined. On POSIX the thread starts with every
+// signal blocked, so that signals keep going to the host's threads. False
+// when no thread could be made.
+bool StartThread(Thread* thread, void (*main)(void*), void* argument, const char* name = nullptr);
 void JoinThread(Thread* thread);
+
+// Fork handlers (POSIX; Windows has no fork, and this is true there).
+bool OnFork(void (*prepare)(), void (*parent)(), void (*child)());
+// In a forked child: the primitive as new, whatever state the fork caught.
+void ResetInChild(Mutex* mutex);
+void ResetInChild(Condition* condition);
 
 // Holds a mutex for a scope.
 struct MutexLock {

@@ -31,6 +31,23 @@ void UnlockMutex(Mutex* mutex) {
 void WaitCondition(Condition* condition, Mutex* mutex) {
     SleepConditionVariableSRW(Native(condition), Native(mutex), INFINITE, 0);
 }
+bool WaitConditionUntil(Condition* condition, Mutex* mutex, int64_t deadline) {
+    const int64_t left = deadline - MonotonicNs();
+    if (left <= 0) return false;
+    const DWORD ms = static_cast<DWORD>((left + 999'999) / 1'000'000);
+    return SleepConditionVariableSRW(Native(condition), Native(mutex), ms, 0) != FALSE;
+}
+int64_t MonotonicNs() {
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<int64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<int64_t>(now.QuadPart / frequency * 1'000'000'000 +
+                                now.QuadPart % frequency * 1'000'000'000 / frequency);
+}
 void SignalCondition(Condition* condition) {
     WakeConditionVariable(Native(condition));
 }
@@ -38,7 +55,7 @@ void BroadcastCondition(Condition* condition) {
     WakeAllConditionVariable(Native(condition));
 }
 
-bool StartThread(Thread* thread, void (*main)(void*), void* argument) {
+bool StartThread(Thread* thread, void (*main)(void*), void* argument, const char*) {
     thread->main = main;
     thread->argument = argument;
     thread->handle = CreateThread(nullptr, 0, Trampoline, thread, 0, nullptr);
@@ -49,6 +66,16 @@ void JoinThread(Thread* thread) {
     WaitForSingleObject(static_cast<HANDLE>(thread->handle), INFINITE);
     CloseHandle(static_cast<HANDLE>(thread->handle));
     thread->handle = nullptr;
+}
+
+bool OnFork(void (*)(), void (*)(), void (*)()) {
+    return true;
+}
+void ResetInChild(Mutex* mutex) {
+    mutex->lock = nullptr;
+}
+void ResetInChild(Condition* condition) {
+    condition->variable = nullptr;
 }
 
 }  // namespace tp

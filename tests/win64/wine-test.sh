@@ -139,13 +139,18 @@ case "$scenario" in
   preview)
     # Inside the test's 320 x 240 parent at the top left, nowhere else; ends with it.
     rm -f "$work/stats.txt"
-    timeout 60 wine "$helper" preview "$(winpath "$scr")" 12 >"$work/preview.txt" 2>&1 &
+    timeout 90 wine "$helper" preview "$(winpath "$scr")" "$(winpath "$work/stop")" >"$work/preview.txt" 2>&1 &
     helper_pid=$!
-    sleep 9
-    import -window root "$work/full.png"
-    import -window root -crop 320x240+0+0 "$work/a.png"; sleep 1
+    deadline=$((SECONDS + 30))
+    until import -window root -crop 320x240+0+0 "$work/a.png" 2>/dev/null &&
+      [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ]; do
+      [ "$SECONDS" -lt "$deadline" ] || { touch "$work/stop"; fail "no preview frame within 30 s"; }
+      sleep 0.5
+    done
+    sleep 1
     import -window root -crop 320x240+0+0 "$work/b.png"
     import -window root -crop 400x300+400+300 "$work/outside.png"
+    touch "$work/stop"
     wait "$helper_pid"; rc=$?
     cat "$work/preview.txt"
     [ "$rc" -eq 0 ] || fail "the preview did not end with its parent"
