@@ -168,14 +168,12 @@ bool OpenWindow(const Options& options, PrivateModuleDir* moduleDir, SdlWindow* 
 }
 
 // The overlay, the frame, the check of the vsync, and the pacing.
-void PresentWindow(const Options& options, const std::vector<std::string>& note,
-                   const HostView& view, SdlWindow* w) {
+void PresentWindow(const Options& options, std::span<const std::string> note, const HostView& view,
+                   SdlWindow* w) {
     if (options.showFps) w->meter.Frame(SDL_GetTicks64());
-    const bool noting = !note.empty() && SDL_GetTicks64() - w->started < kNoteMs;
-    if (options.showFps || noting) {
-        LayOutOverlay(options.showFps ? &w->meter.text() : nullptr,
-                      noting ? std::span<const std::string>(note) : std::span<const std::string>(),
-                      view.width, view.height, &w->overlay);
+    if (options.showFps || !note.empty()) {
+        LayOutOverlay(options.showFps ? &w->meter.text() : nullptr, note, view.width, view.height,
+                      &w->overlay);
         for (const TextRect& r : w->overlay) {
             const Uint8 level = r.white ? 255 : 0;
             SDL_SetRenderDrawColor(w->renderer, level, level, level, 255);
@@ -241,13 +239,10 @@ int WindowMain(const Options& options) {
     EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
-    std::string fellBackFrom;
-    if (!PrepareShownModuleDir(options.images, &moduleDir, &fellBackFrom,
-                               options.flat || !options.module.empty()) ||
+    PictureFallback fallback;
+    if (!fallback.Prepare(options.images, options.flat || !options.module.empty(), &moduleDir) ||
         (saver = OpenSaver(options)) == nullptr)
         return 1;
-    const std::vector<std::string> note =
-        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
 
     // Ours stay: SIGTERM ends the loop and the cleanup runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -255,15 +250,19 @@ int WindowMain(const Options& options) {
     if (!OpenWindow(options, &moduleDir, &window)) return 1;
     // The device and its textures go before the renderer.
     SdlDevice device(window.renderer);
-    HostView view{static_cast<Device*>(&device), window.width, window.height, moduleDir.path()};
+    HostView view{.device = static_cast<Device*>(&device),
+                  .width = window.width,
+                  .height = window.height,
+                  .moduleDir = moduleDir.path()};
     FrameStats stats;
     if (options.stats) view.stats = &stats;
+    view.fallBack = [&] { return fallback.SwitchToBundled(); };
     SDL_GetRendererOutputSize(window.renderer, &view.width, &view.height);
     std::string error;
     const bool ran = RunHost(
         saver.get(), &view,
         [&]() {
-            PresentWindow(options, note, view, &window);
+            PresentWindow(options, fallback.Note(), view, &window);
             return PumpWindow(options, &window, &view);
         },
         &error);
