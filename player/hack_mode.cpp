@@ -339,8 +339,10 @@ int HackMain(const Options& options) {
     HackFrames frames(x.display, x.window, FrameIntervalMs(kFrameMs, options.delayUs));
     // The note may come later, when the library finds nothing to show.
     frames.textGc = XCreateGC(x.display, x.window, 0, nullptr);
-    HostView view{static_cast<Device*>(&device), x.attributes.width, x.attributes.height,
-                  moduleDir.path()};
+    HostView view{.device = static_cast<Device*>(&device),
+                  .width = x.attributes.width,
+                  .height = x.attributes.height,
+                  .moduleDir = moduleDir.path()};
     FrameStats stats;
     if (options.stats) view.stats = &stats;
     view.fallBack = [&] { return fallback.SwitchToBundled(); };

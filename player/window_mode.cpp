@@ -250,7 +250,10 @@ int WindowMain(const Options& options) {
     if (!OpenWindow(options, &moduleDir, &window)) return 1;
     // The device and its textures go before the renderer.
     SdlDevice device(window.renderer);
-    HostView view{static_cast<Device*>(&device), window.width, window.height, moduleDir.path()};
+    HostView view{.device = static_cast<Device*>(&device),
+                  .width = window.width,
+                  .height = window.height,
+                  .moduleDir = moduleDir.path()};
     FrameStats stats;
     if (options.stats) view.stats = &stats;
     view.fallBack = [&] { return fallback.SwitchToBundled(); };
