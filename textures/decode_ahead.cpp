@@ -349,4 +349,9 @@ bool DecodeAheadSettled() {
     return !gWorker.started || (gWorker.takenId == gWorker.requestId && !gWorker.busy);
 }
 
+bool DecodeAheadThreadAlive() {
+    Lock lock(&gWorker.mutex);
+    return gWorker.running;
+}
+
 }  // namespace tp
