@@ -184,7 +184,7 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
     }
     int shownWidth = view->width, shownHeight = view->height;
     bool first = true;
-    constexpr int kAskEvery = 15;
+    constexpr int kAskEvery = 60;  // about a second
     int sinceAsked = 0;
     for (;;) {
         if (view->width != shownWidth || view->height != shownHeight) {

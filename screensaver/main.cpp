@@ -12,6 +12,7 @@
 #include "screensaver/saver_window.h"
 #include "screensaver/settings_registry.h"
 #include "screensaver/windows_text.h"
+#include "tidepool/embed.h"
 
 namespace {
 
@@ -46,6 +47,13 @@ int Run() {
             break;
     }
 
+    // The core is linked in, so this fails only for a build mixed from
+    // two trees; say so rather than run on misread records.
+    if (!TIDEPOOL_CHECK_EMBED_VERSION()) {
+        MessageBoxW(nullptr, L"This build of Tidepool is broken: its parts do not match.",
+                    L"Tidepool", MB_OK | MB_ICONERROR);
+        return 1;
+    }
     const bool preview = command.mode == SaverMode::Preview;
     HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
     if (preview && !IsWindow(parent)) return 1;

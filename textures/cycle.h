@@ -12,9 +12,9 @@
 namespace tp {
 
 struct ImageCycle {
-    int32_t initialImagePending = 1;  // the first image has not been placed yet
-    float lastChangeTime = 0.0f;      // smoothedClock when the current image became the sole one
-    int32_t crossFadeActive = 0;      // this fade has already swapped and loaded
+    bool firstImagePending = true;  // the first image has not been placed yet
+    float lastChangeTime = 0.0f;    // smoothedClock when the current image became the sole one
+    bool fadeSwapped = false;       // this fade has already swapped the slots and loaded its image
 };
 
 // The texture subsystem's record.
