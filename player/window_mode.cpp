@@ -167,7 +167,7 @@ bool OpenWindow(const Options& options, PrivateModuleDir* moduleDir, SdlWindow* 
     return true;
 }
 
-// The overlay, the frame, the check of the vsync, and the pacing.
+// The overlay, the frame, and the check of the vsync.
 void PresentWindow(const Options& options, std::span<const std::string> note, const HostView& view,
                    SdlWindow* w) {
     if (options.showFps) w->meter.Frame(SDL_GetTicks64());
@@ -190,6 +190,11 @@ void PresentWindow(const Options& options, std::span<const std::string> note, co
         w->lastPresent = now;
         w->vsync = w->vsyncCheck.Present(ms);
     }
+}
+
+// The next frame's start, once the events have had their say: cleared at
+// the window's new size, and paced unless the vsync already waited.
+void PaceWindow(SdlWindow* w) {
     SDL_RenderClear(w->renderer);
     if (w->vsync && !w->capped) {
         w->pacer.Restart();
@@ -228,7 +233,7 @@ bool PumpWindow(const Options& options, SdlWindow* w, HostView* view) {
         }
     }
     SDL_GetRendererOutputSize(w->renderer, &view->width, &view->height);
-    return !quit && !QuitRequested();
+    return !quit;
 }
 
 }  // namespace
@@ -263,7 +268,9 @@ int WindowMain(const Options& options) {
         saver.get(), &view,
         [&]() {
             PresentWindow(options, fallback.Note(), view, &window);
-            return PumpWindow(options, &window, &view);
+            const bool go = PumpWindow(options, &window, &view);
+            PaceWindow(&window);
+            return go && !QuitRequested();
         },
         &error);
     if (!ran) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
