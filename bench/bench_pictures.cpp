@@ -73,11 +73,14 @@ const std::string& ProgressivePhotoJpeg() {
 
 namespace {
 
-// Smooth shading under a fine texture, computed a row at a time.
-void ShadeRow(int y, int w, int h, int components, std::vector<unsigned char>* row) {
+// Smooth shading, under a fine texture when `detail` (the progressive
+// picture), computed a row at a time. The baseline picture stays smooth, as
+// a large scan or panorama is, so that it fits the decoder's file cap.
+void ShadeRow(int y, int w, int h, int components, bool detail, std::vector<unsigned char>* row) {
     row->resize(static_cast<size_t>(w) * components);
     for (int x = 0; x < w; ++x) {
-        const int texture = ((x * 7 + y * 3) % 23) * 2 + ((x / 5 + y / 9) % 7) * 3;
+        const int texture = detail ? ((x * 7 + y * 3) % 23) * 2 + ((x / 5 + y / 9) % 7) * 3
+                                   : ((x / 97 + y / 89) % 5) * 4;
         unsigned char* p = row->data() + static_cast<size_t>(x) * components;
         p[0] = static_cast<unsigned char>(std::clamp(x / (w / 200 + 1) + texture, 0, 255));
         if (components == 3) {
@@ -106,7 +109,8 @@ std::string WriteHugeJpeg(const char* name, int side, bool progressive) {
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row;
     while (cinfo.next_scanline < cinfo.image_height) {
-        ShadeRow(static_cast<int>(cinfo.next_scanline), side, side, cinfo.input_components, &row);
+        ShadeRow(static_cast<int>(cinfo.next_scanline), side, side, cinfo.input_components,
+                 progressive, &row);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }

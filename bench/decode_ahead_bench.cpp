@@ -91,17 +91,17 @@ class Session {
     // Places the schedule so that the next frame starts a cross-fade.
     void FadeNext() {
         tp::ImageCycle& cycle = tp::gSaver.textures.cycle;
-        cycle.crossFadeActive = 0;
+        cycle.fadeSwapped = false;
         cycle.lastChangeTime =
             tp::gSaver.motion.clock.smoothedClock - tp::gSaver.tunables.holdSeconds;
     }
     // Places the schedule in the middle of a fade (already started) or of a hold.
     void Fading() {
-        tp::gSaver.textures.cycle.crossFadeActive = 1;
+        tp::gSaver.textures.cycle.fadeSwapped = true;
         tp::gSaver.textures.cycle.lastChangeTime = tp::gSaver.motion.clock.smoothedClock - 22.5f;
     }
     void Holding() {
-        tp::gSaver.textures.cycle.crossFadeActive = 0;
+        tp::gSaver.textures.cycle.fadeSwapped = false;
         tp::gSaver.textures.cycle.lastChangeTime = tp::gSaver.motion.clock.smoothedClock;
     }
 
@@ -124,7 +124,7 @@ void BM_PictureChangeFrame(benchmark::State& state) {
         state.ResumeTiming();
         session.Frame();
         state.PauseTiming();
-        if (cycle.crossFadeActive == 0) state.SkipWithError("the frame started no fade");
+        if (!cycle.fadeSwapped) state.SkipWithError("the frame started no fade");
         state.ResumeTiming();
     }
     const tp::DecodeAheadCounts counts = tp::GetDecodeAheadCounts();
@@ -137,21 +137,32 @@ double Median(std::vector<double> values) {
     return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Stop lands at a different point of the decode each time: 0 to 600 ms
-// after the worker began. The time measured is Stop's own; beside it,
+// Stop lands at a different point of the decode each time, spread over
+// the time one decode of the picture takes. The time measured is Stop's own; beside it,
 // worker_end_ms is how long after Stop's call the worker thread was gone,
 // which is what a Stop that joins whatever the worker does would take.
 void BM_StopDuringDecode(benchmark::State& state) {
     const std::string& picture = Picture(state.range(0));
     Session session(true, picture);
     if (!session.ok()) return state.SkipWithError("no start");
+    // One whole decode's time, over which the Stops are spread.
+    tp::TextureSlots slots;
+    const auto before = std::chrono::steady_clock::now();
+    tp::LoadSlot(slots, nullptr, picture.c_str(), 0);
+    const auto decodeTime = std::chrono::steady_clock::now() - before;
+    tp::FreeSlots(slots);
     int64_t landed = 0, round = 0;
     std::vector<double> stops, ends;
     for (auto _ : state) {
         state.PauseTiming();
         tp::SaverBegin();  // joins the worker a Stop left finishing
-        while (!tp::DecodeAheadBusy()) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50 * (round++ % 13)));
+        const auto began = std::chrono::steady_clock::now();
+        while (!tp::DecodeAheadBusy()) {
+            if (std::chrono::steady_clock::now() - began > std::chrono::seconds(5))
+                return state.SkipWithError("the worker never started the decode");
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(decodeTime * (round++ % 13) / 13);
         landed += tp::DecodeAheadBusy() ? 1 : 0;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();

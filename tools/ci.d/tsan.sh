@@ -3,9 +3,9 @@
 # a RelWithDebInfo build with -fsanitize=thread of the module and its unit
 # tests, every one of those tests, and a short recording with decoding
 # ahead on across several picture changes. GdkPixbuf, GLib and the
-# loaders run uninstrumented; tools/tsan.supp names the few reports that
-# come from inside them, each with its reason. On two cores the stage
-# takes about 9 minutes, most of it the build.
+# loaders run uninstrumented; tools/tsan.supp is for reports from inside
+# them, each line with its reason (none is needed today). On two cores (JOBS=2 under
+# taskset) the stage took 4 min 18 s from an empty build folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 JOBS=${JOBS:-$(nproc)}
