@@ -170,8 +170,10 @@ void BM_LibraryDecodeLastChunk(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LibraryDecodeWhole)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each iteration first feeds all but the last chunk, untimed: a few suffice.
 BENCHMARK(BM_LibraryDecodeLastChunk)
     ->DenseRange(0, 3)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_MAIN();
