@@ -641,6 +641,11 @@ std::string BuildUsage() {
     text += "on their own:\n" + alone;
     AppendWrapped(&text, "", "accepted and ignored, as in other hacks' lines:" + ignored, 0);
     text += "Options take one dash or two, and only their whole names.\n";
+    text +=
+        "environment: XSCREENSAVER_WINDOW (the window to draw into), DISPLAY,\n"
+        "  TMPDIR (the module's private folder), TIDEPOOL_SIMD=scalar|sse2|avx2|neon\n"
+        "  (the pixel loops' instruction set), TIDEPOOL_DECODE_AHEAD=0 (decode each\n"
+        "  picture when it is shown)\n";
     return text;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "textures/catalogue.h"
 #include "textures/decoder_gdk.h"
 #include "textures/slots.h"
 #include "tidepool/decode_ahead_setting.h"
@@ -174,11 +175,9 @@ void PredictNextPick(const TextureSlots& slots) {
     Worker& w = gWorker;
     if (!w.started || gPlatform.peekRandom == nullptr) return;
     if (slots.head == nullptr || slots.count <= 0) return;
-    const int k = gPlatform.peekRandom() % slots.count;
-    const ImagePathNode* node = slots.head;
-    for (int i = 0; i < k && node != nullptr; ++i) node = node->next;
-    if (node == nullptr) return;
-    Request(w, node->path, false);
+    const char* path = CatalogueEntryForDraw(slots, gPlatform.peekRandom());
+    if (path == nullptr) return;
+    Request(w, path, false);
 }
 
 // Under the mutex: the prefetch into `slot` when it is of `path`, finished
@@ -348,6 +347,11 @@ bool DecodeAheadBusy() {
 bool DecodeAheadSettled() {
     Lock lock(&gWorker.mutex);
     return !gWorker.started || (gWorker.takenId == gWorker.requestId && !gWorker.busy);
+}
+
+bool DecodeAheadThreadAlive() {
+    Lock lock(&gWorker.mutex);
+    return gWorker.running;
 }
 
 }  // namespace tp

@@ -62,5 +62,8 @@ bool DecodeAheadRunning();
 bool DecodeAheadBusy();
 // True when the worker has nothing left to do (or is not running).
 bool DecodeAheadSettled();
+// True while a worker thread exists: a run's, or a stopped one finishing a
+// stretch in the background (tests and benchmarks).
+bool DecodeAheadThreadAlive();
 
 }  // namespace tp

@@ -31,5 +31,8 @@ bool DecodeAheadBusy() {
 bool DecodeAheadSettled() {
     return true;
 }
+bool DecodeAheadThreadAlive() {
+    return false;
+}
 
 }  // namespace tp

@@ -480,5 +480,40 @@ TEST(Options, UsageIsTheTable) {
     }
 }
 
+std::string ReadText(const char* path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Whether text holds word where it does not go on as a longer name
+// ("-window" is not in "-window-id").
+bool HasName(const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const char next = at + word.size() < text.size() ? text[at + word.size()] : ' ';
+        if (!std::isalnum(static_cast<unsigned char>(next)) && next != '-' && next != '\\')
+            return true;
+    }
+    return false;
+}
+
+// An option the table gains is one the user looks up: the README and the
+// manual page name every one of them.
+TEST(Options, TheReadmeAndTheManualNameEveryOption) {
+    const std::string readme = ReadText(TIDEPOOL_README);
+    const std::string manual = ReadText(TIDEPOOL_PLAYER_MANUAL);
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(manual.empty());
+    for (const OptionRow& row : OptionRows()) {
+        const std::string name = row.name;
+        std::string escaped;  // as roff writes it: \-\-window\-id
+        for (const char c : "--" + name) {
+            if (c == '-') escaped += '\\';
+            escaped += c;
+        }
+        EXPECT_TRUE(HasName(readme, "-" + name)) << "README.md lacks -" << name;
+        EXPECT_TRUE(HasName(manual, escaped)) << "the manual lacks --" << name;
+    }
+}
+
 }  // namespace
 }  // namespace tp::player

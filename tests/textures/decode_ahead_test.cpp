@@ -320,8 +320,10 @@ TEST_F(DecodeAheadTest, AForkedHostRendersWithoutTheWorker) {
         const uint8_t* shown = gSaver.textures.slots.pixels[0];
         if (shown == nullptr || SlotPixel(shown, 64, 64).r < 200) _exit(3);
         SaverStop();
+#if !defined(__SANITIZE_THREAD__)  // which cannot start threads in a forked child
         if (SaverBegin() != 1 || !DecodeAheadRunning()) _exit(4);
         SaverStop();
+#endif
         _exit(0);
     }
     ASSERT_GT(child, 0);
