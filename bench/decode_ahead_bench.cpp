@@ -91,17 +91,17 @@ class Session {
     // Places the schedule so that the next frame starts a cross-fade.
     void FadeNext() {
         tp::ImageCycle& cycle = tp::gSaver.textures.cycle;
-        cycle.crossFadeActive = 0;
+        cycle.fadeSwapped = false;
         cycle.lastChangeTime =
             tp::gSaver.motion.clock.smoothedClock - tp::gSaver.tunables.holdSeconds;
     }
     // Places the schedule in the middle of a fade (already started) or of a hold.
     void Fading() {
-        tp::gSaver.textures.cycle.crossFadeActive = 1;
+        tp::gSaver.textures.cycle.fadeSwapped = true;
         tp::gSaver.textures.cycle.lastChangeTime = tp::gSaver.motion.clock.smoothedClock - 22.5f;
     }
     void Holding() {
-        tp::gSaver.textures.cycle.crossFadeActive = 0;
+        tp::gSaver.textures.cycle.fadeSwapped = false;
         tp::gSaver.textures.cycle.lastChangeTime = tp::gSaver.motion.clock.smoothedClock;
     }
 
@@ -124,7 +124,7 @@ void BM_PictureChangeFrame(benchmark::State& state) {
         state.ResumeTiming();
         session.Frame();
         state.PauseTiming();
-        if (cycle.crossFadeActive == 0) state.SkipWithError("the frame started no fade");
+        if (!cycle.fadeSwapped) state.SkipWithError("the frame started no fade");
         state.ResumeTiming();
     }
     const tp::DecodeAheadCounts counts = tp::GetDecodeAheadCounts();

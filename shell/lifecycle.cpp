@@ -25,8 +25,8 @@ void SaverUnload() {
     EndDecodeAhead();
     FreeLibrary(&gSaver.textures.library);
     FreeSlots(gSaver.textures.slots);
-    std::free(gSaver.shell.addonDirectory);
-    gSaver.shell.addonDirectory = nullptr;
+    std::free(gSaver.shell.moduleDirectory);
+    gSaver.shell.moduleDirectory = nullptr;
 }
 
 namespace {
@@ -71,11 +71,10 @@ FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& target
 
 }  // namespace
 
-int32_t SaverCreate(const void* record) {
-    if (record == nullptr) return kCreateWithoutRecord;
-    const auto* properties = static_cast<const HostProperties*>(record);
-    std::free(gSaver.shell.addonDirectory);
-    gSaver.shell.addonDirectory = CopyHostString(properties->addonDirectory);
+int32_t SaverCreate(const HostProperties* properties) {
+    if (properties == nullptr) return kCreateWithoutRecord;
+    std::free(gSaver.shell.moduleDirectory);
+    gSaver.shell.moduleDirectory = CopyHostString(properties->addonDirectory);
     gSaver.tunables.baseWidth = 512;
     gSaver.tunables.baseHeight = 512;
     gSaver.shell.viewWidth = properties->viewWidth;
@@ -97,7 +96,7 @@ int32_t SaverBegin() {
     gPlatform.seedRandom(gPlatform.tickMs());
 
     // The image folder; one that cannot be formed scans as empty.
-    const bool formed = SaverScanImageFolder(shell.addonDirectory);
+    const bool formed = SaverScanImageFolder(shell.moduleDirectory);
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {

@@ -9,6 +9,7 @@
 #include "shell/render_targets.h"
 #include "textures/cycle.h"
 #include "tidepool/device.h"
+#include "tidepool/host.h"
 #include "tidepool/tunables.h"
 #include "warper/compose.h"
 
@@ -18,9 +19,9 @@ struct ShellState {
     Device* device = nullptr;  // the host's device; never referenced or released by us
     int32_t viewWidth = 0;     // output size, only the quad uses it
     int32_t viewHeight = 0;
-    char* addonDirectory = nullptr;  // our own copy; null reads as ""
-    bool running = false;            // a successful BeginSaver since load or the last Stop
-    uint32_t frameCounter = 0;       // advanced at the start of every frame, wraps
+    char* moduleDirectory = nullptr;  // our copy of the host's addonDirectory; null reads as ""
+    bool running = false;             // a successful BeginSaver since load or the last Stop
+    uint32_t frameCounter = 0;        // advanced at the start of every frame, wraps
 };
 
 struct SaverState {
@@ -36,12 +37,12 @@ extern SaverState gSaver;
 
 // Library load: every field to its initial value (the tunables to these).
 void SaverLoad(const Tunables& tunables = Tunables{});
-// Library unload: the slots and the catalogue, then addonDirectory. Render
+// Library unload: the slots and the catalogue, then moduleDirectory. Render
 // targets are not released here; only Stop does that.
 void SaverUnload();
 
 // The lifecycle behind the exports (also callable in-process).
-int32_t SaverCreate(const void* properties);
+int32_t SaverCreate(const HostProperties* properties);
 int32_t SaverBegin();
 int32_t SaverRender();
 void SaverStop();

@@ -38,8 +38,8 @@ void AddEntry(TextureSlots& slots, const char* prefix, size_t prefixLength, cons
 
 }  // namespace
 
-bool FormImageFolder(const char* addonDirectory, char (&folder)[kImageFolderSize]) {
-    const int written = std::snprintf(folder, kImageFolderSize, "%s%c%s", addonDirectory,
+bool FormImageFolder(const char* moduleDirectory, char (&folder)[kImageFolderSize]) {
+    const int written = std::snprintf(folder, kImageFolderSize, "%s%c%s", moduleDirectory,
                                       kPathSeparator, "resources/textures");
     if (written < 0 || static_cast<size_t>(written) >= kImageFolderSize) {
         folder[0] = '\0';

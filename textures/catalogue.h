@@ -9,8 +9,8 @@ namespace tp {
 
 inline constexpr size_t kImageFolderSize = 260;
 
-// Forms imageFolder from addonDirectory; false (and an empty folder) when it does not fit.
-bool FormImageFolder(const char* addonDirectory, char (&folder)[kImageFolderSize]);
+// Forms imageFolder from moduleDirectory; false (and an empty folder) when it does not fit.
+bool FormImageFolder(const char* moduleDirectory, char (&folder)[kImageFolderSize]);
 // Replaces the catalogue in `slots` with the images found in `folder`.
 void ScanImageFolder(TextureSlots& slots, const char* folder);
 // The entry a draw of the random generator picks: entry draw % count,
