@@ -75,6 +75,7 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
     out.entries = walk.entries;
     out.firstPickMade = lib.firstPickSeen;
     out.entriesAtFirstPick = lib.entriesAtFirstPick;
+    out.shown = lib.shown;
     if (walk.done) {
         out.folders = walk.folders;
         out.foldersLeftOut = walk.skipped[static_cast<int>(WalkSkip::Unreadable)] +

@@ -33,6 +33,7 @@ void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep)
                  LoadLibraryImage(slots, device, lib.pickPath, slot);
         if (!loaded) entry.flags |= kEntryBad;
     }
+    if (loaded) ++lib.shown;
     if (!loaded && (drew || slot != 0)) {
         const bool keepShown = drew && keep >= 0 && slots.pixels[keep] != nullptr;
         PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);

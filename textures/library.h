@@ -85,6 +85,7 @@ struct PictureLibrary {
     char pickPath[kLibraryMaxPath] = {};  // the path of the last entry asked for
     uint32_t entriesAtFirstPick = 0;
     bool firstPickSeen = false;
+    uint32_t shown = 0;  // picks that put a picture on show
 
     // The walker's (the host's before it starts and after it is joined).
     LibraryWalker* walker = nullptr;
