@@ -111,8 +111,8 @@ struct LibraryWalk::State {
 
 LibraryWalk::LibraryWalk(const char* folder) : state_(new (std::nothrow) State) {
     if (state_ == nullptr) return;
-    ScanImageFolder(state_->slots, folder);
-    BeginLibrary(&state_->library, state_->slots, folder, true);
+    // The module's part from the walk's own listing: each folder read once.
+    BeginLibrary(&state_->library, nullptr, folder, true);
 }
 
 LibraryWalk::~LibraryWalk() {

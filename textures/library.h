@@ -98,7 +98,7 @@ struct PictureLibrary {
 // module's catalogue in `slots` first. The rest of the walk runs before it
 // returns, or on the library's thread when `background` is set. Returns
 // false when memory for it cannot be had (the library is then empty).
-bool BeginLibrary(PictureLibrary** library, const TextureSlots& slots, const char* folder,
+bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const char* folder,
                   bool background);
 // Stop and the next start: ends the walk (joined within milliseconds).
 void EndLibraryWalk(PictureLibrary* library);

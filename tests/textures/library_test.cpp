@@ -101,7 +101,7 @@ class LibraryPickTest : public ::testing::Test {
     }
     void Begin(const std::string& folder) {
         ScanImageFolder(textures.slots, folder.c_str());
-        ASSERT_TRUE(BeginLibrary(&textures.library, textures.slots, folder.c_str(), false));
+        ASSERT_TRUE(BeginLibrary(&textures.library, &textures.slots, folder.c_str(), false));
     }
     // The frame at smoothed time t.
     void At(float t) { AdvanceImageCycle(textures, nullptr, tunables, t); }
