@@ -10,9 +10,9 @@ namespace tp {
 // embedding sessions swap in their own.
 extern Platform gPlatform;
 
-
 // Which file a descriptor or a path names, and the version of it: enough to
-// tell whether the file at a path is still the one that was read. POSIX only.
+// tell whether the file at a path is still the one that was read. POSIX, and
+// the 64-bit Windows build (volume serial and file index for device and inode).
 struct FileIdentity {
     bool valid = false;  // the file was opened and described
     uint64_t device = 0, inode = 0;
@@ -25,6 +25,10 @@ struct FileIdentity {
 void NoteOpenTime(FileIdentity* identity);
 // Fills *identity from fstat(fd); false (and not valid) when fstat fails.
 bool DescribeOpenFile(int fd, FileIdentity* identity);
+#if defined(_WIN64)
+// The same from an open file HANDLE (the screensaver's build).
+bool DescribeOpenHandle(void* file, FileIdentity* identity);
+#endif
 // True when `path` names the same file, unchanged, as `identity` was taken
 // from. File times are coarse, so a file whose last change is too close to
 // the open to be told apart from a later one never counts as unchanged.

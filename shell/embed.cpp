@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/platform.h"
-#if !defined(_WIN32)
+#if !defined(TIDEPOOL_D3DX_DECODER)
 #include "textures/decoder_gdk.h"
 #endif
 #include "shell/state.h"
@@ -59,6 +59,10 @@ void Session::Stop() {
 
 const Tunables& Session::tunables() const {
     return SaverTunables();
+}
+
+void Session::UsePictureFolder(const char* folder) {
+    SaverUsePictureFolder(folder);
 }
 
 void Session::UseLibrary(bool walkInBackground) {
@@ -166,8 +170,8 @@ Session::LibraryStats LibraryWalk::stats() const {
     return StatsOf(*state_->library);
 }
 
-#if defined(_WIN32)
-// The Direct3D 9 build decodes only through the host's device.
+#if defined(TIDEPOOL_D3DX_DECODER)
+// The DLL's build decodes only through the host's device.
 PictureCheck CheckPicture(const char*) {
     PictureCheck check;
     check.reason = "not checked in this build";

@@ -27,6 +27,7 @@ void SaverUnload() {
     FreeSlots(gSaver.textures.slots);
     std::free(gSaver.shell.moduleDirectory);
     gSaver.shell.moduleDirectory = nullptr;
+    SaverUsePictureFolder(nullptr);
 }
 
 namespace {
@@ -69,7 +70,28 @@ FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& target
     return frame;
 }
 
+// A host's own picture folder, scanned as the image folder is; one too long
+// for the module's folder scans as empty.
+bool ScanPictureFolder(const char* folder) {
+    TextureState& textures = gSaver.textures;
+    const size_t length = std::strlen(folder);
+    if (length >= kImageFolderSize) {
+        textures.imageFolder[0] = '\0';
+        ClearCatalogue(textures.slots);
+        return false;
+    }
+    std::memcpy(textures.imageFolder, folder, length + 1);
+    ScanImageFolder(textures.slots, textures.imageFolder);
+    return true;
+}
+
 }  // namespace
+
+void SaverUsePictureFolder(const char* folder) {
+    std::free(gSaver.shell.pictureFolder);
+    gSaver.shell.pictureFolder =
+        folder != nullptr && *folder != '\0' ? CopyHostString(folder) : nullptr;
+}
 
 int32_t SaverCreate(const HostProperties* properties) {
     if (properties == nullptr) return kCreateWithoutRecord;
@@ -95,8 +117,10 @@ int32_t SaverBegin() {
 
     gPlatform.seedRandom(gPlatform.tickMs());
 
-    // The image folder; one that cannot be formed scans as empty.
-    const bool formed = SaverScanImageFolder(shell.moduleDirectory);
+    // The image folder (a host's own picture folder, or the one below the
+    // module directory); one that cannot be formed scans as empty.
+    const bool formed = shell.pictureFolder != nullptr ? ScanPictureFolder(shell.pictureFolder)
+                                                       : SaverScanImageFolder(shell.moduleDirectory);
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {

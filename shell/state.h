@@ -20,6 +20,9 @@ struct ShellState {
     int32_t viewWidth = 0;     // output size, only the quad uses it
     int32_t viewHeight = 0;
     char* moduleDirectory = nullptr;  // our copy of the host's addonDirectory; null reads as ""
+    // In-process hosts only: the picture folder shown instead of the one
+    // below moduleDirectory (our own copy; null for none).
+    char* pictureFolder = nullptr;
     bool running = false;             // a successful BeginSaver since load or the last Stop
     uint32_t frameCounter = 0;        // advanced at the start of every frame, wraps
 };
@@ -43,6 +46,9 @@ void SaverUnload();
 
 // The lifecycle behind the exports (also callable in-process).
 int32_t SaverCreate(const HostProperties* properties);
+// From the next start on, pictures come from `folder` instead of the image
+// folder below the module directory; null or "" goes back to that one.
+void SaverUsePictureFolder(const char* folder);
 int32_t SaverBegin();
 int32_t SaverRender();
 void SaverStop();

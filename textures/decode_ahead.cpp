@@ -1,19 +1,18 @@
-// The decode-ahead worker (portable build). Its record lives here, outside
+// The decode-ahead worker (the builds that decode on the CPU: the portable
+// build and the Windows screensaver). Its record lives here, outside
 // the module's state, because the worker reads and writes it: the host's
 // thread and the worker share only this, under its mutex (the request, a
 // copy of the path; the cancel flag; the result in the hand-off buffer).
 #include "textures/decode_ahead.h"
 
 #include <fenv.h>
-#include <pthread.h>
-#include <signal.h>
-#include <time.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/thread.h"
 #include "textures/catalogue.h"
 #include "textures/decoder_gdk.h"
 #include "textures/slots.h"
@@ -36,14 +35,14 @@ bool gEnabled = ReadEnabledAtLoad();
 constexpr long kStopWaitNs = 30L * 1000 * 1000;
 
 struct Worker {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;    // a request, or quit
-    pthread_cond_t done = PTHREAD_COND_INITIALIZER;    // a decode finished
-    pthread_cond_t exited = PTHREAD_COND_INITIALIZER;  // the thread left WorkerMain
+    Mutex mutex;
+    Condition wake;    // a request, or quit
+    Condition done;    // a decode finished
+    Condition exited;  // the thread left WorkerMain
     // Held by the worker over each decode; a fork takes it, so that no
     // decoder or GLib lock is held by the worker at the fork.
-    pthread_mutex_t decoding = PTHREAD_MUTEX_INITIALIZER;
-    pthread_t thread{};
+    Mutex decoding;
+    Thread thread;
     bool started = false;    // a run's worker (host's thread only)
     bool lingering = false;  // a stopped worker not joined yet (host's thread only)
     bool running = false;    // the thread is inside WorkerMain (under the mutex)
@@ -69,11 +68,7 @@ struct Worker {
 };
 Worker gWorker;
 
-struct Lock {
-    explicit Lock(pthread_mutex_t* m) : mutex(m) { pthread_mutex_lock(mutex); }
-    ~Lock() { pthread_mutex_unlock(mutex); }
-    pthread_mutex_t* mutex;
-};
+using Lock = MutexLock;
 
 // One decode, as LoadSlot's would go, into the hand-off buffer.
 void DecodeRequest(Worker& w, const char* path, bool library) {
@@ -96,35 +91,34 @@ void DecodeRequest(Worker& w, const char* path, bool library) {
         w.decoded = decoded;
         w.identity = identity;
     }
-    pthread_cond_broadcast(&w.done);
+    BroadcastCondition(&w.done);
 }
 
-void* WorkerMain(void* arg) {
+void WorkerMain(void* arg) {
     Worker& w = *static_cast<Worker*>(arg);
     fesetenv(&w.hostFloatEnv);
     char path[kMaxRequestPath];
     Lock lock(&w.mutex);
     for (;;) {
-        while (!w.quit && w.takenId == w.requestId) pthread_cond_wait(&w.wake, &w.mutex);
+        while (!w.quit && w.takenId == w.requestId) WaitCondition(&w.wake, &w.mutex);
         if (w.quit) break;
         w.takenId = w.requestId;
         w.cancel.store(false);
         w.busy = true;
         std::memcpy(path, w.requestPath, sizeof(path));
         const bool library = w.requestLibrary;
-        pthread_mutex_unlock(&w.mutex);
+        UnlockMutex(&w.mutex);
         DecodeRequest(w, path, library);
-        pthread_mutex_lock(&w.mutex);
+        LockMutex(&w.mutex);
     }
     w.running = false;
-    pthread_cond_broadcast(&w.exited);
-    return nullptr;
+    BroadcastCondition(&w.exited);
 }
 
 // The stopped worker, should it still be finishing a stretch: joined.
 void JoinLingering(Worker& w) {
     if (!w.lingering) return;
-    pthread_join(w.thread, nullptr);
+    JoinThread(&w.thread);
     w.lingering = false;
 }
 
@@ -135,21 +129,21 @@ void JoinLingering(Worker& w) {
 void BeforeFork() {
     Worker& w = gWorker;
     w.cancel.store(true);
-    pthread_mutex_lock(&w.decoding);
-    pthread_mutex_lock(&w.mutex);
+    LockMutex(&w.decoding);
+    LockMutex(&w.mutex);
 }
 void AfterForkInParent() {
     Worker& w = gWorker;
-    pthread_mutex_unlock(&w.mutex);
-    pthread_mutex_unlock(&w.decoding);
+    UnlockMutex(&w.mutex);
+    UnlockMutex(&w.decoding);
 }
 void AfterForkInChild() {
     Worker& w = gWorker;
-    pthread_mutex_init(&w.mutex, nullptr);
-    pthread_mutex_init(&w.decoding, nullptr);
-    pthread_cond_init(&w.wake, nullptr);
-    pthread_cond_init(&w.done, nullptr);
-    pthread_cond_init(&w.exited, nullptr);
+    ResetInChild(&w.mutex);
+    ResetInChild(&w.decoding);
+    ResetInChild(&w.wake);
+    ResetInChild(&w.done);
+    ResetInChild(&w.exited);
     w.started = w.lingering = w.running = false;
     w.predicted = false;
     w.busy = false;
@@ -167,7 +161,7 @@ void Request(Worker& w, const char* path, bool library) {
     w.predicted = true;
     ++w.counts.requests;
     w.cancel.store(true);  // whatever is in flight is no longer wanted
-    pthread_cond_signal(&w.wake);
+    SignalCondition(&w.wake);
 }
 
 // Hands the worker the entry the generator's next draw would pick.
@@ -187,7 +181,7 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
     if (!w.predicted || w.requestLibrary != library || std::strcmp(w.requestPath, path) != 0)
         return false;
     while (w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId))
-        pthread_cond_wait(&w.done, &w.mutex);
+        WaitCondition(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
     if (!StillSameFile(path, w.identity)) return false;
     PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
@@ -200,8 +194,7 @@ bool StartWorker() {
     Worker& w = gWorker;
     StopDecodeAhead();
     JoinLingering(w);
-    static const bool forkHandlers =
-        pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
+    static const bool forkHandlers = OnFork(BeforeFork, AfterForkInParent, AfterForkInChild);
     if (!forkHandlers || !gEnabled || gPlatform.peekRandom == nullptr) return false;
     if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
     if (w.handoff == nullptr) return false;
@@ -212,17 +205,10 @@ bool StartWorker() {
     w.cancel.store(false);
     fegetenv(&w.hostFloatEnv);
 
-    // The thread starts with every signal blocked, so that they keep going
-    // to the host's threads.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    w.running = true;
-    w.started = pthread_create(&w.thread, nullptr, WorkerMain, &w) == 0;
-    if (!w.started) w.running = false;
     // Named, so that it can be told from the host's threads (and tools').
-    if (w.started) pthread_setname_np(w.thread, "tidepool-decode");
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    w.running = true;
+    w.started = StartThread(&w.thread, WorkerMain, &w, "tidepool-decode");
+    if (!w.started) w.running = false;
     return w.started;
 }
 
@@ -275,21 +261,14 @@ void StopDecodeAhead() {
         Lock lock(&w.mutex);
         w.quit = true;
         w.cancel.store(true);
-        pthread_cond_signal(&w.wake);
-        timespec until{};
-        clock_gettime(CLOCK_MONOTONIC, &until);
-        until.tv_nsec += kStopWaitNs;
-        if (until.tv_nsec >= 1000000000L) {
-            until.tv_nsec -= 1000000000L;
-            ++until.tv_sec;
-        }
-        while (w.running &&
-               pthread_cond_clockwait(&w.exited, &w.mutex, CLOCK_MONOTONIC, &until) == 0) {
+        SignalCondition(&w.wake);
+        const int64_t until = MonotonicNs() + kStopWaitNs;
+        while (w.running && WaitConditionUntil(&w.exited, &w.mutex, until)) {
         }
         left = !w.running;
     }
     if (left) {
-        pthread_join(w.thread, nullptr);
+        JoinThread(&w.thread);
     } else {
         w.lingering = true;
     }

@@ -450,12 +450,4 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     return texture;
 }
 
-DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, uint32_t height,
-                                     uint32_t, uint32_t, Format format, Pool, uint32_t, uint32_t,
-                                     uint32_t, void*, void*, Texture** texture) {
-    *texture =
-        format == Format::A8R8G8B8 ? DecodeImageFile(path, width, height, DecodeLimits{}) : nullptr;
-    return *texture != nullptr ? kDeviceOk : kDeviceFail;
-}
-
 }  // namespace tp

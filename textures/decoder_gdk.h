@@ -1,5 +1,7 @@
-// The portable image decoder behind CreateTextureFromFileEx, with its limits
-// as parameters so that tests can show each one take effect.
+// The image decoder behind CreateTextureFromFileEx in the builds that decode
+// on the CPU, with its limits as parameters so that tests can show each one
+// take effect: GdkPixbuf's (decoder_gdk.cpp) in the portable build, the
+// Windows Imaging Component's (decoder_wic.cpp) in the Windows screensaver.
 #pragma once
 
 #include <atomic>
@@ -72,7 +74,8 @@ struct DecodeControl {
     DecodeReport* report = nullptr;
 };
 
-// Decodes a JPEG, BMP or TGA file into a width x height system-memory
+// Decodes a JPEG, BMP or TGA file (and the library's formats, when asked)
+// into a width x height system-memory
 // texture, bytes blue, green, red, alpha; null when the file is refused,
 // unusable, or the decode was cancelled.
 Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,

@@ -72,6 +72,13 @@ class Session {
     // the module's picks exactly.
     void UseLibrary(bool walkInBackground);
 
+    // From the next start on, the pictures come from `folder` (UTF-8 on
+    // Windows) instead of the image folder formed below the module
+    // directory; null or "" goes back to that one. A folder path of 260
+    // bytes or more shows nothing, as a module directory too long for the
+    // image folder does.
+    void UsePictureFolder(const char* folder);
+
     // The library's walk so far, and the run's first pick.
     struct LibraryStats {
         bool active = false;    // a library start has been made

@@ -1,0 +1,143 @@
+#include "screensaver/dialog.h"
+
+#include <commctrl.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "screensaver/resource.h"
+#include "screensaver/settings_registry.h"
+#include "screensaver/windows_text.h"
+
+namespace tp::saver {
+namespace {
+
+// One slider: its positions, and how a position maps to the stored value.
+// A stored value between positions (the registry takes finer ones) stays
+// as it is unless its slider is moved.
+struct Slider {
+    int control, label;
+    int low, high;     // positions
+    uint32_t perStep;  // stored units per position
+    uint32_t SaverSettings::*field;
+    const char* format;  // of the shown value, from the stored one
+    double shownPerUnit;
+};
+
+constexpr Slider kSliders[] = {
+    {IDC_PICTURE, IDC_PICTURE_VALUE, 1, 300, 1000, &SaverSettings::pictureTimeMs, "%.0f s", 0.001},
+    {IDC_FADE, IDC_FADE_VALUE, 1, 300, 100, &SaverSettings::fadeTimeMs, "%.1f s", 0.001},
+    {IDC_TRAILS, IDC_TRAILS_VALUE, 0, 10, 1, &SaverSettings::trails, "%.0f", 1.0},
+    {IDC_SPEED, IDC_SPEED_VALUE, 1, 100, 10, &SaverSettings::speedPercent, "%.1f\xC3\x97", 0.01},
+};
+
+struct DialogState {
+    SaverSettings settings;
+};
+
+void ShowValue(HWND dialog, const Slider& s, uint32_t value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), s.format, value * s.shownPerUnit);
+    SetDlgItemTextW(dialog, s.label, Wide(text).c_str());
+}
+
+void Fill(HWND dialog, const SaverSettings& settings) {
+    SetDlgItemTextW(dialog, IDC_FOLDER, Wide(settings.folder).c_str());
+    for (const Slider& s : kSliders) {
+        HWND bar = GetDlgItem(dialog, s.control);
+        SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(s.low, s.high));
+        const uint32_t value = settings.*s.field;
+        SendMessageW(bar, TBM_SETPOS, TRUE,
+                     static_cast<LPARAM>((value + s.perStep / 2) / s.perStep));
+        ShowValue(dialog, s, value);
+    }
+}
+
+std::string FolderText(HWND dialog) {
+    const int n = GetWindowTextLengthW(GetDlgItem(dialog, IDC_FOLDER));
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    GetDlgItemTextW(dialog, IDC_FOLDER, text.data(), n + 1);
+    text.resize(static_cast<size_t>(n));
+    return Narrow(text);
+}
+
+void Browse(HWND dialog) {
+    IFileOpenDialog* picker = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&picker)))) {
+        return;
+    }
+    DWORD options = 0;
+    picker->GetOptions(&options);
+    picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    picker->SetTitle(L"Picture folder");
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(picker->Show(dialog)) && SUCCEEDED(picker->GetResult(&item))) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            SetDlgItemTextW(dialog, IDC_FOLDER, path);
+            CoTaskMemFree(path);
+        }
+        item->Release();
+    }
+    picker->Release();
+}
+
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+        case WM_INITDIALOG:
+            SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+            Fill(dialog, reinterpret_cast<DialogState*>(lparam)->settings);
+            return TRUE;
+        case WM_HSCROLL:
+            for (const Slider& s : kSliders) {
+                if (reinterpret_cast<HWND>(lparam) != GetDlgItem(dialog, s.control)) continue;
+                const auto position = static_cast<uint32_t>(
+                    SendMessageW(reinterpret_cast<HWND>(lparam), TBM_GETPOS, 0, 0));
+                state->settings.*s.field = position * s.perStep;
+                ShowValue(dialog, s, state->settings.*s.field);
+            }
+            return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wparam)) {
+                case IDC_BROWSE:
+                    Browse(dialog);
+                    return TRUE;
+                case IDC_DEFAULTS: {
+                    SaverSettings defaults;
+                    defaults.statsFile = state->settings.statsFile;
+                    state->settings = defaults;
+                    Fill(dialog, state->settings);
+                    return TRUE;
+                }
+                case IDOK:
+                    state->settings.folder = FolderText(dialog);
+                    if (!SaveSettings(state->settings)) {
+                        MessageBoxW(dialog, L"The settings could not be saved.", L"Tidepool",
+                                    MB_OK | MB_ICONWARNING);
+                    }
+                    EndDialog(dialog, IDOK);
+                    return TRUE;
+                case IDCANCEL:
+                    EndDialog(dialog, IDCANCEL);
+                    return TRUE;
+            }
+            break;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void RunSettingsDialog(HWND owner) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    DialogState state{LoadSettings()};
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS),
+                    owner != nullptr && IsWindow(owner) ? owner : nullptr, DialogProc,
+                    reinterpret_cast<LPARAM>(&state));
+}
+
+}  // namespace tp::saver

@@ -1,0 +1,41 @@
+// The frames: one core session, run in-process through the embedding API,
+// drawing each frame once onto whatever device it was started on. Nothing
+// here knows windows or monitors; the presenter owns those.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "screensaver/settings.h"
+#include "tidepool/embed.h"
+
+namespace tp::saver {
+
+struct FrameSource {
+    std::unique_ptr<Session> session;
+    bool running = false;
+    std::string pictures;     // the folder the session shows (UTF-8)
+    bool fallback = false;    // the bundled pictures, because the folder gave none
+    std::string fallbackDir;  // their module directory
+    void* device = nullptr;
+    int width = 0, height = 0;
+    Tunables tunables;
+    uint32_t frames = 0;   // rendered since the start
+    bool settled = false;  // no more checks whether to fall back
+    std::string note;      // why the folder was not shown, when it was not
+};
+
+// Starts a session drawing width x height frames on device (an
+// IDirect3DDevice9*), showing the settings' folder (the user's Pictures when
+// it names none) as a library walked in the background. When that folder
+// gives no picture, it shows the bundled pictures of fallbackDir instead.
+// False when the core refuses to start.
+bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* device, int width,
+                 int height, const std::string& picturesFolder, const std::string& fallbackDir);
+// One frame onto the device's current render target, inside its scene.
+void RenderFrame(FrameSource* frames);
+// Ends the run (Stop) and the session.
+void StopFrames(FrameSource* frames);
+
+}  // namespace tp::saver

@@ -1,0 +1,135 @@
+#include "screensaver/present_d3d9.h"
+
+namespace tp::saver {
+
+namespace {
+
+constexpr const wchar_t* kDeviceWindowClass = L"TidepoolDeviceWindow";
+
+HWND MakeDeviceWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kDeviceWindowClass;
+    RegisterClassW(&wc);
+    return CreateWindowExW(WS_EX_TOOLWINDOW, kDeviceWindowClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+}
+
+// The back buffer, read back and drawn on the window with GDI.
+bool CopyThroughGdi(D3dPresenter* p) {
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(p->device->GetRenderTarget(0, &target))) return false;
+    const HRESULT hr = p->device->GetRenderTargetData(target, p->readback);
+    target->Release();
+    if (hr == D3DERR_DEVICELOST) return false;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(hr) || FAILED(p->readback->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return true;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = locked.Pitch / 4;
+    info.bmiHeader.biHeight = -p->height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    if (HDC dc = GetDC(p->drawOn)) {
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p->width), static_cast<DWORD>(p->height), 0,
+                          0, 0, static_cast<UINT>(p->height), locked.pBits, &info, DIB_RGB_COLORS);
+        ReleaseDC(p->drawOn, dc);
+    }
+    p->readback->UnlockRect();
+    return true;
+}
+
+// Wine shows nothing drawn on a child window from another process than its
+// parent's, but does show the same drawing on the parent's DC, which is the
+// same place when our window covers the parent's client area (the preview's
+// does). Windows gets our own window's DC.
+HWND GdiTarget(HWND window) {
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    HWND parent = GetParent(window);
+    if (!wine || parent == nullptr) return window;
+    DWORD ours = 0, theirs = 0;
+    GetWindowThreadProcessId(window, &ours);
+    GetWindowThreadProcessId(parent, &theirs);
+    return ours != theirs ? parent : window;
+}
+
+}  // namespace
+
+bool CreatePresenter(D3dPresenter* presenter, HWND window, PresentVia via) {
+    *presenter = D3dPresenter{};
+    RECT client{};
+    GetClientRect(window, &client);
+    presenter->via = via;
+    presenter->window = window;
+    HWND deviceWindow = window;
+    if (via == PresentVia::Gdi) {
+        presenter->deviceWindow = deviceWindow = MakeDeviceWindow();
+        if (deviceWindow == nullptr) return false;
+        presenter->drawOn = GdiTarget(window);
+    }
+    presenter->width = client.right > 0 ? client.right : 1;
+    presenter->height = client.bottom > 0 ? client.bottom : 1;
+    presenter->d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (presenter->d3d == nullptr) return false;
+    D3DDISPLAYMODE mode{};
+    if (SUCCEEDED(presenter->d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)))
+        presenter->refreshHz = mode.RefreshRate;
+
+    D3DPRESENT_PARAMETERS& p = presenter->params;
+    p.BackBufferWidth = static_cast<UINT>(presenter->width);
+    p.BackBufferHeight = static_cast<UINT>(presenter->height);
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = deviceWindow;
+    p.Windowed = TRUE;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    // The core locks its render targets from the CPU every frame.
+    const DWORD behaviour = D3DCREATE_FPU_PRESERVE | D3DCREATE_MULTITHREADED;
+    HRESULT hr = presenter->d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, deviceWindow,
+                                              behaviour | D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                              &presenter->device);
+    if (FAILED(hr)) {
+        hr = presenter->d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, deviceWindow,
+                                          behaviour | D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                                          &presenter->device);
+    }
+    if (SUCCEEDED(hr) && via == PresentVia::Gdi) {
+        hr = presenter->device->CreateOffscreenPlainSurface(p.BackBufferWidth, p.BackBufferHeight,
+                                                            p.BackBufferFormat, D3DPOOL_SYSTEMMEM,
+                                                            &presenter->readback, nullptr);
+    }
+    if (FAILED(hr)) {
+        DestroyPresenter(presenter);
+        return false;
+    }
+    return true;
+}
+
+bool BeginPresent(D3dPresenter* presenter) {
+    if (FAILED(presenter->device->TestCooperativeLevel())) return false;
+    presenter->device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    return SUCCEEDED(presenter->device->BeginScene());
+}
+
+bool EndPresent(D3dPresenter* presenter) {
+    presenter->device->EndScene();
+    if (presenter->via == PresentVia::Gdi) return CopyThroughGdi(presenter);
+    return presenter->device->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST;
+}
+
+void DestroyPresenter(D3dPresenter* presenter) {
+    if (presenter->readback != nullptr) presenter->readback->Release();
+    if (presenter->device != nullptr) presenter->device->Release();
+    if (presenter->d3d != nullptr) presenter->d3d->Release();
+    if (presenter->deviceWindow != nullptr) DestroyWindow(presenter->deviceWindow);
+    presenter->readback = nullptr;
+    presenter->device = nullptr;
+    presenter->d3d = nullptr;
+    presenter->deviceWindow = nullptr;
+}
+
+}  // namespace tp::saver

@@ -1,0 +1,275 @@
+#include "screensaver/saver_window.h"
+
+#include <windowsx.h>
+
+#include <cstdio>
+
+#include "screensaver/frames.h"
+#include "screensaver/input_rules.h"
+#include "screensaver/present_d3d9.h"
+#include "screensaver/stats.h"
+#include "screensaver/windows_text.h"
+
+namespace tp::saver {
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"TidepoolSaverWindow";
+
+struct Run {
+    bool preview = false;
+    HWND parent = nullptr;
+    MouseWatch mouse;
+    bool ending = false;
+    DWORD endInputTime = 0;  // GetMessageTime of the input that ended it
+    SaverStats stats;
+};
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / frequency;
+}
+
+void End(HWND window, Run* run, const char* reason, bool fromInput) {
+    if (run->ending) return;
+    run->ending = true;
+    run->stats.endReason = reason;
+    if (fromInput) run->endInputTime = static_cast<DWORD>(GetMessageTime());
+    // The loop ends, and tears down the device before the window it is on.
+    (void)window;
+    PostQuitMessage(0);
+}
+
+LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    Run* run = reinterpret_cast<Run*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    if (run == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+    switch (message) {
+        case WM_DESTROY:
+            End(window, run, "closed", false);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // every frame covers the window
+        case WM_PAINT:
+            ValidateRect(window, nullptr);
+            return 0;
+        case WM_CLOSE:
+            End(window, run, "close", false);
+            return 0;
+        default:
+            break;
+    }
+    if (run->preview) return DefWindowProcW(window, message, wparam, lparam);
+
+    // Full screen: any key, click or real move ends it.
+    switch (message) {
+        case WM_SETCURSOR:
+            SetCursor(nullptr);
+            return TRUE;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            End(window, run, "key", true);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+            End(window, run, "click", true);
+            return 0;
+        case WM_MOUSEMOVE: {
+            POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+            ClientToScreen(window, &at);
+            if (MouseMoveEnds(&run->mouse, at.x, at.y)) End(window, run, "mouse", true);
+            return 0;
+        }
+        case WM_ACTIVATEAPP:
+            if (wparam == FALSE) End(window, run, "deactivated", false);
+            return 0;
+        case WM_SYSCOMMAND:
+            // Another start of the screensaver, or a menu, while it runs.
+            if ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_KEYMENU) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND MakeWindow(Run* run) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = SaverProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExW(&wc);
+    if (run->preview) {
+        RECT area{};
+        GetClientRect(run->parent, &area);
+        return CreateWindowExW(0, kWindowClass, L"Tidepool", WS_CHILD | WS_VISIBLE, 0, 0,
+                               area.right, area.bottom, run->parent, nullptr, instance, run);
+    }
+    // The primary monitor; every monitor is a later step.
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Tidepool", WS_POPUP, 0, 0, width,
+                                  height, nullptr, nullptr, instance, run);
+    if (window != nullptr) {
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+        SetFocus(window);
+    }
+    return window;
+}
+
+// Frames paced by the present when it waits for the display; by a timer
+// where it does not (a virtual display), judged from the first frames.
+struct Pacer {
+    HANDLE timer = nullptr;
+    bool byTimer = false;
+    double periodMs = 1000.0 / 60;
+    int judged = 0;
+    double judgedMs = 0;
+};
+
+constexpr int kJudgeFrames = 30;
+// Windows 10 1803 and later; older systems refuse it and get the plain timer.
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+
+void NoteInterval(Pacer* pacer, double intervalMs) {
+    if (pacer->byTimer || pacer->judged >= kJudgeFrames || intervalMs <= 0) return;
+    pacer->judgedMs += intervalMs;
+    if (++pacer->judged < kJudgeFrames) return;
+    // Well under the display's period on average: the present did not wait.
+    if (pacer->judgedMs / kJudgeFrames < pacer->periodMs * 0.7) {
+        pacer->timer =
+            CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+        if (pacer->timer == nullptr) pacer->timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+        if (pacer->timer != nullptr) {
+            LARGE_INTEGER due;
+            due.QuadPart = -static_cast<LONGLONG>(pacer->periodMs * 10'000);
+            pacer->byTimer =
+                SetWaitableTimer(pacer->timer, &due, static_cast<LONG>(pacer->periodMs + 0.5),
+                                 nullptr, nullptr, FALSE) != FALSE;
+        }
+    }
+}
+
+bool PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return false;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return true;
+}
+
+void WriteStats(const Run& run) {
+    const std::string& path = run.stats.settings.statsFile;
+    if (path.empty()) return;
+    FILE* file = _wfopen(Wide(path).c_str(), L"wb");
+    if (file == nullptr) return;
+    const std::string text = FormatStats(run.stats);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+int RunSaver(const RunRequest& request) {
+    Run run;
+    run.preview = request.preview;
+    run.parent = request.parent;
+    run.stats.mode = request.preview ? "preview" : "screen";
+    run.stats.settings = request.settings;
+    ReserveStats(&run.stats);
+    if (!request.preview) {
+        POINT at{};
+        if (GetCursorPos(&at)) AnchorMouse(&run.mouse, at.x, at.y);
+        ShowCursor(FALSE);
+    }
+
+    HWND window = MakeWindow(&run);
+    if (window == nullptr) return 1;
+    D3dPresenter presenter;
+    FrameSource frames;
+    int status = 0;
+    if (!CreatePresenter(&presenter, window,
+                         request.preview ? PresentVia::Gdi : PresentVia::Direct3D)) {
+        run.stats.endReason = "error: no Direct3D 9 device";
+        status = 1;
+    } else if (!StartFrames(&frames, request.settings, presenter.device, presenter.width,
+                            presenter.height, request.picturesFolder, request.fallbackDir)) {
+        run.stats.endReason = "error: the core did not start";
+        status = 1;
+    }
+
+    Pacer pacer;
+    if (presenter.refreshHz >= 24 && presenter.refreshHz <= 500)
+        pacer.periodMs = 1000.0 / presenter.refreshHz;
+    LARGE_INTEGER last{}, begin{}, drawn{};
+    bool first = true;
+    while (status == 0 && PumpMessages()) {
+        if (run.preview && !IsWindow(run.parent)) {
+            End(window, &run, "parent", false);
+            continue;
+        }
+        if (pacer.byTimer) {
+            const DWORD woke =
+                MsgWaitForMultipleObjects(1, &pacer.timer, FALSE, INFINITE, QS_ALLINPUT);
+            if (woke != WAIT_OBJECT_0) continue;  // a message: pump it first
+        }
+        QueryPerformanceCounter(&begin);
+        const double interval = first ? 0 : Milliseconds(last, begin);
+        last = begin;
+        if (!BeginPresent(&presenter)) {
+            // Lost (a lock screen, a mode change): wait for it to come back.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            continue;
+        }
+        RenderFrame(&frames);
+        QueryPerformanceCounter(&drawn);
+        EndPresent(&presenter);
+        if (first) {
+            run.stats.focus = GetForegroundWindow() == window ? "foreground"
+                              : GetActiveWindow() == window   ? "active"
+                              : GetFocus() == window          ? "focus"
+                                                              : "none";
+            run.stats.startMs = static_cast<double>(GetTickCount64() - request.startTick);
+            first = false;
+        }
+        NoteFrame(&run.stats, static_cast<float>(Milliseconds(begin, drawn)),
+                  static_cast<float>(interval));
+        NoteInterval(&pacer, interval);
+    }
+    run.stats.pacing = pacer.byTimer ? "timer" : "display";
+    run.stats.pictures = frames.pictures;
+    run.stats.fallback = frames.fallback;
+    run.stats.note = frames.note;
+    LARGE_INTEGER stopping{}, stopped{};
+    QueryPerformanceCounter(&stopping);
+    StopFrames(&frames);
+    QueryPerformanceCounter(&stopped);
+    run.stats.stopMs = Milliseconds(stopping, stopped);
+    if (pacer.timer != nullptr) CloseHandle(pacer.timer);
+    DestroyPresenter(&presenter);
+    if (IsWindow(window)) DestroyWindow(window);
+    if (run.endInputTime != 0)
+        run.stats.endLatencyMs =
+            static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
+    if (!request.preview) ShowCursor(TRUE);
+    WriteStats(run);
+    return status;
+}
+
+}  // namespace tp::saver

@@ -1,0 +1,25 @@
+// Full-screen and preview runs: the window, its input rules and the frame
+// loop that draws the core's frames on it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "screensaver/settings.h"
+
+namespace tp::saver {
+
+struct RunRequest {
+    bool preview = false;  // inside `parent` (/p), else full screen (/s)
+    HWND parent = nullptr;
+    SaverSettings settings;
+    std::string picturesFolder;  // the user's Pictures folder (UTF-8)
+    std::string fallbackDir;     // the module directory of the bundled pictures
+    ULONGLONG startTick = 0;     // the program's start, GetTickCount64
+};
+
+// Runs until the window ends; the process's exit status.
+int RunSaver(const RunRequest& request);
+
+}  // namespace tp::saver

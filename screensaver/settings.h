@@ -1,0 +1,49 @@
+// The screensaver's settings: what the registry keeps, their ranges and
+// defaults (the player's), and how a stored value is read. The registry
+// calls are in settings_registry.cpp; this part is portable and tested in
+// the Linux build too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tidepool/embed.h"
+
+namespace tp::saver {
+
+// A number kept as a REG_DWORD: its value name, range and default.
+struct NumberSetting {
+    const char* name;
+    uint32_t low, high, fallback;
+};
+
+// Picture time in milliseconds: above 0, up to a day (the player's --hold).
+inline constexpr NumberSetting kPictureTime{"PictureTimeMs", 1, 86'400'000, 20'000};
+// Fade time in milliseconds: a tenth of a second up to a day (--fade).
+inline constexpr NumberSetting kFadeTime{"FadeTimeMs", 100, 86'400'000, 5'000};
+// Trail strength 0..10 (--trails).
+inline constexpr NumberSetting kTrails{"Trails", 0, 10, 7};
+// Motion speed in hundredths, 0.1..10 (--speed).
+inline constexpr NumberSetting kSpeed{"SpeedPercent", 10, 1'000, 100};
+
+inline constexpr const char* kFolderValue = "Folder";        // REG_SZ; missing or empty: Pictures
+inline constexpr const char* kStatsFileValue = "StatsFile";  // REG_SZ; missing or empty: no stats
+
+struct SaverSettings {
+    std::string folder;  // UTF-8; empty means the user's Pictures folder
+    uint32_t pictureTimeMs = kPictureTime.fallback;
+    uint32_t fadeTimeMs = kFadeTime.fallback;
+    uint32_t trails = kTrails.fallback;
+    uint32_t speedPercent = kSpeed.fallback;
+    std::string statsFile;  // UTF-8; where /s and /p write their stats, empty for none
+};
+
+// How one value came out of the registry.
+enum class ValueKind { Missing, Dword, OtherType };
+// The stored value when it is a DWORD inside the range, else the default.
+uint32_t ReadNumber(const NumberSetting& setting, ValueKind kind, uint32_t value);
+
+// The core's tunables for these settings (the rest at their defaults).
+Tunables TunablesOf(const SaverSettings& settings);
+
+}  // namespace tp::saver

@@ -1,0 +1,68 @@
+#include "screensaver/stats.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tp::saver {
+namespace {
+
+void Line(std::string* out, const char* name, const std::string& value) {
+    out->append(name).append(" ").append(value).append("\n");
+}
+
+std::string Number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.3f", value);
+    return text;
+}
+
+void Summary(std::string* out, const char* name, std::vector<float> values) {
+    std::string text = std::to_string(values.size());
+    if (!values.empty()) {
+        std::sort(values.begin(), values.end());
+        const auto at = [&](double q) {
+            return values[static_cast<size_t>(q * (values.size() - 1))];
+        };
+        text += " median " + Number(at(0.5)) + " p95 " + Number(at(0.95)) + " max " +
+                Number(values.back());
+    }
+    Line(out, name, text);
+}
+
+}  // namespace
+
+void ReserveStats(SaverStats* stats) {
+    stats->renderMs.reserve(kStatsFrames);
+    stats->intervalMs.reserve(kStatsFrames);
+}
+
+void NoteFrame(SaverStats* stats, float renderMs, float intervalMs) {
+    if (stats->renderMs.size() < stats->renderMs.capacity()) stats->renderMs.push_back(renderMs);
+    if (intervalMs > 0 && stats->intervalMs.size() < stats->intervalMs.capacity())
+        stats->intervalMs.push_back(intervalMs);
+}
+
+std::string FormatStats(const SaverStats& stats) {
+    std::string out;
+    const SaverSettings& s = stats.settings;
+    Line(&out, "mode", stats.mode);
+    Line(&out, "folder", s.folder.empty() ? "(Pictures)" : s.folder);
+    Line(&out, kPictureTime.name, std::to_string(s.pictureTimeMs));
+    Line(&out, kFadeTime.name, std::to_string(s.fadeTimeMs));
+    Line(&out, kTrails.name, std::to_string(s.trails));
+    Line(&out, kSpeed.name, std::to_string(s.speedPercent));
+    Line(&out, "pictures", stats.pictures);
+    Line(&out, "fallback", stats.fallback ? "yes" : "no");
+    if (!stats.note.empty()) Line(&out, "note", stats.note);
+    Line(&out, "focus", stats.focus);
+    Line(&out, "pacing", stats.pacing);
+    Line(&out, "start_ms", Number(stats.startMs));
+    Summary(&out, "render_ms", stats.renderMs);
+    Summary(&out, "interval_ms", stats.intervalMs);
+    Line(&out, "end", stats.endReason);
+    Line(&out, "end_latency_ms", Number(stats.endLatencyMs));
+    Line(&out, "stop_ms", Number(stats.stopMs));
+    return out;
+}
+
+}  // namespace tp::saver

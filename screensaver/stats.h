@@ -1,0 +1,40 @@
+// What a run read and did, written to the stats file at its end (for tests,
+// and for a user asking why nothing shows).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screensaver/settings.h"
+
+namespace tp::saver {
+
+struct SaverStats {
+    std::string mode;  // "screen" or "preview"
+    SaverSettings settings;
+    std::string pictures;  // the folder shown
+    bool fallback = false;
+    std::string note;               // why the folder was not shown
+    std::string focus;              // at the first frame: "foreground", "active", "focus" or "none"
+    std::string pacing;             // "display" (the present waits) or "timer"
+    std::vector<float> renderMs;    // the core's frame, present excluded; preallocated
+    std::vector<float> intervalMs;  // start to start of frames
+    std::string endReason;          // "key", "click", "mouse", "parent", "close", "error: ..."
+    double endLatencyMs = -1;       // from the input's own time to the window's end
+    double stopMs = 0;         // the core's Stop and unload, its threads joined
+    double startMs = 0;             // from the program's start to the first frame
+};
+
+// Room for this many frames; later ones are counted but not kept, so that
+// steady frames allocate nothing.
+inline constexpr size_t kStatsFrames = 1 << 16;
+void ReserveStats(SaverStats* stats);
+// One frame's times, kept while there is room.
+void NoteFrame(SaverStats* stats, float renderMs, float intervalMs);
+
+// The stats as "name value" lines; every setting as read, then the frame
+// times' count, median, 95th percentile and maximum.
+std::string FormatStats(const SaverStats& stats);
+
+}  // namespace tp::saver

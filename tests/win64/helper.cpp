@@ -1,0 +1,96 @@
+// The Wine tests' helper: writes settings through the screensaver's own
+// settings code, and plays the display settings page for /p (a parent
+// window, the screensaver started inside it, the parent then destroyed).
+//
+//   tidepool_wine_helper save FOLDER PICTURE_MS FADE_MS TRAILS SPEED_PERCENT
+//   tidepool_wine_helper preview SCR STOP-FILE
+//
+// preview prints "started", then once STOP-FILE exists (at most a minute)
+// destroys the parent and prints "ended MS" once the screensaver has exited
+// (or "still running" after 2 s, status 1).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "screensaver/settings_registry.h"
+#include "screensaver/windows_text.h"
+
+namespace {
+
+using namespace tp::saver;
+
+int Save(int argc, wchar_t** argv) {
+    if (argc != 7) return 2;
+    SaverSettings settings = LoadSettings();
+    settings.folder = Narrow(argv[2]);
+    settings.pictureTimeMs = static_cast<uint32_t>(std::wcstoul(argv[3], nullptr, 10));
+    settings.fadeTimeMs = static_cast<uint32_t>(std::wcstoul(argv[4], nullptr, 10));
+    settings.trails = static_cast<uint32_t>(std::wcstoul(argv[5], nullptr, 10));
+    settings.speedPercent = static_cast<uint32_t>(std::wcstoul(argv[6], nullptr, 10));
+    return SaveSettings(settings) ? 0 : 1;
+}
+
+void Pump(DWORD milliseconds) {
+    const ULONGLONG until = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+}
+
+int Preview(int argc, wchar_t** argv) {
+    if (argc != 4) return 2;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = L"TidepoolTestParent";
+    RegisterClassW(&wc);
+    // Where the test's screen capture looks: 320 x 240 at the top left.
+    HWND parent = CreateWindowExW(0, wc.lpszClassName, L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 320,
+                                  240, nullptr, nullptr, wc.hInstance, nullptr);
+    if (parent == nullptr) return 1;
+    std::wstring line = L"\"" + std::wstring(argv[2]) + L"\" /p " +
+                        std::to_wstring(reinterpret_cast<uintptr_t>(parent));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::printf("could not start the screensaver\n");
+        return 1;
+    }
+    std::printf("started\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+        Pump(50);
+    const ULONGLONG destroyed = GetTickCount64();
+    DestroyWindow(parent);
+    DWORD waited = WAIT_TIMEOUT;
+    while (waited != WAIT_OBJECT_0 && GetTickCount64() - destroyed < 2000) {
+        waited = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    if (waited != WAIT_OBJECT_0) {
+        std::printf("still running 2 s after its parent went\n");
+        TerminateProcess(process.hProcess, 3);
+        return 1;
+    }
+    std::printf("ended %llu ms after its parent\n",
+                static_cast<unsigned long long>(GetTickCount64() - destroyed));
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && std::wstring(argv[1]) == L"save") return Save(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"preview") return Preview(argc, argv);
+    std::fprintf(stderr,
+                 "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | preview SCR STOP-FILE\n");
+    return 2;
+}

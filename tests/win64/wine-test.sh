@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# One end-to-end check of tidepool.scr under 64-bit Wine, on a private Xvfb
+# display with a private prefix, Wine's chatter off and hard time limits.
+# Input comes from the X side (xdotool), screen captures from the X side
+# (ImageMagick's import), what the screensaver read and did from its stats
+# file.
+# Usage: wine-test.sh SCENARIO SCR HELPER PREFIX-DIR FIXTURES-DIR
+set -uo pipefail
+scenario=$1
+scr=$(realpath "$2")
+helper=$(realpath "$3")
+export WINEPREFIX=$(realpath -m "$4")
+fixtures=$(realpath "$5")
+export WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+work=$(mktemp -d)
+xvfb_pid="" saver_pid=""
+
+cleanup() {
+  [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
+  wineserver -k >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/stats.txt" ] && sed 's/^/  stats: /' "$work/stats.txt"; exit 1; }
+
+# A display of our own: the first free number from 90.
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 && break
+  kill "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || fail "no X display could be started"
+
+mkdir -p "$WINEPREFIX"
+timeout 120 wineboot -i >/dev/null 2>&1 || fail "wineboot did not finish"
+winpath() { echo "Z:${1//\//\\}"; }
+key='HKCU\Software\Tidepool'
+reg() { timeout 30 wine reg "$@" >/dev/null 2>&1; }
+# There is no window manager on this display: without this, Wine hands a
+# full-screen window to one and waits 2 s for it at every window's end.
+reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
+reset_settings() {
+  reg delete "$key" /f
+  reg add "$key" /v StatsFile /t REG_SZ /d "$(winpath "$work/stats.txt")" /f
+}
+stat_value() { awk -v k="$1" '$1 == k {$1 = ""; sub(/^ /, ""); print; exit}' "$work/stats.txt"; }
+
+# Starts /s (or other arguments) in the background; the pointer first rests
+# at a known place.
+start_saver() {
+  rm -f "$work/stats.txt"
+  xdotool mousemove 400 300
+  timeout 60 wine "$scr" "$@" >/dev/null 2>&1 &
+  saver_pid=$!
+}
+# Waits up to $1 seconds for the started screensaver to end; 0 when it did.
+wait_end() {
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$saver_pid" 2>/dev/null; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.1
+  done
+  wait "$saver_pid"; saver_pid=""
+  # The stats file is written just before the exit.
+  for _ in $(seq 20); do [ -s "$work/stats.txt" ] && break; sleep 0.1; done
+  return 0
+}
+# Waits until the screensaver shows frames: the screen's middle not black.
+wait_frames() {
+  local deadline=$((SECONDS + ${1:-30}))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    import -window root -crop 200x200+300+200 "$work/probe.png" 2>/dev/null &&
+      [ "$(identify -format '%[fx:int(255*mean)]' "$work/probe.png" 2>/dev/null)" -gt 8 ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+mean_rgb() { identify -format '%[fx:int(255*mean.r+.5)] %[fx:int(255*mean.g+.5)] %[fx:int(255*mean.b+.5)]' "$1"; }
+near() {  # near "r g b" "r g b" tolerance
+  read -r a1 a2 a3 <<<"$1"; read -r b1 b2 b3 <<<"$2"
+  for d in $((a1 - b1)) $((a2 - b2)) $((a3 - b3)); do [ "${d#-}" -le "$3" ] || return 1; done
+}
+end_with_key() { xdotool key space; wait_end 5 || fail "did not end on a key"; }
+
+reset_settings
+case "$scenario" in
+  draws)
+    # One picture in the folder: the screen moves, and its colour is the
+    # picture's. No trails: each frame's blend with the last rounds down, and
+    # the trails darken the view by about 15 levels (as on Linux).
+    mkdir -p "$work/one"
+    cp "$fixtures/one/"* "$work/one/"
+    picture=$(ls "$work/one/"*)
+    timeout 30 wine "$helper" save "$(winpath "$work/one")" 20000 5000 0 100 || fail "settings not saved"
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    sleep 2
+    import -window root "$work/a.png"; sleep 1; import -window root "$work/b.png"
+    changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 >/dev/null)
+    [ "${changed%%.*}" -gt 1000 ] 2>/dev/null || fail "two captures a second apart differ in only $changed pixels"
+    want=$(mean_rgb "$picture")
+    for shot in a b; do
+      got=$(mean_rgb "$work/$shot.png")
+      near "$got" "$want" 10 || fail "capture $shot's mean colour $got is not within 10 of the picture's $want"
+    done
+    end_with_key
+    [ "$(stat_value fallback)" = no ] || fail "showed the bundled pictures, not the folder"
+    echo "two captures differ in $changed pixels; mean colours $(mean_rgb "$work/a.png") and $(mean_rgb "$work/b.png"), picture $want"
+    ;;
+  ends)
+    # A key ends it; a one-pixel move does not; a move past 4 px does.
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    xdotool key a
+    wait_end 2 || fail "did not end within 2 s of a key"
+    [ "$(stat_value end)" = key ] || fail "ended by '$(stat_value end)', not the key"
+    echo "key: ended, latency $(stat_value end_latency_ms) ms"
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    xdotool mousemove 401 300
+    wait_end 2 && fail "ended on a one-pixel move"
+    xdotool mousemove 420 300
+    wait_end 2 || fail "did not end within 2 s of a 20-pixel move"
+    [ "$(stat_value end)" = mouse ] || fail "ended by '$(stat_value end)', not the mouse"
+    echo "one-pixel move: still running after 2 s; 20-pixel move: ended, latency $(stat_value end_latency_ms) ms"
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    xdotool click 1
+    wait_end 2 || fail "did not end within 2 s of a click"
+    echo "click: ended, latency $(stat_value end_latency_ms) ms; Stop $(stat_value stop_ms) ms; pacing $(stat_value pacing)," \
+      "frame interval $(stat_value interval_ms), render $(stat_value render_ms)"
+    ;;
+  preview)
+    # Inside the test's 320 x 240 parent at the top left, nowhere else; ends with it.
+    rm -f "$work/stats.txt"
+    timeout 90 wine "$helper" preview "$(winpath "$scr")" "$(winpath "$work/stop")" >"$work/preview.txt" 2>&1 &
+    helper_pid=$!
+    deadline=$((SECONDS + 30))
+    until import -window root -crop 320x240+0+0 "$work/a.png" 2>/dev/null &&
+      [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ]; do
+      [ "$SECONDS" -lt "$deadline" ] || { touch "$work/stop"; fail "no preview frame within 30 s"; }
+      sleep 0.5
+    done
+    sleep 1
+    import -window root -crop 320x240+0+0 "$work/b.png"
+    import -window root -crop 400x300+400+300 "$work/outside.png"
+    touch "$work/stop"
+    wait "$helper_pid"; rc=$?
+    cat "$work/preview.txt"
+    [ "$rc" -eq 0 ] || fail "the preview did not end with its parent"
+    changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 >/dev/null)
+    [ "${changed%%.*}" -gt 100 ] 2>/dev/null || fail "the preview did not move ($changed pixels changed)"
+    [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ] || fail "the preview is black"
+    [ "$(identify -format '%[fx:int(255*maxima)]' "$work/outside.png")" -eq 0 ] ||
+      fail "something was drawn outside the parent window"
+    [ "$(stat_value mode)" = preview ] || fail "no preview stats"
+    echo "preview drew inside its parent ($changed pixels changed in a second), nothing outside"
+    ;;
+  settings)
+    # What the settings code writes is what /s reads.
+    mkdir -p "$work/pics"
+    cp "$fixtures/one/"* "$work/pics/"
+    timeout 30 wine "$helper" save "$(winpath "$work/pics")" 7500 1200 3 250 || fail "settings not saved"
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    end_with_key
+    for pair in "folder $(winpath "$work/pics")" "PictureTimeMs 7500" "FadeTimeMs 1200" "Trails 3" \
+      "SpeedPercent 250"; do
+      read -r name value <<<"$pair"
+      [ "$(stat_value "$name")" = "$value" ] || fail "$name read as '$(stat_value "$name")', written as '$value'"
+    done
+    echo "all five settings read back as written"
+    ;;
+  bad-registry)
+    # Wrong types, out of range, garbage: every value reads as its default.
+    reg add "$key" /v PictureTimeMs /t REG_SZ /d "fast" /f
+    reg add "$key" /v FadeTimeMs /t REG_DWORD /d 0 /f
+    reg add "$key" /v Trails /t REG_DWORD /d 4294967295 /f
+    reg add "$key" /v SpeedPercent /t REG_BINARY /d 00ff00ff00ff /f
+    reg add "$key" /v Folder /t REG_DWORD /d 12 /f
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    end_with_key
+    for pair in "folder (Pictures)" "PictureTimeMs 20000" "FadeTimeMs 5000" "Trails 7" "SpeedPercent 100"; do
+      read -r name value <<<"$pair"
+      [ "$(stat_value "$name")" = "$value" ] || fail "$name read as '$(stat_value "$name")', not the default '$value'"
+    done
+    echo "garbage in every value read as the defaults"
+    ;;
+  single-instance)
+    start_saver /s
+    first=$saver_pid
+    wait_frames 30 || fail "no frame within 30 s"
+    start=$SECONDS
+    timeout 20 wine "$scr" /s >/dev/null 2>&1 || fail "the second /s failed"
+    [ $((SECONDS - start)) -le 5 ] || fail "the second /s ran instead of returning"
+    saver_pid=$first
+    kill -0 "$first" 2>/dev/null || fail "the first /s ended"
+    end_with_key
+    echo "a second /s returned at once while the first ran on"
+    ;;
+  fallback)
+    # An empty folder shows the bundled pictures, from the .scr's resources.
+    mkdir -p "$work/empty"
+    timeout 30 wine "$helper" save "$(winpath "$work/empty")" 20000 5000 7 100 || fail "settings not saved"
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s of starting on an empty folder"
+    end_with_key
+    [ "$(stat_value fallback)" = yes ] || fail "did not fall back to the bundled pictures"
+    echo "an empty folder showed the bundled pictures ($(stat_value pictures))"
+    ;;
+  *)
+    fail "unknown scenario $scenario"
+    ;;
+esac
+exit 0

@@ -1,0 +1,22 @@
+// Scaling a decoded picture to the slot size, and turning it as its
+// orientation tag says, in our own code: the system decoder's scaler and
+// metadata reader differ between Windows and Wine.
+#pragma once
+
+#include <cstdint>
+
+#include "textures/tga.h"
+
+namespace tp {
+
+// Stretches src (any size) over a width x height BGRA buffer, no cropping:
+// each output pixel is the area average of the source pixels under it when
+// shrinking, the bilinear blend of the nearest four when growing (per axis).
+void ScalePicture(const Picture& src, uint32_t width, uint32_t height, uint8_t* dst);
+
+// Turns a square size x size BGRA picture as Exif orientation 1..8 asks
+// (2 mirror, 3 half turn, 4 flip, 5 transpose, 6 quarter turn clockwise,
+// 7 transverse, 8 quarter turn anticlockwise); others leave it alone.
+void OrientSquare(uint8_t* pixels, uint32_t size, int orientation);
+
+}  // namespace tp
