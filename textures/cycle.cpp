@@ -63,6 +63,18 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         }
     }
 
+    // A library whose top level holds no picture: the first one comes as
+    // soon as the walk finds one, rather than at the first fade. Reading
+    // what it found is a look at a counter.
+    if (textures.library != nullptr && slots.pixels[0] == nullptr && !cycle.fadeSwapped) {
+        PictureLibrary& lib = *textures.library;
+        if (lib.visible == 0) RefreshLibrary(lib);
+        if (lib.visible > 0) {
+            LoadLibraryPick(textures, device, 0, -1);
+            cycle.lastChangeTime = t;
+        }
+    }
+
     const float age = t - cycle.lastChangeTime;
     if (age <= hold) return;
     if (age < hold + fade) {

@@ -551,3 +551,49 @@ TEST(LibraryBackground, TheFirstFrameComesBeforeTheWalkEndsAndStopEndsIt) {
 
 }  // namespace
 }  // namespace tp::test
+
+namespace tp::test {
+namespace {
+
+// Pictures only in subfolders: the first frame finds none yet, and the
+// first one the walk publishes is shown then, not at the first fade.
+TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
+    ScratchFolder scratch;
+    const fs::path pictures = scratch.path() / "resources/textures";
+    fs::create_directories(pictures / "2023");
+    scratch.Write("resources/textures/2023/a.jpg",
+                  EncodeJpeg(Solid(32, 32, {10, 200, 10, 255}), JpegKind::Baseline));
+    for (int i = 0; i < 50; ++i) {
+        FILE* f = std::fopen((pictures / "2023" / ("slow" + std::to_string(i))).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    SlowReader::native = NativePlatform();
+    Platform slow = NativePlatform();
+    slow.readFolder = SlowReader::Read;
+    FakeDevice device;
+    Session session(Tunables{}, slow);
+    session.UseLibrary(true);
+    HostProperties properties{};
+    properties.device = static_cast<Device*>(&device);
+    properties.viewWidth = 64;
+    properties.viewHeight = 48;
+    const std::string dir = scratch.path().string();
+    properties.addonDirectory = dir.c_str();
+    ASSERT_EQ(session.Create(properties), 0);
+    ASSERT_EQ(session.Begin(), 1);
+    session.Render();
+    EXPECT_EQ(session.libraryStats().entriesAtFirstPick, 0u);
+    EXPECT_EQ(gSaver.textures.slots.pixels[0], nullptr);
+    for (int i = 0; i < 500 && gSaver.textures.slots.pixels[0] == nullptr; ++i) {
+        usleep(10000);
+        session.Render();
+    }
+    ASSERT_NE(gSaver.textures.slots.pixels[0], nullptr);
+    EXPECT_LT(gSaver.motion.clock.smoothedClock, 20.0f);  // well before the first fade
+    EXPECT_NEAR(SlotPixel(gSaver.textures.slots.pixels[0], 5, 5).g, 200, 10);
+    session.Stop();
+}
+
+}  // namespace
+}  // namespace tp::test
