@@ -637,3 +637,48 @@ TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
 
 }  // namespace
 }  // namespace tp::test
+
+namespace tp::test {
+namespace {
+
+// A reader stuck in one long call (a hung network folder): Stop does not
+// wait for it; the walker finishes that call on its own and the next start
+// joins it.
+struct StuckReader {
+    static inline Platform native;
+    static int Read(FolderHandle handle, FolderEntry* out) {
+        const int got = native.readFolder(handle, out);
+        if (got == 1 && std::strcmp(out->name, "stuck") == 0) usleep(300000);
+        return got;
+    }
+};
+
+TEST(LibraryBackground, StopDoesNotWaitForAWalkerStuckInOneCall) {
+    ScratchFolder scratch;
+    const fs::path pictures = scratch.path() / "resources/textures";
+    fs::create_directories(pictures / "sub" / "stuck");
+    scratch.Write("resources/textures/top.jpg",
+                  EncodeJpeg(Solid(32, 32, {200, 10, 10, 255}), JpegKind::Baseline));
+    StuckReader::native = NativePlatform();
+    Platform stuck = NativePlatform();
+    stuck.readFolder = StuckReader::Read;
+    FakeDevice device;
+    Session session(Tunables{}, stuck);
+    session.UseLibrary(true);
+    HostProperties properties{};
+    properties.device = static_cast<Device*>(&device);
+    properties.viewWidth = 64;
+    properties.viewHeight = 48;
+    const std::string dir = scratch.path().string();
+    properties.addonDirectory = dir.c_str();
+    ASSERT_EQ(session.Create(properties), 0);
+    ASSERT_EQ(session.Begin(), 1);
+    session.Render();
+    session.Stop();
+    EXPECT_FALSE(session.libraryStats().walkDone);  // still inside its 300 ms call
+    ASSERT_EQ(session.Begin(), 1);                  // joins it, then walks again
+    session.Stop();
+}
+
+}  // namespace
+}  // namespace tp::test
