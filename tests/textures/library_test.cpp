@@ -584,9 +584,10 @@ TEST(LibraryBackground, TheFirstFrameComesBeforeTheWalkEndsAndStopEndsIt) {
     EXPECT_EQ(first.entriesAtFirstPick, 1u);  // top.jpg alone
     EXPECT_FALSE(first.walkDone);
     session.Stop();
+    session.WaitForLibrary();  // Stop itself waits 30 ms at most
     const Session::LibraryStats stopped = session.libraryStats();
     EXPECT_TRUE(stopped.walkDone);
-    EXPECT_LT(SlowReader::reads.load(), 2000);
+    EXPECT_LT(SlowReader::reads.load(), 2000);  // it ended the walk, not the walk itself
 }
 
 }  // namespace
@@ -646,9 +647,15 @@ namespace {
 // joins it.
 struct StuckReader {
     static inline Platform native;
+    static inline std::atomic<bool> released{false};
+    static inline std::atomic<bool> inside{false};
+    // Held until the test lets go (ten seconds at most).
     static int Read(FolderHandle handle, FolderEntry* out) {
         const int got = native.readFolder(handle, out);
-        if (got == 1 && std::strcmp(out->name, "stuck") == 0) usleep(300000);
+        if (got == 1 && std::strcmp(out->name, "stuck") == 0) {
+            inside.store(true);
+            for (int i = 0; i < 10000 && !released.load(); ++i) usleep(1000);
+        }
         return got;
     }
 };
@@ -674,9 +681,11 @@ TEST(LibraryBackground, StopDoesNotWaitForAWalkerStuckInOneCall) {
     ASSERT_EQ(session.Create(properties), 0);
     ASSERT_EQ(session.Begin(), 1);
     session.Render();
+    while (!StuckReader::inside.load()) usleep(1000);
     session.Stop();
-    EXPECT_FALSE(session.libraryStats().walkDone);  // still inside its 300 ms call
-    ASSERT_EQ(session.Begin(), 1);                  // joins it, then walks again
+    EXPECT_FALSE(session.libraryStats().walkDone);  // still inside its call
+    StuckReader::released.store(true);
+    ASSERT_EQ(session.Begin(), 1);  // joins it, then walks again
     session.Stop();
 }
 
