@@ -253,20 +253,25 @@ int RunSaver(const RunRequest& request) {
         NoteInterval(&pacer, interval);
     }
     run.stats.pacing = pacer.byTimer ? "timer" : "display";
-    run.stats.pictures = frames.pictures;
-    run.stats.fallback = frames.fallback;
-    run.stats.note = frames.note;
-    LARGE_INTEGER stopping{}, stopped{};
-    QueryPerformanceCounter(&stopping);
-    StopFrames(&frames);
-    QueryPerformanceCounter(&stopped);
-    run.stats.stopMs = Milliseconds(stopping, stopped);
-    if (pacer.timer != nullptr) CloseHandle(pacer.timer);
-    DestroyPresenter(&presenter);
-    if (IsWindow(window)) DestroyWindow(window);
+
+    // Gone from the screen at once; the core's end may wait for a decode in
+    // flight that nothing interrupts.
+    if (!request.preview && IsWindow(window)) ShowWindow(window, SW_HIDE);
     if (run.endInputTime != 0)
         run.stats.endLatencyMs =
             static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
+    StopFrames(&frames);
+    run.stats.stopMs = frames.stopMs;
+    run.stats.unloadMs = frames.unloadMs;
+    run.stats.pictures = frames.pictures;
+    run.stats.fallback = frames.fallback;
+    run.stats.note = frames.note;
+    run.stats.entries = frames.entries;
+    run.stats.shown = frames.shown;
+    run.stats.walkMs = frames.walkMs;
+    if (pacer.timer != nullptr) CloseHandle(pacer.timer);
+    DestroyPresenter(&presenter);
+    if (IsWindow(window)) DestroyWindow(window);
     if (!request.preview) ShowCursor(TRUE);
     WriteStats(run);
     return status;
