@@ -4,6 +4,6 @@
 # memory device.
 if(TARGET tidepool_player)
   add_executable(decode_ahead_bench ${CMAKE_CURRENT_LIST_DIR}/decode_ahead_bench.cpp)
-  target_link_libraries(decode_ahead_bench PRIVATE tidepool_player bench_pictures
+  target_link_libraries(decode_ahead_bench PRIVATE tidepool_internal tidepool_player bench_pictures
     benchmark::benchmark)
 endif()

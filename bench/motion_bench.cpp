@@ -7,6 +7,8 @@
 #include "motion/vector_math.h"
 #include "motion/warp_grid.h"
 #include "platform/platform.h"
+#include "shell/kernels.h"
+#include "warper/compose.h"
 
 namespace {
 
@@ -19,17 +21,15 @@ void BuildGrid(benchmark::State& state, tp::NodeLoop loop) {
     tp::gPlatform.seedRandom(12345);
     tp::DrawBehaviourSeeds(motion.seeds, tunables.rotationRate);
     motion.clock.animationTime = 137.25f;
+    tp::ComposeState compose;
     for (auto _ : state) {
-        tp::TakeCallerModeParams(motion, tunables);
-        const tp::FloatMode caller = tp::EnterWarpFloatMode();
-        tp::BuildWarpGrid(motion, tunables, 256, 256);
-        if (caller.changed) tp::LeaveWarpFloatMode(caller);
+        tp::BuildFrameInWarpFloatMode(motion, compose, tunables, 256, 256);
         benchmark::DoNotOptimize(motion.grid);
     }
 }
 
 void BM_BuildWarpGrid(benchmark::State& state) {
-    BuildGrid(state, tp::NodeLoopFor(tp::BestSimdPath()));
+    BuildGrid(state, tp::KernelsFor(tp::BestSimdPath()).nodeLoop);
 }
 void BM_BuildWarpGridBaseline(benchmark::State& state) {
     BuildGrid(state, tp::EvaluateNodesBaseline);

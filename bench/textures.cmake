@@ -8,5 +8,5 @@ add_library(bench_pictures STATIC ${CMAKE_CURRENT_LIST_DIR}/bench_pictures.cpp)
 target_include_directories(bench_pictures PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_pictures PRIVATE PkgConfig::BENCH_TURBOJPEG)
 add_executable(textures_bench ${CMAKE_CURRENT_LIST_DIR}/textures_bench.cpp)
-target_link_libraries(textures_bench PRIVATE tidepool_core bench_pictures benchmark::benchmark
+target_link_libraries(textures_bench PRIVATE tidepool_internal bench_pictures benchmark::benchmark
   PkgConfig::BENCH_GDKPIXBUF PkgConfig::BENCH_TURBOJPEG)

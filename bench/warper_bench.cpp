@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench/bench_texture.h"
+#include "bench/bench_targets.h"
+#include "shell/kernels.h"
 #include "warper/compose.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -50,32 +51,23 @@ std::vector<uint32_t> RandomSlot() {
     return slot;
 }
 
-// One frame's inputs as the module holds them, over `slot`. Not to be
-// copied: the targets record points at its own textures.
+// One frame's inputs as the module holds them, over `slot`.
 struct BenchFrame {
-    BenchFrame(uint32_t* slot, int32_t size, bool bilinear, bool blend, SimdPath path)
-        : textures{{size, size}, {size, size}} {
-        slots.pixels[0] = reinterpret_cast<uint8_t*>(slot);
-        slots.width[0] = slots.height[0] = 256;
-        targets.texture[0] = &textures[0];
-        targets.texture[1] = &textures[1];
-        targets.targetWidth = targets.targetHeight = size;
+    BenchFrame(const uint32_t* slot, int32_t size, bool bilinear, bool blend, SimdPath path)
+        : slot(slot), targets(size) {
         tunables.bilinearSampling = bilinear ? 1 : 0;
         tunables.motionBlurLevel = blend ? 7 : 0;
-        compose.rows = &RowKernelsFor(path);
+        compose.kernels = KernelsFor(path).warp;
         FillGrid(grid, static_cast<float>(size), static_cast<float>(size));
     }
-    BenchFrame(const BenchFrame&) = delete;
-    BenchFrame& operator=(const BenchFrame&) = delete;
 
     void Compose() {
         TakeFeedbackWeights(compose, tunables.motionBlurLevel);
-        ComposeFrame(compose, grid, slots, targets, ++frame, tunables);
+        ComposeFrame(compose, grid, targets.Frame(slot, 0, ++frame), tunables);
     }
 
-    BenchTexture textures[2];
-    TextureSlots slots;
-    RenderTargets targets;
+    const uint32_t* slot;
+    BenchTargets targets;
     Tunables tunables;
     ComposeState compose;
     WarpGrid grid;
@@ -148,7 +140,7 @@ std::vector<uint32_t> PairIndices(int32_t size) {
     auto frame =
         std::make_unique<BenchFrame>(identity.data(), size, false, false, SimdPath::Scalar);
     frame->Compose();
-    std::vector<uint32_t> pairs(frame->textures[(frame->frame + 1) & 1].pixels);  // the one drawn
+    std::vector<uint32_t> pairs(frame->targets.pixels[(frame->frame + 1) & 1]);  // the one drawn
     for (uint32_t& k : pairs) k = (k >> 8) * kPaddedPitch + (k & 255u);
     return pairs;
 }

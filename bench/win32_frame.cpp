@@ -15,10 +15,11 @@
 #include <random>
 #include <vector>
 
-#include "bench/bench_texture.h"
+#include "bench/bench_targets.h"
 #include "motion/clock.h"
 #include "motion/warp_grid.h"
 #include "platform/platform.h"
+#include "shell/kernels.h"
 #include "simd/simd.h"
 #include "warper/compose.h"
 
@@ -54,21 +55,14 @@ struct Times {
 // the feedback weights in the warp float mode, the composition after it.
 Times TimePath(SimdPath path, int blocks, int frames, std::vector<uint32_t>& slot) {
     static MotionState motion;
-    static BenchTexture textures[2] = {{kSize, kSize}, {kSize, kSize}};
-    for (BenchTexture& t : textures) std::fill(t.pixels.begin(), t.pixels.end(), 0x80808080u);
-    TextureSlots slots;
-    slots.pixels[0] = reinterpret_cast<uint8_t*>(slot.data());
-    slots.width[0] = slots.height[0] = 256;
-    RenderTargets targets;
-    targets.texture[0] = &textures[0];
-    targets.texture[1] = &textures[1];
-    targets.targetWidth = targets.targetHeight = kSize;
+    BenchTargets targets(kSize);
     Tunables tunables;
     tunables.bilinearSampling = 1;
     tunables.motionBlurLevel = 7;
     ComposeState compose;
-    compose.rows = &RowKernelsFor(path);
-    motion.nodeLoop = NodeLoopFor(path);
+    const Kernels kernels = KernelsFor(path);
+    compose.kernels = kernels.warp;
+    motion.nodeLoop = kernels.nodeLoop;
     gPlatform.seedRandom(12345);
     DrawBehaviourSeeds(motion.seeds, tunables.rotationRate);
 
@@ -79,13 +73,9 @@ Times TimePath(SimdPath path, int blocks, int frames, std::vector<uint32_t>& slo
         for (int f = 0; f < frames; ++f) {
             motion.clock.animationTime = 137.25f + 0.016f * static_cast<float>(f);
             const double t0 = Now();
-            TakeCallerModeParams(motion, tunables);
-            const FloatMode caller = EnterWarpFloatMode();
-            BuildWarpGrid(motion, tunables, kSize, kSize);
-            TakeFeedbackWeights(compose, tunables.motionBlurLevel);
-            if (caller.changed) LeaveWarpFloatMode(caller);
+            BuildFrameInWarpFloatMode(motion, compose, tunables, kSize, kSize);
             const double t1 = Now();
-            ComposeFrame(compose, motion.grid, slots, targets, ++frame, tunables);
+            ComposeFrame(compose, motion.grid, targets.Frame(slot.data(), 0, ++frame), tunables);
             const double t2 = Now();
             gridTime += t1 - t0;
             composeTime += t2 - t1;
@@ -93,10 +83,10 @@ Times TimePath(SimdPath path, int blocks, int frames, std::vector<uint32_t>& slo
         grid.push_back(gridTime / frames);
         composition.push_back(composeTime / frames);
     }
-    Times times{Median(grid), Median(composition), {}, textures[0].pixels};
+    Times times{Median(grid), Median(composition), {}, targets.pixels[0]};
     const auto* g = reinterpret_cast<const uint8_t*>(&motion.grid);
     times.grid_bytes.assign(g, g + sizeof motion.grid);
-    times.pixels.insert(times.pixels.end(), textures[1].pixels.begin(), textures[1].pixels.end());
+    times.pixels.insert(times.pixels.end(), targets.pixels[1].begin(), targets.pixels[1].end());
     return times;
 }
 

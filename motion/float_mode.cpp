@@ -1,6 +1,6 @@
-// The floating-point bracket around the warp field: single precision, round
-// to nearest and no traps, so every build rounds the motion alike.
-#include "motion/warp_grid.h"
+// The warp float mode on x86 (x87 control word and MXCSR) and elsewhere
+// (<cfenv> rounding).
+#include "motion/float_mode.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <xmmintrin.h>

@@ -88,12 +88,12 @@ void EvaluateNodesEightLanes(MotionState& motion, const Tunables& tunables) {
 }  // namespace
 #endif
 
-NodeLoop NodeLoopFor([[maybe_unused]] SimdPath path) {
-#if defined(TIDEPOOL_HAVE_AVX2)
-    if (SimdKernelFits(path, SimdPath::Avx2)) return EvaluateNodesEightLanes;
-#endif
+NodeLoop NodeLoopFor(SimdPath path) {
     // The four-lane loop is the NEON one on AArch64 (and SSE2 on x86-64).
-    return EvaluateNodesBaseline;
+    return PickKernel<NodeLoop>(path, {.scalar = EvaluateNodesBaseline,
+                                       .sse2 = nullptr,
+                                       .avx2 = TP_AVX2_KERNEL(EvaluateNodesEightLanes),
+                                       .neon = nullptr});
 }
 
 }  // namespace tp

@@ -16,4 +16,10 @@ int LcgPeek(const LcgRandom* lcg) {
     return LcgDraw(&copy);
 }
 
+int LcgPeekAt(const LcgRandom* lcg, int ahead) {
+    LcgRandom copy = *lcg;
+    for (int i = 0; i < ahead; ++i) LcgDraw(&copy);
+    return LcgDraw(&copy);
+}
+
 }  // namespace tp

@@ -1,9 +1,12 @@
 // POSIX platform: monotonic tick, our own copy of the original runtime's
 // generator, time(), and a sorted, case-insensitive directory listing.
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,9 @@ int PosixDraw() {
 }
 int PosixPeek() {
     return LcgPeek(&gRandom);
+}
+int PosixPeekAt(int ahead) {
+    return LcgPeekAt(&gRandom, ahead);
 }
 int64_t PosixSeconds() {
     return static_cast<int64_t>(time(nullptr));
@@ -125,6 +131,85 @@ void PosixFindClose(FindHandle handle) {
     if (handle != kFindNone && handle != 0) FreeListing(reinterpret_cast<Listing*>(handle));
 }
 
+// ---- reading one folder, for the library's walk ----
+
+FolderProblem ProblemOf(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return FolderProblem::Denied;
+        case ENOENT:
+            return FolderProblem::Missing;
+        case ENOTDIR:
+            return FolderProblem::NotFolder;
+        default:
+            return FolderProblem::Other;
+    }
+}
+
+// Non-blocking, so that a folder path which has turned into a FIFO cannot
+// hang the open; O_DIRECTORY refuses anything but a folder.
+FolderHandle PosixOpenFolder(const char* path, FolderInfo* info) {
+    *info = FolderInfo{};
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        info->problem = ProblemOf(errno);
+        if (fd >= 0) close(fd);
+        return kFolderNone;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        info->problem = ProblemOf(errno);
+        close(fd);
+        return kFolderNone;
+    }
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
+    return reinterpret_cast<FolderHandle>(dir);
+}
+
+// The entry's type from the listing when it gives one (no system call, as
+// find does); a link, or a file system that gives none, costs one stat.
+int PosixReadFolder(FolderHandle handle, FolderEntry* out) {
+    DIR* dir = reinterpret_cast<DIR*>(handle);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) return errno == 0 ? 0 : -1;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        out->name = name;
+        switch (entry->d_type) {
+            case DT_REG:
+                out->kind = FolderEntryKind::File;
+                return 1;
+            case DT_DIR:
+                out->kind = FolderEntryKind::Folder;
+                return 1;
+            case DT_LNK:
+            case DT_UNKNOWN: {
+                struct stat st {};
+                if (fstatat(dirfd(dir), name, &st, 0) != 0) {
+                    out->kind = FolderEntryKind::Other;
+                } else {
+                    out->kind = S_ISREG(st.st_mode)   ? FolderEntryKind::File
+                                : S_ISDIR(st.st_mode) ? FolderEntryKind::Folder
+                                                      : FolderEntryKind::Other;
+                }
+                return 1;
+            }
+            default:
+                out->kind = FolderEntryKind::Other;
+                return 1;
+        }
+    }
+}
+
+void PosixCloseFolder(FolderHandle handle) {
+    if (handle != kFolderNone && handle != 0) closedir(reinterpret_cast<DIR*>(handle));
+}
+
 // File times come from a clock that may lag the fine one by a tick or more;
 // a change this close after an open could carry the times seen at the open.
 constexpr int64_t kTimestampSlackNs = 100'000'000;
@@ -139,8 +224,9 @@ void Describe(const struct stat& info, FileIdentity* identity) {
     identity->changedNsec = info.st_ctim.tv_nsec;
 }
 
-constexpr Platform kPosixPlatform = {PosixTick,    PosixSeed,      PosixDraw,     PosixPeek,
-                                     PosixSeconds, PosixFindFirst, PosixFindNext, PosixFindClose};
+constexpr Platform kPosixPlatform = {
+    PosixTick,     PosixSeed,      PosixDraw,   PosixPeek,       PosixSeconds,    PosixFindFirst,
+    PosixFindNext, PosixFindClose, PosixPeekAt, PosixOpenFolder, PosixReadFolder, PosixCloseFolder};
 
 }  // namespace
 

@@ -46,8 +46,10 @@ void Win32FindClose(FindHandle handle) {
     if (handle != kFindNone) _findclose(static_cast<intptr_t>(handle));
 }
 
+// No folder reader yet: the library holds the top level's module entries.
 constexpr Platform kWin32Platform = {Win32Tick,    Win32Seed,      Win32Draw,     nullptr,
-                                     Win32Seconds, Win32FindFirst, Win32FindNext, Win32FindClose};
+                                     Win32Seconds, Win32FindFirst, Win32FindNext, Win32FindClose,
+                                     nullptr,      nullptr,        nullptr,       nullptr};
 
 }  // namespace
 

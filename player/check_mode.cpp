@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,30 +29,23 @@ std::string ShownFolder(const std::string& folder) {
     return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
 }
 
-bool EndsWithTga(const std::string& path) {
-    return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".tga") == 0;
-}
-
 }  // namespace
 
 FileSniff SniffFile(const std::string& path) {
     FileSniff s;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        s.reason = std::string("cannot be read: ") + std::strerror(errno);
-        return s;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        s.reason = "a folder, not a file";
-        return s;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        s.reason = "not a regular file";
-        return s;
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened first and then looked at, as the decoder does: a name checked
+    // and then opened could be a FIFO by the time of the open, which would
+    // block; a non-blocking open never does.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        s.reason = std::string("cannot be read: ") + std::strerror(errno);
+        s.reason = errno == EISDIR ? "a folder, not a file"
+                                   : std::string("cannot be read: ") + std::strerror(errno);
+        return s;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        s.reason = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+        close(fd);
         return s;
     }
     std::vector<uint8_t> b(kSniffBytes);
@@ -78,40 +70,121 @@ FileSniff SniffFile(const std::string& path) {
     s.turned = header.turned;
     s.width = static_cast<int>(s.turned ? header.height : header.width);
     s.height = static_cast<int>(s.turned ? header.width : header.height);
-    if (have == 0) {
-        s.reason = "an empty file";
-    } else if (header.format == ImageProbe::Format::Jpeg) {
+    if (header.format == ImageProbe::Format::Jpeg) {
         s.kind = header.jpegFrame == 0xC2 ? "progressive JPEG" : "JPEG";
-        if (header.jpegFrame == 0) s.reason = "damaged JPEG (no frame header)";
     } else if (header.format == ImageProbe::Format::Bmp) {
         s.kind = "BMP";
-    } else if (have >= 2 && b[0] == 'B' && b[1] == 'M') {
-        s.reason = "truncated BMP header";
-    } else if (have >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
-        s.reason = "PNG content; only JPEG, BMP and TGA are shown";
-    } else if (have >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0) {
-        s.reason = "GIF content; only JPEG, BMP and TGA are shown";
     } else if (header.format == ImageProbe::Format::Tga) {
         s.kind = "TGA";
-    } else if (EndsWithTga(path) && have >= 18) {
-        s.reason = "not a TGA, BMP or JPEG (its header fits none of them)";
-    } else {
-        s.reason = "not a JPEG, BMP or TGA (its content is none of them)";
     }
+    if (header.refusal != nullptr) s.reason = header.refusal;
     return s;
 }
 
-bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files,
-                    std::string* error) {
+namespace {
+
+// One reading of the folder: every name in it, sorted. The module's list
+// and the other entries both come from it, so that a file added or removed
+// meanwhile cannot be in one list and missing from the other.
+struct FolderEntry {
+    std::string name;
+    bool isFolder;
+};
+
+bool ReadFolder(const std::string& folder, std::vector<FolderEntry>* entries, std::string* error) {
+    entries->clear();
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        // stat only looks: it never opens what the name is.
+        const bool isFolder = stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries->push_back({name, isFolder});
+        errno = 0;
+    }
+    const int failed = errno;
+    closedir(dir);
+    if (failed != 0) {
+        *error = std::strerror(failed);
+        return false;
+    }
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+// The module's scan run over that reading: a listing platform that answers
+// each of its patterns from the names read, as the native one answers from
+// the folder (a name ending in the pattern's extension, any letter case, of
+// fewer than 260 bytes, in byte order).
+const std::vector<FolderEntry>* gReadNames = nullptr;
+struct NameListing {
+    std::vector<const std::string*> names;
+    size_t next = 0;
+};
+
+bool Take(NameListing* listing, FindEntry* out) {
+    if (listing->next >= listing->names.size()) return false;
+    const std::string& name = *listing->names[listing->next++];
+    std::memcpy(out->name, name.c_str(), name.size() + 1);
+    return true;
+}
+
+FindHandle FindFirstRead(const char* pattern, FindEntry* out) {
+    const char* star = std::strrchr(pattern, '*');
+    if (gReadNames == nullptr || star == nullptr || std::strchr(star, '/') != nullptr)
+        return kFindNone;
+    const size_t e = std::strlen(star + 1);
+    auto* listing = new NameListing;
+    for (const FolderEntry& entry : *gReadNames) {
+        const std::string& n = entry.name;
+        if (n.size() >= e && n.size() < sizeof(out->name) &&
+            strcasecmp(n.c_str() + n.size() - e, star + 1) == 0) {
+            listing->names.push_back(&n);
+        }
+    }
+    if (!Take(listing, out)) {
+        delete listing;
+        return kFindNone;
+    }
+    return reinterpret_cast<FindHandle>(listing);
+}
+
+int FindNextRead(FindHandle handle, FindEntry* out) {
+    return Take(reinterpret_cast<NameListing*>(handle), out) ? 0 : -1;
+}
+
+void FindCloseRead(FindHandle handle) {
+    if (handle != kFindNone) delete reinterpret_cast<NameListing*>(handle);
+}
+
+// The files the module's scan finds among the names read from folder.
+bool CatalogueOf(const std::string& folder, const std::vector<FolderEntry>& entries,
+                 std::vector<std::string>* files, std::string* error) {
     files->clear();
-    // Scan the way the module does, through its own directory, so that its
-    // path limit and listing apply as they would.
+    // Through the module's own directory, so that its path limit applies.
     PrivateModuleDir dir;
     if (!dir.Make(folder, error)) return false;
-    Session session;
+    Platform listing = NativePlatform();
+    listing.findFirst = FindFirstRead;
+    listing.findNext = FindNextRead;
+    listing.findClose = FindCloseRead;
+    gReadNames = &entries;
     std::string prefix;
     std::vector<std::string> paths;
-    if (!session.ListImages(dir.path().c_str(), &prefix, &paths)) {
+    bool fits;
+    {
+        Session session(Tunables{}, listing);
+        fits = session.ListImages(dir.path().c_str(), &prefix, &paths);
+    }
+    gReadNames = nullptr;
+    if (!fits) {
         *error = QuoteName(folder) + ": the path is too long for the module";
         return false;
     }
@@ -123,44 +196,35 @@ bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files,
     return true;
 }
 
+}  // namespace
+
+bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files,
+                    std::string* error) {
+    std::vector<FolderEntry> entries;
+    if (!ReadFolder(folder, &entries, error)) {
+        *error = QuoteName(folder) + ": cannot be read: " + *error;
+        files->clear();
+        return false;
+    }
+    return CatalogueOf(folder, entries, files, error);
+}
+
 bool Decodes(const std::string& path) {
     MemoryDevice device;
     return ImageDecodes(&device, path.c_str());
 }
 
-bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err) {
-    std::vector<std::string> files;
-    std::string error;
-    if (!CatalogueFiles(folder, &files, &error)) return false;  // the mode itself will say
-    for (const std::string& file : files) {
-        if (SniffFile(file).readable && Decodes(file)) return false;
-    }
-    std::fprintf(err,
-                 "tidepool: warning: no picture in %s decodes (the module reads .jpg, .bmp and "
-                 ".tga files), so the view stays black; tidepool --check %s says why\n",
-                 QuoteName(folder).c_str(), QuoteName(folder).c_str());
-    return true;
-}
-
 namespace {
 
-// The names in folder other than the given files, sorted; folders marked.
-std::vector<std::pair<std::string, bool>> OtherEntries(const std::string& folder,
-                                                       const std::vector<std::string>& files) {
+// The entries read other than the given files, in name order.
+std::vector<FolderEntry> OtherEntries(const std::vector<FolderEntry>& entries,
+                                      const std::vector<std::string>& files) {
     std::set<std::string> listed;
     for (const std::string& file : files) listed.insert(file.substr(file.rfind('/') + 1));
-    std::vector<std::pair<std::string, bool>> others;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return others;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || listed.count(name) != 0) continue;
-        struct stat st {};
-        const bool isFolder = stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        others.emplace_back(name, isFolder);
+    std::vector<FolderEntry> others;
+    for (const FolderEntry& entry : entries) {
+        if (listed.count(entry.name) == 0) others.push_back(entry);
     }
-    closedir(dir);
-    std::sort(others.begin(), others.end());
     return others;
 }
 
@@ -178,9 +242,15 @@ int RunCheck(const std::string& folder, std::FILE* out) {
                      QuoteName(folder).c_str());
         return 1;
     }
+    std::vector<FolderEntry> entries;
     std::vector<std::string> files;
     std::string error;
-    if (!CatalogueFiles(folder, &files, &error)) {
+    if (!ReadFolder(folder, &entries, &error)) {
+        std::fprintf(out, "%s: cannot be read: %s; the module would show black\n",
+                     QuoteName(folder).c_str(), error.c_str());
+        return 1;
+    }
+    if (!CatalogueOf(folder, entries, &files, &error)) {
         std::fprintf(out, "%s\n", error.c_str());
         return 1;
     }
@@ -213,7 +283,7 @@ int RunCheck(const std::string& folder, std::FILE* out) {
         }
     }
     const std::string shown = ShownFolder(folder);
-    const auto others = OtherEntries(folder, files);
+    const auto others = OtherEntries(entries, files);
     for (const auto& [name, isFolder] : others) {
         std::fprintf(out, "  %s: not read: %s\n", QuoteName(shown + "/" + name).c_str(),
                      isFolder ? "a folder (the module does not look inside folders)"

@@ -28,10 +28,6 @@ bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files, 
 // Whether the file decodes as the module decodes it.
 bool Decodes(const std::string& path);
 
-// Says once on err when no file of folder decodes, so that a black view
-// does not go unexplained. Returns true when it warned.
-bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err);
-
 // Writes the report to out: the module's files and their verdicts, then the
 // folder's other entries, which it never reads. Returns 0 when the folder lists at least one file
 // and every file decodes, 1 otherwise.

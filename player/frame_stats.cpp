@@ -26,6 +26,9 @@ void FrameStats::Print(std::FILE* out) const {
                  "(first %.3f ms, max after it %.3f ms), over 16.7 ms: %ld\n",
                  millis_.size(), rank(0.5), rank(0.99), sorted.back(), millis_.front(), laterMax,
                  static_cast<long>(over));
+    if (firstFrameMs_ >= 0)
+        std::fprintf(out, "tidepool: first frame %.1f ms after the start\n", firstFrameMs_);
+    if (!library_.empty()) std::fprintf(out, "tidepool: %s\n", library_.c_str());
 }
 
 }  // namespace tp::player

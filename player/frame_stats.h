@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tp::player {
@@ -11,12 +13,18 @@ class FrameStats {
   public:
     FrameStats() { millis_.reserve(1 << 16); }
     void Add(double ms) { millis_.push_back(ms); }
+    // From the start to the end of the first frame.
+    void NoteFirstFrame(double ms) { firstFrameMs_ = ms; }
+    // A line about the picture library, printed after the frame times.
+    void NoteLibrary(std::string line) { library_ = std::move(line); }
     // Frames, median, 99th percentile, maximum (all, and after the first),
     // and how many took longer than a 60 Hz frame.
     void Print(std::FILE* out) const;
 
   private:
     std::vector<double> millis_;
+    double firstFrameMs_ = -1;
+    std::string library_;
 };
 
 // Adds the time from its making to its end to `stats`, when there are any.

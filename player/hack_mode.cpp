@@ -9,10 +9,12 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "player/display_loss.h"
+#include "player/fallback.h"
 #include "player/frame_rate.h"
 #include "player/memory_device.h"
 #include "player/module_host.h"
@@ -188,113 +190,179 @@ class TargetUpload {
     int width_ = 0, height_ = 0;
 };
 
-struct DisplayCloser {
-    Display* display;
-    ~DisplayCloser() {
+uint64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec / 1000000);
+}
+
+// The X side of the hack: the display, the window it draws into and that
+// window's picture.
+struct XTarget {
+    Display* display = nullptr;
+    Window window = 0;
+    XWindowAttributes attributes{};
+    Picture destination = 0;
+    bool useShm = false;
+
+    ~XTarget() {
+        if (destination != 0 && gXError == 0) XRenderFreePicture(display, destination);
         if (display != nullptr) XCloseDisplay(display);
     }
 };
 
-}  // namespace
+// What each frame uses on its way to the window.
+struct HackFrames {
+    HackFrames(Display* display, Window window, double intervalMs)
+        : upload(display, window), pacer(intervalMs) {}
+    TargetUpload upload;
+    Pacer pacer;
+    FrameRateMeter meter;
+    GC textGc = nullptr;
+    std::vector<TextRect> overlay;
+    uint64_t started = NowMs();
+};
 
-int HackMain(const Options& options) {
-    std::string error;
-    DisplayCloser closer{XOpenDisplay(nullptr)};
-    Display* display = closer.display;
-    if (display == nullptr) {
-        std::fprintf(stderr, "tidepool: cannot open the display %s\n",
-                     QuoteName(XDisplayName(nullptr)).c_str());
-        return 1;
+// The display, the window's size and visual, RENDER and the window's
+// picture; false having said why.
+bool OpenTarget(const Options& options, XTarget* x) {
+    x->display = XOpenDisplay(nullptr);
+    if (x->display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == '\0') {
+            std::fprintf(stderr,
+                         "tidepool: no display: DISPLAY is not set (XScreenSaver sets it for its "
+                         "hacks; else give -display D)\n");
+        } else {
+            std::fprintf(stderr, "tidepool: cannot open the display %s\n", QuoteName(name).c_str());
+        }
+        return false;
     }
     XSetErrorHandler(OnXError);
-    InstallQuitSignals();
-
-    const Window window =
+    Display* display = x->display;
+    x->window =
         options.hasWindowId ? static_cast<Window>(options.windowId) : DefaultRootWindow(display);
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes) || gXError != 0) {
+    if (!XGetWindowAttributes(display, x->window, &x->attributes) || gXError != 0) {
         std::fprintf(stderr, "tidepool: no such window 0x%lx\n",
-                     static_cast<unsigned long>(window));
-        return 1;
+                     static_cast<unsigned long>(x->window));
+        return false;
     }
     int eventBase = 0, errorBase = 0;
     if (!XRenderQueryExtension(display, &eventBase, &errorBase)) {
         std::fprintf(stderr, "tidepool: the display lacks the RENDER extension\n");
-        return 1;
+        return false;
     }
-    XRenderPictFormat* format = XRenderFindVisualFormat(display, attributes.visual);
+    XRenderPictFormat* format = XRenderFindVisualFormat(display, x->attributes.visual);
     if (format == nullptr) {
         std::fprintf(stderr, "tidepool: the window's visual has no picture format\n");
-        return 1;
+        return false;
     }
     // Resizes come as ConfigureNotify; the window is not ours to map.
-    XSelectInput(display, window, StructureNotifyMask);
-    const Picture destination = XRenderCreatePicture(display, window, format, 0, nullptr);
-    const bool useShm = XShmQueryExtension(display) == True;
+    XSelectInput(display, x->window, StructureNotifyMask);
+    x->destination = XRenderCreatePicture(display, x->window, format, 0, nullptr);
+    x->useShm = XShmQueryExtension(display) == True;
+    return true;
+}
+
+// The drawn target scaled onto the window and the overlay over it, then a
+// sync, so that the server has read the shared image before the next frame
+// writes it. False, having said why, when the display cannot take it.
+bool PresentFrame(const Options& options, const std::vector<std::string>& note,
+                  const HostView& view, MemoryDevice* device, XTarget* x, HackFrames* f) {
+    Display* display = x->display;
+    if (device->drawn && device->drawnTexture != nullptr) {
+        const MemoryTexture* shown = device->drawnTexture;
+        std::string error;
+        if (!f->upload.Prepare(static_cast<int>(shown->width), static_cast<int>(shown->height),
+                               x->useShm, &error)) {
+            std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+            return false;
+        }
+        f->upload.Upload(shown->bytes());
+        f->upload.Composite(x->destination, device->drawnQuad, view.width, view.height);
+    }
+    const uint64_t now = NowMs();
+    if (options.showFps) f->meter.Frame(now);
+    const bool noting = !note.empty() && now - f->started < kNoteMs;
+    if (options.showFps || noting) {
+        LayOutOverlay(options.showFps ? &f->meter.text() : nullptr,
+                      noting ? std::span<const std::string>(note) : std::span<const std::string>(),
+                      view.width, view.height, &f->overlay);
+        // The boxes, then the glyphs on them.
+        for (const bool white : {false, true}) {
+            XSetForeground(display, f->textGc,
+                           white ? WhitePixel(display, DefaultScreen(display))
+                                 : BlackPixel(display, DefaultScreen(display)));
+            for (const TextRect& r : f->overlay) {
+                if (r.white != white) continue;
+                XFillRectangle(display, x->window, f->textGc, r.x, r.y, static_cast<unsigned>(r.w),
+                               static_cast<unsigned>(r.h));
+            }
+        }
+    }
+    device->drawn = false;
+    XSync(display, False);
+    return true;
+}
+
+// The window's events (its size follows into the view); false once a quit
+// is asked for or the window has gone.
+bool PumpEvents(XTarget* x, HostView* view) {
+    while (XPending(x->display) > 0) {
+        XEvent event;
+        XNextEvent(x->display, &event);
+        if (event.type == ConfigureNotify && event.xconfigure.window == x->window) {
+            view->width = event.xconfigure.width;
+            view->height = event.xconfigure.height;
+        }
+    }
+    return !QuitRequested() && gXError == 0;
+}
+
+}  // namespace
+
+int HackMain(const Options& options) {
+    // Before the private folder exists, as in window mode.
+    EndPromptlyAfterQuit();
+    XTarget x;
+    if (!OpenTarget(options, &x)) return 1;
 
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
-        options.images.empty() ? UserXScreenSaverImageFolder() : options.images;
-    if (!PrepareModuleDir(images, &moduleDir) || (saver = OpenSaver(options)) == nullptr) return 1;
+        options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
+    std::string fellBackFrom;
+    if (!PrepareShownModuleDir(images, &moduleDir, &fellBackFrom,
+                               options.flat || !options.module.empty()) ||
+        (saver = OpenSaver(options)) == nullptr)
+        return 1;
+    const std::vector<std::string> note =
+        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
     RemoveOnDisplayLoss(&moduleDir);
 
-    int code = 1;
-    {
-        MemoryDevice device;
-        TargetUpload upload(display, window);
-        HostView view{static_cast<Device*>(&device), attributes.width, attributes.height,
-                      moduleDir.path()};
-        FrameStats stats;
-        if (options.stats) view.stats = &stats;
-        Pacer pacer(kFrameMs);
-        FrameRateMeter meter;
-        GC textGc = options.showFps ? XCreateGC(display, window, 0, nullptr) : nullptr;
-        code = RunHost(saver.get(), &view, [&]() {
-            if (device.drawn && device.drawnTexture != nullptr) {
-                const MemoryTexture* shown = device.drawnTexture;
-                if (!upload.Prepare(static_cast<int>(shown->width), static_cast<int>(shown->height),
-                                    useShm, &error)) {
-                    std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-                    return false;
-                }
-                upload.Upload(shown->bytes());
-                upload.Composite(destination, device.drawnQuad, view.width, view.height);
-            }
-            if (textGc != nullptr) {
-                timespec now{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                meter.Frame(static_cast<uint64_t>(now.tv_sec) * 1000u +
-                            static_cast<uint64_t>(now.tv_nsec / 1000000));
-                DrawCornerText(meter.text(), [&](int x, int y, int w, int h, bool white) {
-                    XSetForeground(display, textGc,
-                                   white ? WhitePixel(display, DefaultScreen(display))
-                                         : BlackPixel(display, DefaultScreen(display)));
-                    XFillRectangle(display, window, textGc, x, y, static_cast<unsigned>(w),
-                                   static_cast<unsigned>(h));
-                });
-            }
-            device.drawn = false;
-            // The server reads the shared image before the next frame writes it.
-            XSync(display, False);
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == ConfigureNotify && event.xconfigure.window == window) {
-                    view.width = event.xconfigure.width;
-                    view.height = event.xconfigure.height;
-                }
-            }
-            if (QuitRequested() || gXError != 0) return false;
-            pacer.Wait();
+    MemoryDevice device;
+    HackFrames frames(x.display, x.window, FrameIntervalMs(kFrameMs, options.delayUs));
+    if (options.showFps || !note.empty())
+        frames.textGc = XCreateGC(x.display, x.window, 0, nullptr);
+    HostView view{static_cast<Device*>(&device), x.attributes.width, x.attributes.height,
+                  moduleDir.path()};
+    FrameStats stats;
+    if (options.stats) view.stats = &stats;
+    std::string error;
+    const bool ran = RunHost(
+        saver.get(), &view,
+        [&]() {
+            if (!PresentFrame(options, note, view, &device, &x, &frames) || !PumpEvents(&x, &view))
+                return false;
+            frames.pacer.Wait();
             return !QuitRequested();
-        });
-        if (gXError == 0) XRenderFreePicture(display, destination);
-        if (textGc != nullptr && gXError == 0) XFreeGC(display, textGc);
-        if (options.stats) stats.Print(stderr);
-    }
-    return code;
+        },
+        &error);
+    if (!ran) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+    if (frames.textGc != nullptr && gXError == 0) XFreeGC(x.display, frames.textGc);
+    if (options.stats) stats.Print(stderr);
+    return ran ? 0 : 1;
 }
 
 }  // namespace tp::player

@@ -6,10 +6,13 @@
 
 #include "player/check_mode.h"
 #include "player/hack_mode.h"
+#include "player/library_check.h"
+#include "player/module_host.h"
 #include "player/options.h"
 #include "player/record_mode.h"
 #include "player/signals.h"
 #include "player/window_mode.h"
+#include "player/xscreensaver_list.h"
 
 int main(int argc, char** argv) {
     using namespace tp::player;
@@ -21,6 +24,14 @@ int main(int argc, char** argv) {
     }
     // SDL and Xlib both read it, so -display reaches either mode.
     if (!options.display.empty()) setenv("DISPLAY", options.display.c_str(), 1);
+    // The modes that run the module: a word on a decode-ahead setting they do
+    // not know, and SIGTERM, SIGINT and SIGHUP asking them to stop after
+    // their clean-up, from before any of them makes its private folder.
+    if (options.mode == Mode::Window || options.mode == Mode::Hack ||
+        options.mode == Mode::Record) {
+        WarnOnUnknownDecodeAhead(std::getenv("TIDEPOOL_DECODE_AHEAD"), stderr);
+        InstallQuitSignals();
+    }
     switch (options.mode) {
         case Mode::Help:
             std::fputs(UsageText(), stdout);
@@ -28,15 +39,19 @@ int main(int argc, char** argv) {
         case Mode::Version:
             std::puts("tidepool " TIDEPOOL_VERSION);
             return 0;
+        case Mode::AddToXScreenSaver:
+            return EditUserXScreenSaverList(ListEdit::Add, stdout, stderr);
+        case Mode::RemoveFromXScreenSaver:
+            return EditUserXScreenSaverList(ListEdit::Remove, stdout, stderr);
         case Mode::Check:
-            return RunCheck(options.checkFolder, stdout);
+            return options.flat ? RunCheck(options.checkFolder, stdout)
+                                : RunLibraryCheck(options.checkFolder, stdout, stderr);
         case Mode::Record:
-            InstallQuitSignals();
             return RecordMain(options);
         case Mode::Hack:
-            return HackMain(options);
+            return EndBySignal(HackMain(options));
         case Mode::Window:
-            return WindowMain(options);
+            return EndBySignal(WindowMain(options));
     }
     return 2;
 }

@@ -2,9 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 
+#include "player/library_line.h"
 #include "player/quote.h"
+#include "tidepool/decode_ahead_setting.h"
 #include "tidepool/embed.h"
 
 namespace tp::player {
@@ -54,7 +57,10 @@ namespace {
 
 class ExportsSaver final : public HostedSaver {
   public:
-    ~ExportsSaver() override { UnloadModule(&module_); }
+    ~ExportsSaver() override {
+        if (module_.destroy != nullptr) module_.destroy();
+        UnloadModule(&module_);
+    }
     bool Load(const std::string& path, std::string* error) {
         if (!LoadModule(path, &module_, error)) return false;
         module_.getAddon(&module_.callbacks);
@@ -70,10 +76,7 @@ class ExportsSaver final : public HostedSaver {
     }
     int32_t Begin() override { return module_.callbacks.BeginSaver(); }
     void Render() override { module_.callbacks.RenderSaver(); }
-    void End() override {
-        module_.stop();
-        module_.destroy();
-    }
+    void End() override { module_.stop(); }
 
   private:
     LoadedModule module_;
@@ -81,7 +84,14 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    explicit SessionSaver(const Tunables& tunables) : session_(tunables) {}
+    SessionSaver(const Tunables& tunables, Pictures pictures) : session_(tunables) {
+        Use(pictures);
+    }
+    SessionSaver(const Tunables& tunables, const Platform& platform, Pictures pictures)
+        : session_(tunables, platform) {
+        Use(pictures);
+    }
+    std::string LibraryLine() const override { return DescribeLibrary(session_.libraryStats()); }
     int32_t Create(const HostProperties& properties) override {
         return session_.Create(properties);
     }
@@ -90,13 +100,44 @@ class SessionSaver final : public HostedSaver {
     void End() override { session_.Stop(); }
 
   private:
+    void Use(Pictures pictures) {
+        if (pictures != Pictures::Flat) session_.UseLibrary(pictures == Pictures::Library);
+    }
+
     Session session_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables) {
-    return std::make_unique<SessionSaver>(tunables);
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
+    return std::make_unique<SessionSaver>(tunables, flat ? Pictures::Flat : Pictures::Library);
+}
+
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
+                                            Pictures pictures) {
+    return std::make_unique<SessionSaver>(tunables, platform, pictures);
+}
+
+std::string DescribeLibrary(const Session::LibraryStats& s) {
+    if (!s.active) return {};
+    char line[512];
+    if (!s.walkDone) {
+        std::snprintf(line, sizeof(line),
+                      "pictures: %u found so far, walk not finished; %u at the first frame",
+                      s.entries, s.entriesAtFirstPick);
+        return line;
+    }
+    std::snprintf(line, sizeof(line),
+                  "pictures: %u in %u folders, walked in %.1f ms; %u at the first frame; %u did "
+                  "not decode",
+                  s.entries, s.folders, s.walkMs, s.entriesAtFirstPick, s.bad);
+    std::string text = line;
+    if (s.foldersLeftOut + s.entriesLeftOut > 0) {
+        std::snprintf(line, sizeof(line), "; left out: %u folders, %u pictures (%s)",
+                      s.foldersLeftOut, s.entriesLeftOut, s.note.c_str());
+        text += line;
+    }
+    return text;
 }
 
 std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error) {
@@ -106,14 +147,15 @@ std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* e
 }
 
 std::unique_ptr<HostedSaver> OpenSaver(const Options& options) {
-    if (options.module.empty()) return InProcessSaver(options.tunables);
+    if (options.module.empty()) return InProcessSaver(options.tunables, options.flat);
     std::string error;
     std::unique_ptr<HostedSaver> saver = LoadedSaver(options.module, &error);
     if (saver == nullptr) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
     return saver;
 }
 
-int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame) {
+bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame,
+             std::string* error) {
     HostProperties properties{};
     properties.device = view->device;
     properties.viewWidth = view->width;
@@ -121,15 +163,17 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
     properties.addonDirectory = view->moduleDir.c_str();
 
     if (saver->Create(properties) != 0) {
-        std::fprintf(stderr, "tidepool: the module refused the host properties\n");
-        return 1;
+        *error = "the module refused the host properties";
+        return false;
     }
+    const auto started = std::chrono::steady_clock::now();
     if (saver->Begin() != 1) {
-        std::fprintf(stderr, "tidepool: the module could not start\n");
+        *error = "the module could not start";
         saver->End();
-        return 1;
+        return false;
     }
     int shownWidth = view->width, shownHeight = view->height;
+    bool first = true;
     for (;;) {
         if (view->width != shownWidth || view->height != shownHeight) {
             properties.viewWidth = shownWidth = view->width;
@@ -140,10 +184,25 @@ int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fra
             const FrameTimer timer(view->stats);
             saver->Render();
         }
+        if (view->stats != nullptr && first) {
+            first = false;
+            view->stats->NoteFirstFrame(std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
+        }
         if (!frame()) break;
     }
+    if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
     saver->End();
-    return 0;
+    return true;
+}
+
+void WarnOnUnknownDecodeAhead(const char* value, std::FILE* err) {
+    if (ReadDecodeAheadSetting(value) != DecodeAheadSetting::Unknown) return;
+    std::fprintf(err,
+                 "tidepool: warning: TIDEPOOL_DECODE_AHEAD=%s is not 0, off, false or no, so "
+                 "pictures are still decoded ahead\n",
+                 QuoteName(value).c_str());
 }
 
 }  // namespace tp::player

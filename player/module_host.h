@@ -4,6 +4,7 @@
 // exports and three callbacks.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "player/frame_stats.h"
 #include "player/options.h"
 #include "tidepool/host.h"
+#include "tidepool/platform.h"
 #include "tidepool/tunables.h"
 
 namespace tp::player {
@@ -35,15 +37,24 @@ void UnloadModule(LoadedModule* module);
 // The module's lifecycle as a host drives it, with the exports' results.
 class HostedSaver {
   public:
-    virtual ~HostedSaver() = default;  // library unload
+    virtual ~HostedSaver() = default;  // Destroy, then the library unload
     virtual int32_t Create(const HostProperties& properties) = 0;
     virtual int32_t Begin() = 0;
     virtual void Render() = 0;
-    virtual void End() = 0;  // Stop, then Destroy
+    virtual void End() = 0;  // Stop: the run ends, as on unblank; Begin may follow
+    // A line about the picture library (--stats); empty without one.
+    virtual std::string LibraryLine() const { return {}; }
 };
 
-// The core in-process, started from these tunables.
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables);
+// The core in-process, started from these tunables, showing the picture
+// library (walked in the background) unless flat.
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
+// Which pictures an in-process core shows: the module's catalogue, or the
+// library, walked in the background or wholly before the first frame.
+enum class Pictures { Flat, Library, LibraryWalkedFirst };
+// The same on this platform, in force until the saver goes.
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
+                                            Pictures pictures);
 // The library at path through its exports; null with a message when it
 // cannot be loaded.
 std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error);
@@ -53,14 +64,19 @@ std::unique_ptr<HostedSaver> OpenSaver(const Options& options);
 
 // Runs a host session: Create, BeginSaver, then per frame RenderSaver and
 // frame(), which presents and returns false to stop; a change of view size
-// calls Create again. Stop and Destroy at the end.
-// Returns the exit code.
+// calls Create again. End (Stop) at the end. False, saying why in *error,
+// when the module refused to start.
 struct HostView {
     void* device;
     int width, height;
     std::string moduleDir;
     FrameStats* stats = nullptr;  // times each RenderSaver when set
 };
-int RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame);
+bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame,
+             std::string* error);
+
+// Says on err when TIDEPOOL_DECODE_AHEAD (value, null when unset) is a
+// value the module does not know and so ignores; the module says nothing.
+void WarnOnUnknownDecodeAhead(const char* value, std::FILE* err);
 
 }  // namespace tp::player

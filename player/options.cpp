@@ -26,6 +26,8 @@ constexpr double kMaxFps = 1000.0;
 // that anyone would see.
 constexpr double kMaxSeconds = 86400.0;
 constexpr double kMaxFrames = 100000000;
+// Ten seconds between frames is as slow as a frame delay goes.
+constexpr double kMaxDelayUs = 10000000;
 
 constexpr unsigned kTuned = kInWindow | kInHack | kInRecord;
 
@@ -44,6 +46,10 @@ const ModeInfo kModes[] = {
     {Mode::Check, kInCheck, "check", 2,
      "list the pictures the module would find, and whether each decodes"},
     {Mode::Version, 0, "version", 3, "say the version"},
+    {Mode::AddToXScreenSaver, 0, "add-to-xscreensaver", 3,
+     "add the hack to XScreenSaver's list in ~/.xscreensaver"},
+    {Mode::RemoveFromXScreenSaver, 0, "remove-from-xscreensaver", 3,
+     "take the hack out of that list again"},
     {Mode::Help, 0, "help", 4, "say this"},
 };
 
@@ -204,10 +210,14 @@ const OptionRow kRows[] = {
          },
      .current = [](const Options& o) { return static_cast<double>(o.tunables.speedScale); },
      .help = "motion speed"},
+    {.name = "flat",
+     .modes = kTuned | kInCheck,
+     .store = [](Options* o, const OptionValue&) { o->flat = true; },
+     .help = "only the folder's top-level .jpg, .bmp and .tga, as a host loading the module shows"},
     {.name = "stats",
      .modes = kTuned,
      .store = [](Options* o, const OptionValue&) { o->stats = true; },
-     .help = "at exit: the module's frame times and frames over 16.7 ms"},
+     .help = "at exit: frame times, the picture walk's time and the time to the first frame"},
     {.name = "module",
      .arg = "LIB",
      .modes = kInWindow | kInHack,
@@ -229,6 +239,21 @@ const OptionRow kRows[] = {
      .what = "display name",
      .store = [](Options* o, const OptionValue& v) { o->display = v.text; },
      .help = "the X display (default: $DISPLAY)"},
+    {.name = "delay",
+     .arg = "N",
+     .modes = kInWindow | kInHack,
+     .kind = ValueKind::Integer,
+     .what = "frame delay",
+     .range = {.low = 0, .high = kMaxDelayUs, .unit = "microseconds"},
+     .store = [](Options* o, const OptionValue& v) { o->delayUs = static_cast<long>(v.integer); },
+     .current = [](const Options& o) { return static_cast<double>(o.delayUs); },
+     .help = "least time between frames, a cap on the frame rate (0: none but the display's)"},
+    {.name = "add-to-xscreensaver",
+     .selects = Mode::AddToXScreenSaver,
+     .help = "add the hack to the programs: list of ~/.xscreensaver, once"},
+    {.name = "remove-from-xscreensaver",
+     .selects = Mode::RemoveFromXScreenSaver,
+     .help = "take it out of that list again (before removing the package)"},
     {.name = "help", .selects = Mode::Help, .help = "say this"},
     {.name = "version", .selects = Mode::Version, .help = "say the version"},
     // Accepted so that a line copied from another hack runs; ignored.
@@ -237,7 +262,6 @@ const OptionRow kRows[] = {
     {.name = "install", .kind = ValueKind::Ignored},
     {.name = "noinstall", .kind = ValueKind::Ignored},
     {.name = "visual", .arg = "V", .kind = ValueKind::Ignored},
-    {.name = "delay", .arg = "N", .kind = ValueKind::Ignored},
     {.name = "pair", .kind = ValueKind::Ignored},
 };
 
@@ -585,6 +609,18 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     }
     if (!PickMode(given, &o.mode, error)) return false;
     if (o.mode == Mode::Help || o.mode == Mode::Version) {
+        *options = o;
+        return true;
+    }
+    if (o.mode == Mode::AddToXScreenSaver || o.mode == Mode::RemoveFromXScreenSaver) {
+        // They edit a file and take nothing else; a setting given with them
+        // would change nothing.
+        if (given.size() > 1) {
+            for (const Given& g : given) {
+                if (g.row->selects == o.mode) *error = QuoteName(g.word) + " takes no other option";
+            }
+            return false;
+        }
         *options = o;
         return true;
     }

@@ -8,7 +8,16 @@
 
 namespace tp::player {
 
-enum class Mode { Window, Hack, Record, Check, Help, Version };
+enum class Mode {
+    Window,
+    Hack,
+    Record,
+    Check,
+    Help,
+    Version,
+    AddToXScreenSaver,       // put the hack into ~/.xscreensaver's list
+    RemoveFromXScreenSaver,  // take it out again
+};
 
 struct Options {
     Mode mode = Mode::Window;
@@ -20,6 +29,10 @@ struct Options {
     bool showFps = false;
     // Window, hack and record mode: the module's frame times at exit.
     bool stats = false;
+    // Window and hack mode: XScreenSaver's -delay, the least time between
+    // frames in microseconds, so a cap on the frame rate (0: the display's
+    // refresh alone).
+    long delayUs = 0;
     // The X display to use (-display), empty for $DISPLAY.
     std::string display;
 
@@ -51,6 +64,9 @@ struct Options {
     int width = 1280;
     int height = 720;
     std::string images;
+    // Window, hack and record mode: the module's own catalogue (the top
+    // level's .jpg, .bmp and .tga) instead of the whole picture library.
+    bool flat = false;
 
     // Check mode.
     std::string checkFolder;

@@ -23,4 +23,11 @@ class Pacer {
     int64_t nextNs_;
 };
 
+// The interval between frames: the display's, or XScreenSaver's -delay
+// (microseconds) when that is longer, which caps the frame rate.
+inline double FrameIntervalMs(double displayIntervalMs, long delayUs) {
+    const double delayMs = static_cast<double>(delayUs) / 1000.0;
+    return delayMs > displayIntervalMs ? delayMs : displayIntervalMs;
+}
+
 }  // namespace tp::player

@@ -1,5 +1,7 @@
 #include "player/private_dir.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "player/check_mode.h"
+#include "player/fallback.h"
 #include "player/quote.h"
+#include "player/signals.h"
 #include "tidepool/embed.h"
 
 namespace tp::player {
@@ -49,6 +52,47 @@ std::string InstalledModuleFolder() {
 
 }  // namespace
 
+namespace {
+
+// The id in a private folder's name, "tidepool-<id>-XXXXXX"; 0 when the
+// name is not one of ours.
+pid_t OwnerOf(const char* name) {
+    constexpr size_t kPrefix = sizeof("tidepool-") - 1;
+    if (std::strncmp(name, "tidepool-", kPrefix) != 0) return 0;
+    const char* digits = name + kPrefix;
+    char* end = nullptr;
+    errno = 0;
+    const long id = std::strtol(digits, &end, 10);
+    if (end == digits || *digits < '1' || *digits > '9' || errno != 0 || id <= 0 || id > INT_MAX ||
+        *end != '-' || std::strlen(end + 1) != 6)
+        return 0;
+    return static_cast<pid_t>(id);
+}
+
+}  // namespace
+
+void RemoveStaleModuleDirs(const std::string& parent) {
+    DIR* dir = opendir(parent.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        const pid_t owner = OwnerOf(entry->d_name);
+        // A live process's folder stays: XScreenSaver runs one hack a screen.
+        if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+        const std::string folder = parent + "/" + entry->d_name;
+        struct stat st {};
+        if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+            continue;
+        // Only what a run makes: the link (never what it points to) and the
+        // two folders; anything else in them keeps them.
+        const std::string resources = folder + "/resources";
+        const std::string link = resources + "/textures";
+        if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(link.c_str());
+        rmdir(resources.c_str());
+        rmdir(folder.c_str());
+    }
+    closedir(dir);
+}
+
 bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
     Remove();
     // The module refuses a directory whose picture folder path passes its
@@ -58,10 +102,14 @@ bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
         std::string formed;
         return ImageFolderOf(folder.c_str(), &formed);
     };
+    // The process id in the name lets a later run remove the folder of one
+    // that could not (killed, or crashed inside a library).
+    const std::string leaf = "/tidepool-" + std::to_string(getpid()) + "-XXXXXX";
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tidepool-XXXXXX";
-    if (!fits(pattern)) pattern = "/tmp/tidepool-XXXXXX";
+    std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    if (!fits(parent + leaf)) parent = "/tmp";
+    RemoveStaleModuleDirs(parent);
+    const std::string pattern = parent + leaf;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
@@ -70,6 +118,7 @@ bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
         return false;
     }
     path_ = name.data();
+    NoteFolderToRemoveAtQuit(path_);
     if (!fits(path_)) {
         // Never hand over a folder the module would scan as empty.
         *error = "no private folder fits the module's path limit (" + QuoteName(path_) + ")";
@@ -92,6 +141,7 @@ void PrivateModuleDir::Remove() {
     unlink((resources + "/textures").c_str());
     rmdir(resources.c_str());
     rmdir(path_.c_str());
+    ForgetFolderToRemoveAtQuit(path_);
     path_.clear();
 }
 
@@ -111,13 +161,13 @@ bool ChoosePictures(const std::string& images, std::string* folder, std::string*
     return true;
 }
 
-bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir) {
+bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir, bool flat) {
     std::string pictures, error;
     if (!ChoosePictures(images, &pictures, &error) || !dir->Make(pictures, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
         return false;
     }
-    WarnWhenNothingDecodes(pictures, stderr);
+    WarnWhenNothingDecodes(pictures, stderr, flat);
     return true;
 }
 

@@ -23,6 +23,10 @@ class PrivateModuleDir {
     std::string path_;
 };
 
+// Removes this user's private folders in parent whose process no longer
+// exists, and nothing else.
+void RemoveStaleModuleDirs(const std::string& parent);
+
 // The folder of the bundled pictures: beside an installed player's module,
 // else the source tree it was built from.
 std::string BundledPictures();
@@ -32,6 +36,6 @@ bool ChoosePictures(const std::string& images, std::string* folder, std::string*
 
 // ChoosePictures, then dir->Make; says why on stderr when it fails, and
 // warns when no picture there decodes.
-bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir);
+bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir, bool flat = true);
 
 }  // namespace tp::player

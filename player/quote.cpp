@@ -8,7 +8,9 @@ namespace {
 
 // Length of the printable UTF-8 character at text[i], or 0 when the bytes
 // there must be escaped: a control character (C0, DEL, C1), U+2028, U+2029,
-// or anything that is not well-formed UTF-8.
+// a bidirectional control or mark or a zero-width character (which could
+// reorder or hide the rest of the line), or anything that is not
+// well-formed UTF-8.
 size_t PrintableLength(std::string_view text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
     const uint8_t b = byte(i);
@@ -37,7 +39,10 @@ size_t PrintableLength(std::string_view text, size_t i) {
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     const bool control = code >= 0x80 && code <= 0x9F;
     const bool lineBreak = code == 0x2028 || code == 0x2029;
-    if (overlong || surrogate || code > 0x10FFFF || control || lineBreak) return 0;
+    const bool invisible = code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
+                           (code >= 0x202A && code <= 0x202E) ||
+                           (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF;
+    if (overlong || surrogate || code > 0x10FFFF || control || lineBreak || invisible) return 0;
     return length;
 }
 

@@ -9,8 +9,8 @@
 namespace tp::player {
 
 // Plain names stay as they are; names with shell-special characters go in
-// quotes; control characters, invalid UTF-8 and the Unicode line breaks
-// become $'\n' / $'\377' escapes.
+// quotes; control characters, invalid UTF-8, the Unicode line breaks and the
+// bidirectional and zero-width characters become $'\n' / $'\377' escapes.
 std::string QuoteName(std::string_view name);
 
 }  // namespace tp::player

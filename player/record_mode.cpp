@@ -16,10 +16,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "player/memory_device.h"
+#include "player/module_host.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
@@ -49,6 +52,9 @@ int VirtualDraw() {
 int VirtualPeek() {
     return LcgPeek(&gVirtualRandom);
 }
+int VirtualPeekAt(int ahead) {
+    return LcgPeekAt(&gVirtualRandom, ahead);
+}
 int64_t VirtualSeconds() {
     return gVirtualSeconds;
 }
@@ -62,56 +68,89 @@ uint32_t RecordTick(long k, double fps) {
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
+namespace {
+
+// The saver as record mode drives it: before the k-th render the virtual
+// clock moves on to frame k, and the device forgets the last frame's draw.
+class RecordClock final : public HostedSaver {
+  public:
+    RecordClock(std::unique_ptr<HostedSaver> saver, double fps, MemoryDevice* device)
+        : saver_(std::move(saver)), fps_(fps), device_(device) {}
+    int32_t Create(const HostProperties& properties) override { return saver_->Create(properties); }
+    int32_t Begin() override { return saver_->Begin(); }
+    void Render() override {
+        gVirtualTick = RecordTick(++frame_, fps_);
+        device_->drawn = false;
+        saver_->Render();
+    }
+    void End() override { saver_->End(); }
+    std::string LibraryLine() const override { return saver_->LibraryLine(); }
+
+  private:
+    std::unique_ptr<HostedSaver> saver_;
+    double fps_;
+    MemoryDevice* device_;
+    long frame_ = 0;
+};
+
+}  // namespace
+
 bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::string* error) {
-    const Platform native = NativePlatform();
+    // The one buffer that grows with the view; a limit on memory (ulimit -v)
+    // meets it here first.
+    std::vector<uint8_t> view;
+    const size_t viewBytes =
+        static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 3u;
+    try {
+        view.resize(viewBytes);
+    } catch (const std::bad_alloc&) {
+        *error = "not enough memory for a " + std::to_string(settings.width) + "x" +
+                 std::to_string(settings.height) + " view (" +
+                 std::to_string((viewBytes + (1 << 20) - 1) >> 20) +
+                 " MiB); record a smaller --size";
+        return false;
+    }
+
     gVirtualTick = 0;
     gVirtualSeconds = settings.seed;
     gVirtualRandom = LcgRandom{};
-
     MemoryDevice device;
-    Session session(settings.tunables,
-                    Platform{VirtualTick, VirtualSeed, VirtualDraw, VirtualPeek, VirtualSeconds,
-                             native.findFirst, native.findNext, native.findClose});
-    HostProperties properties{};
-    properties.device = static_cast<Device*>(&device);
-    properties.viewWidth = settings.width;
-    properties.viewHeight = settings.height;
-    properties.addonDirectory = settings.moduleDir.c_str();
-
-    bool ok = session.Create(properties) == 0;
-    if (!ok) *error = "the module refused the host properties";
-    if (ok && session.Begin() != 1) {
-        ok = false;
-        *error = "the module could not start";
-    }
-
-    std::vector<uint8_t> view(static_cast<size_t>(settings.width) *
-                              static_cast<size_t>(settings.height) * 3u);
+    // The virtual clock and generator; the real folders.
+    Platform virtualPlatform = NativePlatform();
+    virtualPlatform.tickMs = VirtualTick;
+    virtualPlatform.seedRandom = VirtualSeed;
+    virtualPlatform.drawRandom = VirtualDraw;
+    virtualPlatform.peekRandom = VirtualPeek;
+    virtualPlatform.peekRandomAt = VirtualPeekAt;
+    virtualPlatform.calendarSeconds = VirtualSeconds;
+    // The whole walk before the first frame, so that a recording depends
+    // only on its arguments and the folder.
+    RecordClock saver(InProcessSaver(settings.tunables, virtualPlatform,
+                                     settings.flat ? Pictures::Flat : Pictures::LibraryWalkedFirst),
+                      settings.fps, &device);
+    HostView host{static_cast<Device*>(&device), settings.width, settings.height,
+                  settings.moduleDir, settings.stats};
     Stretcher stretcher;
-    for (long k = 1; ok && k <= settings.frames; ++k) {
-        gVirtualTick = RecordTick(k, settings.fps);
-        device.drawn = false;
-        {
-            const FrameTimer timer(settings.stats);
-            session.Render();
-        }
-        MemoryTexture* shown = device.drawnTexture;
-        RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
-        if (device.drawn && shown != nullptr) {
-            StretchToRgb(&stretcher, shown->bytes(), static_cast<int>(shown->width),
-                         static_cast<int>(shown->height), device.drawnQuad, view.data(),
-                         settings.width, settings.height);
-            frame.target = shown->bytes();
-            frame.targetWidth = static_cast<int>(shown->width);
-            frame.targetHeight = static_cast<int>(shown->height);
-        } else {
-            std::fill(view.begin(), view.end(), uint8_t{0});
-        }
-        if (!sink(frame)) break;
-    }
-
-    session.Stop();
-    return ok;
+    long k = 0;
+    return RunHost(
+        &saver, &host,
+        [&]() {
+            if (++k > settings.frames) return false;
+            MemoryTexture* shown = device.drawnTexture;
+            RecordedFrame frame{k, view.data(), settings.width, settings.height, nullptr, 0, 0};
+            if (device.drawn && shown != nullptr) {
+                StretchToRgb(&stretcher, shown->bytes(), static_cast<int>(shown->width),
+                             static_cast<int>(shown->height), device.drawnQuad, view.data(),
+                             settings.width, settings.height);
+                frame.target = shown->bytes();
+                frame.targetWidth = static_cast<int>(shown->width);
+                frame.targetHeight = static_cast<int>(shown->height);
+            } else {
+                std::fill(view.begin(), view.end(), uint8_t{0});
+            }
+            return sink(frame) && k < settings.frames;
+        },
+        error);
 }
 
 namespace {
@@ -159,17 +198,34 @@ class VideoPipe {
                 "--video needs ffmpeg, which is not installed (Debian: apt-get install ffmpeg)";
             return false;
         }
+        // The video is made under a name of our own and renamed into place
+        // at the end, as the frames are: a link at the name is replaced,
+        // never written through; a FIFO or a device there is refused.
+        struct stat st {};
+        if (lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            *error = QuoteName(file) + " is " +
+                     (S_ISDIR(st.st_mode)    ? "a folder"
+                      : S_ISFIFO(st.st_mode) ? "a FIFO"
+                      : S_ISSOCK(st.st_mode) ? "a socket"
+                                             : "a device") +
+                     "; the video goes only to a file";
+            return false;
+        }
+        if (!MakeTemporary(file, error)) return false;
+        final_ = file;
         int fds[2];
         if (pipe(fds) != 0) {
             *error = std::string("pipe: ") + std::strerror(errno);
+            Discard();
             return false;
         }
         char size[32], rate[32];
         std::snprintf(size, sizeof(size), "%dx%d", width, height);
         std::snprintf(rate, sizeof(rate), "%.6g", fps);
-        // "file:" keeps a name that starts with '-' or looks like a URL a plain file.
+        // "file:" keeps a name that starts with '-' or looks like a URL a
+        // plain file; -y lets ffmpeg write over the empty file made for it.
         std::string output("file:");
-        output.append(file);
+        output.append(temporary_);
         std::vector<std::string> args = {"ffmpeg",        "-hide_banner", "-loglevel",   "error",
                                          "-nostdin",      "-y",           "-f",          "rawvideo",
                                          "-pixel_format", "rgb24",        "-video_size", size,
@@ -196,6 +252,7 @@ class VideoPipe {
         if (rc != 0) {
             close(fds[1]);
             pid_ = -1;
+            Discard();
             *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
             return false;
         }
@@ -243,14 +300,52 @@ class VideoPipe {
             nanosleep(&step, nullptr);
         }
         pid_ = -1;
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!ok && error != nullptr) *error = "ffmpeg failed";
+        // A whole file (ffmpeg ended it, after a quit signal too) goes into
+        // place; anything else is removed.
+        if (ok && rename(temporary_.c_str(), final_.c_str()) != 0) {
+            ok = false;
+            if (error != nullptr) *error = QuoteName(final_) + ": " + std::strerror(errno);
+        }
+        if (ok) temporary_.clear();
+        Discard();
         return ok;
     }
 
   private:
+    // An empty file beside the video's name, made by us alone (O_EXCL also
+    // refuses a planted link), whose name ends as the video's does, since
+    // ffmpeg picks the format by the name.
+    bool MakeTemporary(const std::string& file, std::string* error) {
+        const size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+        const size_t dot = base.rfind('.');
+        const std::string ext = dot == std::string::npos ? "" : base.substr(dot);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary_ = folder + "." + base + "." + std::to_string(getpid()) + "-" +
+                         std::to_string(attempt) + ".tmp" + ext;
+            const int fd = open(temporary_.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                close(fd);
+                return true;
+            }
+            if (errno != EEXIST) break;
+        }
+        *error = QuoteName(file) + ": " + std::strerror(errno);
+        temporary_.clear();
+        return false;
+    }
+    void Discard() {
+        if (!temporary_.empty()) unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
     pid_t pid_ = -1;
     int fd_ = -1;
+    std::string final_, temporary_;
 };
 
 // The bar, the rate so far and the time the rest will take at that rate.
@@ -300,28 +395,88 @@ bool IsDanglingLink(const std::string& dir, std::string* why) {
 
 }  // namespace
 
-int RecordMain(const Options& options) {
+namespace {
+
+// What a recording writes to, opened before its first frame.
+struct RecordOutput {
+    PrivateModuleDir moduleDir;
+    VideoPipe video;
+    bool progress = false;
+    std::chrono::steady_clock::time_point startedAt;
+    std::vector<uint8_t> rgba;  // a target in PNG order, kept from frame to frame
+};
+
+// The output folder, the module's folder and ffmpeg; false having said why.
+bool OpenRecording(const Options& options, RecordOutput* out) {
     std::string error;
     if (IsDanglingLink(options.recordDir, &error)) {
         std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
                      error.c_str());
-        return 1;
+        return false;
     }
     std::error_code ec;
     std::filesystem::create_directories(options.recordDir, ec);
     if (ec || !std::filesystem::is_directory(options.recordDir)) {
         std::fprintf(stderr, "tidepool: cannot make %s: %s\n", QuoteName(options.recordDir).c_str(),
                      ec ? ec.message().c_str() : "not a folder");
-        return 1;
+        return false;
     }
-    PrivateModuleDir moduleDir;
-    if (!PrepareModuleDir(options.images, &moduleDir)) return 1;
-    VideoPipe video;
+    if (!PrepareModuleDir(options.images, &out->moduleDir, options.flat)) return false;
     if (!options.video.empty() &&
-        !video.Start(options.video, options.width, options.height, options.fps, &error)) {
+        !out->video.Start(options.video, options.width, options.height, options.fps, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-        return 1;
+        return false;
     }
+    out->progress = isatty(STDERR_FILENO) == 1;
+    out->startedAt = std::chrono::steady_clock::now();
+    return true;
+}
+
+// One frame into the files, the video and the progress bar; false with
+// *failure to stop.
+bool WriteFrame(const Options& options, const RecordedFrame& frame, RecordOutput* out,
+                std::string* failure) {
+    if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view, frame.width,
+                  frame.height, 3, failure)) {
+        return false;
+    }
+    if (options.dumpTargets && frame.target != nullptr) {
+        // The module's B, G, R, A put in PNG order.
+        const size_t n =
+            static_cast<size_t>(frame.targetWidth) * static_cast<size_t>(frame.targetHeight);
+        std::vector<uint8_t>& rgba = out->rgba;
+        rgba.resize(n * 4u);
+        for (size_t i = 0; i < n; ++i) {
+            rgba[i * 4 + 0] = frame.target[i * 4 + 2];
+            rgba[i * 4 + 1] = frame.target[i * 4 + 1];
+            rgba[i * 4 + 2] = frame.target[i * 4 + 0];
+            rgba[i * 4 + 3] = frame.target[i * 4 + 3];
+        }
+        if (!WritePng(NumberedPath(options.recordDir, "target", frame.index), rgba.data(),
+                      frame.targetWidth, frame.targetHeight, 4, failure)) {
+            return false;
+        }
+    }
+    if (!options.video.empty() &&
+        !out->video.Write(frame.view, static_cast<size_t>(frame.width) *
+                                          static_cast<size_t>(frame.height) * 3u)) {
+        *failure = QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
+        return false;
+    }
+    if (out->progress) {
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - out->startedAt)
+                .count();
+        ShowProgress(frame.index, options.frames, elapsed);
+    }
+    return true;
+}
+
+}  // namespace
+
+int RecordMain(const Options& options) {
+    RecordOutput out;
+    if (!OpenRecording(options, &out)) return 1;
 
     RecordSettings settings;
     settings.frames = options.frames;
@@ -329,69 +484,40 @@ int RecordMain(const Options& options) {
     settings.seed = options.hasSeed ? options.seed : static_cast<int64_t>(std::time(nullptr));
     settings.width = options.width;
     settings.height = options.height;
-    settings.moduleDir = moduleDir.path();
+    settings.moduleDir = out.moduleDir.path();
     settings.tunables = options.tunables;
+    settings.flat = options.flat;
     FrameStats stats;
     if (options.stats) settings.stats = &stats;
 
-    const bool progress = isatty(STDERR_FILENO) == 1;
-    const auto startedAt = std::chrono::steady_clock::now();
-    std::vector<uint8_t> rgba;
-    std::string failure;
-    const bool started = RunRecording(
-        settings,
-        [&](const RecordedFrame& frame) {
-            if (QuitRequested()) {
-                failure = "stopped by a signal";
-                return false;
-            }
-            if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view,
-                          frame.width, frame.height, 3, &failure)) {
-                return false;
-            }
-            if (options.dumpTargets && frame.target != nullptr) {
-                // The module's B, G, R, A put in PNG order.
-                const size_t n = static_cast<size_t>(frame.targetWidth) *
-                                 static_cast<size_t>(frame.targetHeight);
-                rgba.resize(n * 4u);
-                for (size_t i = 0; i < n; ++i) {
-                    rgba[i * 4 + 0] = frame.target[i * 4 + 2];
-                    rgba[i * 4 + 1] = frame.target[i * 4 + 1];
-                    rgba[i * 4 + 2] = frame.target[i * 4 + 0];
-                    rgba[i * 4 + 3] = frame.target[i * 4 + 3];
-                }
-                if (!WritePng(NumberedPath(options.recordDir, "target", frame.index), rgba.data(),
-                              frame.targetWidth, frame.targetHeight, 4, &failure)) {
+    std::string error, failure;
+    bool started = false;
+    try {
+        started = RunRecording(
+            settings,
+            [&](const RecordedFrame& frame) {
+                // A quit signal ends the run before the next frame's writes.
+                if (QuitRequested()) {
+                    failure = "stopped by a signal";
                     return false;
                 }
-            }
-            if (!options.video.empty() &&
-                !video.Write(frame.view, static_cast<size_t>(frame.width) *
-                                             static_cast<size_t>(frame.height) * 3u)) {
-                failure =
-                    QuitRequested() ? "stopped by a signal" : "ffmpeg stopped reading the frames";
-                return false;
-            }
-            if (progress) {
-                const double elapsed =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt)
-                        .count();
-                ShowProgress(frame.index, options.frames, elapsed);
-            }
-            return true;
-        },
-        &error);
+                return WriteFrame(options, frame, &out, &failure);
+            },
+            &error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";  // past the view: the encoder's or a library's buffers
+    }
     if (!started) failure = error;
     std::string videoError;
-    const bool videoOk = video.Finish(&videoError);
+    const bool videoOk = out.video.Finish(&videoError);
     if (failure.empty() && QuitRequested()) failure = "stopped by a signal";
     if (failure.empty() && !videoOk) failure = videoError;
     if (options.stats) {
-        if (progress) std::fputc('\n', stderr);
+        if (out.progress) std::fputc('\n', stderr);
         stats.Print(stderr);
     }
     if (!failure.empty()) {
-        if (progress && !options.stats) std::fputc('\n', stderr);
+        if (out.progress && !options.stats) std::fputc('\n', stderr);
         std::fprintf(stderr, "tidepool: %s\n", failure.c_str());
         return 1;
     }

@@ -25,6 +25,7 @@ struct RecordSettings {
     std::string moduleDir;        // handed over as the module's directory
     Tunables tunables;            // the module's own unless the host asks for others
     FrameStats* stats = nullptr;  // times each frame's render when set
+    bool flat = false;            // the module's catalogue, not the picture library
 };
 
 struct RecordedFrame {

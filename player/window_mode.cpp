@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "player/display_loss.h"
+#include "player/fallback.h"
 #include "player/frame_rate.h"
 #include "player/module_host.h"
 #include "player/pacer.h"
 #include "player/private_dir.h"
+#include "player/quote.h"
 #include "player/sdl_device.h"
 #include "player/signals.h"
 
@@ -55,147 +58,218 @@ void FitToDisplay(const Options& options, int* width, int* height) {
                  *height, options.width, options.height);
 }
 
-struct SdlSession {
+// Where both are offered, X11: Debian 12's SDL can crash inside SDL_Init on
+// a Wayland compositor without a seat. A driver the user chose stays.
+void PreferX11() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    if ((chosen == nullptr || *chosen == '\0') && x11 != nullptr && *x11 != '\0')
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+}
+
+// "no display at ':84'", naming the displays the environment offered.
+std::string NoDisplayText() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string text = "no display";
+    if (x11 != nullptr && *x11 != '\0') text += " at " + QuoteName(x11);
+    if (wayland != nullptr && *wayland != '\0')
+        text += std::string(x11 != nullptr && *x11 != '\0' ? " or " : " at ") + "Wayland's " +
+                QuoteName(wayland);
+    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0'))
+        text += " (DISPLAY is not set)";
+    return text;
+}
+
+// The window, its renderer, and what paces and annotates its frames.
+struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    ~SdlSession() {
+    int width = 0, height = 0;  // the window's first size
+    bool vsync = false;         // the renderer waits for the screen, as far as it is trusted
+    bool capped = false;        // -delay paces even a vsync that waits
+    Pacer pacer{1000.0 / 60};
+    VsyncCheck vsyncCheck{60.0};
+    FrameRateMeter meter;
+    Uint32 started = 0;
+    Uint64 lastPresent = 0;
+    std::vector<TextRect> overlay;
+
+    ~SdlWindow() {
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
         SDL_Quit();
     }
 };
 
+// SDL, the window and its renderer, and the pacing they need; false having
+// said why.
+bool OpenWindow(const Options& options, PrivateModuleDir* moduleDir, SdlWindow* w) {
+    PreferX11();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "tidepool: %s (%s); %s\n", NoDisplayText().c_str(), SDL_GetError(),
+                     kNoDisplayHint);
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (DrawsNowhere(driver)) {
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        if (chosen != nullptr && *chosen != '\0') {
+            std::fprintf(stderr,
+                         "tidepool: no display (SDL chose its %s video driver, which shows "
+                         "nothing); %s\n",
+                         driver, kNoDisplayHint);
+        } else {
+            std::fprintf(stderr,
+                         "tidepool: %s; SDL fell back to its %s video driver, which shows "
+                         "nothing; %s\n",
+                         NoDisplayText().c_str(), driver, kNoDisplayHint);
+        }
+        return false;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    FitToDisplay(options, &w->width, &w->height);
+    w->window = SDL_CreateWindow("Tidepool", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 w->width, w->height, flags);
+    if (w->window != nullptr) {
+        w->renderer =
+            SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (w->renderer == nullptr)
+            w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (w->renderer == nullptr) {
+        std::fprintf(stderr, "tidepool: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    // SDL has its X connection by now; where it uses X, its loss ends us.
+    if (std::string(SDL_GetCurrentVideoDriver()) == "x11") RemoveOnDisplayLoss(moduleDir);
+    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(w->renderer, &info);
+    w->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_DisplayMode mode{};
+    const int displayIndex = SDL_GetWindowDisplayIndex(w->window);
+    const double refreshHz = displayIndex >= 0 &&
+                                     SDL_GetCurrentDisplayMode(displayIndex, &mode) == 0 &&
+                                     mode.refresh_rate > 0
+                                 ? mode.refresh_rate
+                                 : 60.0;
+    // Our own pacing, for when the renderer does not wait for the screen.
+    // -delay, where longer than the refresh, paces even a vsync that waits.
+    w->capped = FrameIntervalMs(1000.0 / refreshHz, options.delayUs) > 1000.0 / refreshHz;
+    w->pacer = Pacer(FrameIntervalMs(1000.0 / refreshHz, options.delayUs));
+    w->vsyncCheck = VsyncCheck(refreshHz);
+    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w->renderer);
+    w->started = SDL_GetTicks();
+    w->lastPresent = SDL_GetPerformanceCounter();
+    return true;
+}
+
+// The overlay, the frame, the check of the vsync, and the pacing.
+void PresentWindow(const Options& options, const std::vector<std::string>& note,
+                   const HostView& view, SdlWindow* w) {
+    if (options.showFps) w->meter.Frame(SDL_GetTicks64());
+    const bool noting = !note.empty() && SDL_GetTicks64() - w->started < kNoteMs;
+    if (options.showFps || noting) {
+        LayOutOverlay(options.showFps ? &w->meter.text() : nullptr,
+                      noting ? std::span<const std::string>(note) : std::span<const std::string>(),
+                      view.width, view.height, &w->overlay);
+        for (const TextRect& r : w->overlay) {
+            const Uint8 level = r.white ? 255 : 0;
+            SDL_SetRenderDrawColor(w->renderer, level, level, level, 255);
+            const SDL_Rect rect{r.x, r.y, r.w, r.h};
+            SDL_RenderFillRect(w->renderer, &rect);
+        }
+        SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+    }
+    SDL_RenderPresent(w->renderer);
+    if (w->vsync) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double ms = static_cast<double>(now - w->lastPresent) * 1000.0 /
+                          static_cast<double>(SDL_GetPerformanceFrequency());
+        w->lastPresent = now;
+        w->vsync = w->vsyncCheck.Present(ms);
+    }
+    SDL_RenderClear(w->renderer);
+    if (w->vsync && !w->capped) {
+        w->pacer.Restart();
+    } else {
+        w->pacer.Wait();
+    }
+}
+
+// The window's events; false once the user or a signal asks to stop. The
+// view follows the window's size.
+bool PumpWindow(const Options& options, SdlWindow* w, HostView* view) {
+    bool quit = QuitRequested();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+                break;
+            case SDL_KEYDOWN:
+                if (options.fullscreen || event.key.keysym.sym == SDLK_ESCAPE ||
+                    event.key.keysym.sym == SDLK_q) {
+                    quit = true;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (options.fullscreen) quit = true;
+                break;
+            case SDL_MOUSEMOTION:
+                if (options.fullscreen && SDL_GetTicks() - w->started > kMotionGraceMs) quit = true;
+                break;
+            default:
+                break;
+        }
+    }
+    SDL_GetRendererOutputSize(w->renderer, &view->width, &view->height);
+    return !quit && !QuitRequested();
+}
+
 }  // namespace
 
 int WindowMain(const Options& options) {
     // Before the private folder exists, so that a signal during the start
-    // still ends in the cleanup; SDL installs none of its own (below).
-    InstallQuitSignals();
+    // still ends in the cleanup; SDL installs no signal handlers (below).
+    EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
-    if (!PrepareModuleDir(options.images, &moduleDir) || (saver = OpenSaver(options)) == nullptr)
+    std::string fellBackFrom;
+    if (!PrepareShownModuleDir(options.images, &moduleDir, &fellBackFrom,
+                               options.flat || !options.module.empty()) ||
+        (saver = OpenSaver(options)) == nullptr)
         return 1;
+    const std::vector<std::string> note =
+        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
 
     // Ours stay: SIGTERM ends the loop and the cleanup runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    int code = 1;
-    {
-        SdlSession sdl;
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "tidepool: no display (%s); %s\n", SDL_GetError(), kNoDisplayHint);
-            return 1;
-        }
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (DrawsNowhere(driver)) {
-            std::fprintf(
-                stderr,
-                "tidepool: no display (SDL chose its %s video driver, which shows nothing); %s\n",
-                driver, kNoDisplayHint);
-            return 1;
-        }
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        int width = 0, height = 0;
-        FitToDisplay(options, &width, &height);
-        sdl.window = SDL_CreateWindow("Tidepool", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      width, height, flags);
-        if (sdl.window != nullptr) {
-            sdl.renderer = SDL_CreateRenderer(sdl.window, -1,
-                                              SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-            if (sdl.renderer == nullptr)
-                sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (sdl.renderer == nullptr) {
-            std::fprintf(stderr, "tidepool: cannot open a window: %s\n", SDL_GetError());
-            return 1;
-        }
-        // SDL has its X connection by now; where it uses X, its loss ends us.
-        if (std::string(SDL_GetCurrentVideoDriver()) == "x11") RemoveOnDisplayLoss(&moduleDir);
-        if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(sdl.renderer, &info);
-        bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        SDL_DisplayMode mode{};
-        const int displayIndex = SDL_GetWindowDisplayIndex(sdl.window);
-        const double refreshHz = displayIndex >= 0 &&
-                                         SDL_GetCurrentDisplayMode(displayIndex, &mode) == 0 &&
-                                         mode.refresh_rate > 0
-                                     ? mode.refresh_rate
-                                     : 60.0;
-        // Our own pacing, for when the renderer does not wait for the screen.
-        Pacer pacer(1000.0 / refreshHz);
-        FrameRateMeter meter;
-        VsyncCheck vsyncCheck(refreshHz);
-
-        SdlDevice device(sdl.renderer);
-        HostView view{static_cast<Device*>(&device), width, height, moduleDir.path()};
-        FrameStats stats;
-        if (options.stats) view.stats = &stats;
-        SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
-        SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(sdl.renderer);
-
-        const Uint32 started = SDL_GetTicks();
-        Uint64 lastPresent = SDL_GetPerformanceCounter();
-        code = RunHost(saver.get(), &view, [&]() {
-            if (options.showFps) {
-                meter.Frame(SDL_GetTicks64());
-                DrawCornerText(meter.text(), [&](int x, int y, int w, int h, bool white) {
-                    const Uint8 level = white ? 255 : 0;
-                    SDL_SetRenderDrawColor(sdl.renderer, level, level, level, 255);
-                    const SDL_Rect rect{x, y, w, h};
-                    SDL_RenderFillRect(sdl.renderer, &rect);
-                });
-                SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-            }
-            SDL_RenderPresent(sdl.renderer);
-            if (vsync) {
-                const Uint64 now = SDL_GetPerformanceCounter();
-                const double ms = static_cast<double>(now - lastPresent) * 1000.0 /
-                                  static_cast<double>(SDL_GetPerformanceFrequency());
-                lastPresent = now;
-                vsync = vsyncCheck.Present(ms);
-            }
-            bool quit = QuitRequested();
-            SDL_Event event;
-            while (SDL_PollEvent(&event) != 0) {
-                switch (event.type) {
-                    case SDL_QUIT:
-                        quit = true;
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-                        break;
-                    case SDL_KEYDOWN:
-                        if (options.fullscreen || event.key.keysym.sym == SDLK_ESCAPE ||
-                            event.key.keysym.sym == SDLK_q) {
-                            quit = true;
-                        }
-                        break;
-                    case SDL_MOUSEBUTTONDOWN:
-                        if (options.fullscreen) quit = true;
-                        break;
-                    case SDL_MOUSEMOTION:
-                        if (options.fullscreen && SDL_GetTicks() - started > kMotionGraceMs)
-                            quit = true;
-                        break;
-                    default:
-                        break;
-                }
-            }
-            SDL_GetRendererOutputSize(sdl.renderer, &view.width, &view.height);
-            SDL_RenderClear(sdl.renderer);
-            if (vsync) {
-                pacer.Restart();
-            } else {
-                pacer.Wait();
-            }
-            return !quit && !QuitRequested();
-        });
-        if (options.stats) stats.Print(stderr);
-        // The device and its textures go before the renderer.
-    }
-    return code;
+    SdlWindow window;
+    if (!OpenWindow(options, &moduleDir, &window)) return 1;
+    // The device and its textures go before the renderer.
+    SdlDevice device(window.renderer);
+    HostView view{static_cast<Device*>(&device), window.width, window.height, moduleDir.path()};
+    FrameStats stats;
+    if (options.stats) view.stats = &stats;
+    SDL_GetRendererOutputSize(window.renderer, &view.width, &view.height);
+    std::string error;
+    const bool ran = RunHost(
+        saver.get(), &view,
+        [&]() {
+            PresentWindow(options, note, view, &window);
+            return PumpWindow(options, &window, &view);
+        },
+        &error);
+    if (!ran) std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+    if (options.stats) stats.Print(stderr);
+    return ran ? 0 : 1;
 }
 
 }  // namespace tp::player

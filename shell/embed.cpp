@@ -1,9 +1,16 @@
 // The in-process API: a thin layer over the lifecycle the exports use.
 #include "tidepool/embed.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "platform/platform.h"
+#if !defined(_WIN32)
+#include "textures/decoder_gdk.h"
+#endif
 #include "shell/state.h"
 #include "textures/image_header.h"
+#include "textures/library.h"
 
 namespace tp {
 
@@ -45,6 +52,175 @@ const Tunables& Session::tunables() const {
     return gSaver.tunables;
 }
 
+void Session::UseLibrary(bool walkInBackground) {
+    gSaver.textures.libraryMode = true;
+    gSaver.textures.libraryInBackground = walkInBackground;
+}
+
+namespace {
+
+Session::LibraryStats StatsOf(const PictureLibrary& lib) {
+    Session::LibraryStats out;
+    out.active = true;
+    const WalkStats walk = GetWalkStats(lib);
+    out.walkDone = walk.done;
+    out.entries = walk.entries;
+    out.firstPickMade = lib.firstPickSeen;
+    out.entriesAtFirstPick = lib.entriesAtFirstPick;
+    if (walk.done) {
+        out.folders = walk.folders;
+        out.foldersLeftOut = walk.skipped[static_cast<int>(WalkSkip::Unreadable)] +
+                             walk.skipped[static_cast<int>(WalkSkip::TooDeep)];
+        out.entriesLeftOut = walk.skipped[static_cast<int>(WalkSkip::TooMany)] +
+                             walk.skipped[static_cast<int>(WalkSkip::PathTooLong)];
+        out.walkMs = walk.walkMs;
+        out.note = lib.note;
+    }
+    for (uint32_t i = 0; i < lib.visible; ++i) {
+        if ((LibraryEntryAt(lib, i).flags & kEntryBad) != 0) ++out.bad;
+    }
+    return out;
+}
+
+}  // namespace
+
+Session::LibraryStats Session::libraryStats() const {
+    const PictureLibrary* lib = gSaver.textures.library;
+    return lib != nullptr ? StatsOf(*lib) : LibraryStats{};
+}
+
+void Session::WaitForLibrary() {
+    WaitForLibraryWalk(gSaver.textures.library);
+    if (gSaver.textures.library != nullptr) RefreshLibrary(*gSaver.textures.library);
+}
+
+struct LibraryWalk::State {
+    TextureSlots slots;
+    PictureLibrary* library = nullptr;
+};
+
+LibraryWalk::LibraryWalk(const char* folder) : state_(new (std::nothrow) State) {
+    if (state_ == nullptr) return;
+    ScanImageFolder(state_->slots, folder);
+    BeginLibrary(&state_->library, state_->slots, folder, true);
+}
+
+LibraryWalk::~LibraryWalk() {
+    if (state_ == nullptr) return;
+    FreeLibrary(&state_->library);
+    ClearCatalogue(state_->slots);
+    delete state_;
+}
+
+uint32_t LibraryWalk::found() const {
+    return state_ != nullptr && state_->library != nullptr
+               ? state_->library->published.load(std::memory_order_acquire)
+               : 0;
+}
+
+bool LibraryWalk::done() const {
+    return state_ == nullptr || state_->library == nullptr || state_->library->done.load();
+}
+
+void LibraryWalk::Stop() {
+    if (state_ != nullptr) EndLibraryWalk(state_->library);
+}
+
+void LibraryWalk::Wait() {
+    if (state_ != nullptr && state_->library != nullptr) {
+        WaitForLibraryWalk(state_->library);
+        RefreshLibrary(*state_->library);
+    }
+}
+
+uint32_t LibraryWalk::size() const {
+    return done() && state_ != nullptr && state_->library != nullptr
+               ? state_->library->published.load()
+               : 0;
+}
+
+std::string LibraryWalk::path(uint32_t index) const {
+    char buffer[kLibraryMaxPath];
+    if (index >= found() || !FormLibraryPath(*state_->library, index, buffer, sizeof(buffer)))
+        return {};
+    return buffer;
+}
+
+bool LibraryWalk::moduleShows(uint32_t index) const {
+    return index < found() && (LibraryEntryAt(*state_->library, index).flags & kEntryModule) != 0;
+}
+
+Session::LibraryStats LibraryWalk::stats() const {
+    if (state_ == nullptr || state_->library == nullptr) return {};
+    RefreshLibrary(*state_->library);
+    return StatsOf(*state_->library);
+}
+
+#if defined(_WIN32)
+// The Direct3D 9 build decodes only through the host's device.
+PictureCheck CheckPicture(const char*) {
+    PictureCheck check;
+    check.reason = "not checked in this build";
+    return check;
+}
+#else
+PictureCheck CheckPicture(const char* path) {
+    PictureCheck check;
+    DecodeLimits limits;
+    limits.libraryFormats = true;
+    limits.acceptEndsEarly = true;
+    DecodeReport report;
+    DecodeControl control;
+    control.report = &report;
+    Texture* texture = DecodeImageFile(path, 256, 256, limits, control);
+    if (texture != nullptr) texture->Release();
+    check.format = ImageFormatName(static_cast<ImageFormat>(report.format));
+    check.endsEarly = report.endsEarly;
+    check.decodes = texture != nullptr && !report.endsEarly;
+    check.shownWidth = report.shownWidth;
+    check.shownHeight = report.shownHeight;
+    check.turned = report.turned;
+    if (texture != nullptr && report.endsEarly) {
+        check.reason = "decodes, but the file ends early";
+    } else if (texture == nullptr && report.endsEarly) {
+        check.reason = "the file ends early, and what is there does not decode";
+    } else if (texture == nullptr) {
+        switch (report.failure) {
+            case DecodeFailure::Unreadable:
+                check.reason = "cannot be read";
+                break;
+            case DecodeFailure::NotFile:
+                check.reason = "not a regular file";
+                break;
+            case DecodeFailure::Empty:
+                check.reason = "empty file";
+                break;
+            case DecodeFailure::TooLarge:
+                check.reason = "file larger than 64 MiB";
+                break;
+            case DecodeFailure::NotPicture:
+                check.reason = "not a picture format Tidepool reads";
+                break;
+            case DecodeFailure::NoLoader:
+                check.reason = "no decoder for this format is installed";
+                break;
+            case DecodeFailure::TooBig:
+                check.reason = "too large to decode";
+                break;
+            case DecodeFailure::EndsEarly:
+                check.reason = "the file ends early";
+                break;
+            case DecodeFailure::Damaged:
+            case DecodeFailure::Cancelled:
+            case DecodeFailure::None:
+                check.reason = "damaged: it does not decode";
+                break;
+        }
+    }
+    return check;
+}
+#endif
+
 bool Session::ListImages(const char* moduleDirectory, std::string* folder,
                          std::vector<std::string>* paths) {
     paths->clear();
@@ -74,6 +250,7 @@ ImageProbe ProbeImageHeader(const uint8_t* bytes, size_t size, const char* path)
     ImageProbe probe;
     switch (header.format) {
         case ImageFormat::None:
+        default:  // the library's formats: the module's reading never gives them
             probe.format = ImageProbe::Format::None;
             break;
         case ImageFormat::Jpeg:
@@ -91,6 +268,7 @@ ImageProbe ProbeImageHeader(const uint8_t* bytes, size_t size, const char* path)
     probe.height = header.height;
     probe.jpegFrame = header.jpegFrame;
     probe.turned = header.jpegOrientation >= 5;  // 5 to 8 turn it a quarter
+    probe.refusal = header.refusal;
     return probe;
 }
 

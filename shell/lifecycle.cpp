@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "shell/kernels.h"
 #include "shell/state.h"
 #include "textures/decode_ahead.h"
 #include "tidepool/host.h"
@@ -22,6 +23,7 @@ void SaverLoad() {
 
 void SaverUnload() {
     StopDecodeAhead();
+    FreeLibrary(&gSaver.textures.library);
     FreeSlots(gSaver.textures.slots);
     std::free(gSaver.shell.addonDirectory);
     gSaver.shell.addonDirectory = nullptr;
@@ -44,11 +46,27 @@ char* CopyHostString(const char* text) {
 
 // Every vector and pixel kernel of a run comes from one path, chosen once at
 // its start (TIDEPOOL_SIMD may force one).
-void ChooseKernels(SaverState& s, SimdPath path) {
-    s.motion.nodeLoop = NodeLoopFor(path);
-    s.compose.rows = &RowKernelsFor(path);
-    s.compose.pad = PadKernelFor(path);
-    s.textures.slots.blend = BlendKernelFor(path);
+void UseKernels(SaverState& s, const Kernels& kernels) {
+    s.motion.nodeLoop = kernels.nodeLoop;
+    s.compose.kernels = kernels.warp;
+    s.textures.slots.blend = kernels.blend;
+}
+
+static_assert(kSlotSize == kWarpImageSize);
+
+// Slot 0 and the locked targets, as the warper draws them.
+FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& targets,
+                          const LockedFrame& locked) {
+    FramePixels frame;
+    frame.image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
+    frame.imageWidth = slots.width[0];
+    frame.imageHeight = slots.height[0];
+    frame.imageChangeCount = slots.changeCount;
+    frame.previous = locked.previous.bits;
+    frame.next = locked.next.bits;
+    frame.width = targets.targetWidth;
+    frame.height = targets.targetHeight;
+    return frame;
 }
 
 }  // namespace
@@ -70,6 +88,7 @@ int32_t SaverBegin() {
     ShellState& shell = gSaver.shell;
     StopDecodeAhead();  // a run's worker never outlives it
     TextureState& textures = gSaver.textures;
+    EndLibraryWalk(textures.library);  // nor does its walk
     // Any failed start, this one included, leaves no run active. Targets
     // still held stay until Stop or the next start releases them.
     shell.running = false;
@@ -78,11 +97,18 @@ int32_t SaverBegin() {
     gPlatform.seedRandom(gPlatform.tickMs());
 
     // The image folder; one that cannot be formed scans as empty.
-    if (FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
-                        textures.imageFolder)) {
+    const bool formed = FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
+                                        textures.imageFolder);
+    if (formed) {
         ScanImageFolder(textures.slots, textures.imageFolder);
     } else {
         ClearCatalogue(textures.slots);
+    }
+    // The in-process library: the catalogue first, then the rest of the
+    // folder's pictures. It draws nothing, so the start's draws stay.
+    if (textures.libraryMode) {
+        BeginLibrary(&textures.library, textures.slots, formed ? textures.imageFolder : nullptr,
+                     textures.libraryInBackground);
     }
 
     const uint32_t r = static_cast<uint32_t>(gPlatform.drawRandom());
@@ -90,19 +116,27 @@ int32_t SaverBegin() {
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) return 0;
+    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) {
+        EndLibraryWalk(textures.library);
+        return 0;
+    }
 
-    ChooseKernels(gSaver, SimdPathForStart());
+    UseKernels(gSaver, KernelsFor(SimdPathForStart()));
     RecordStartTick(gSaver.motion.clock);
     DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;
     // After the last of the start's draws: the next one is a pick.
-    StartDecodeAhead(textures.slots);
+    if (textures.library != nullptr) {
+        StartDecodeAhead(textures.slots, *textures.library);
+    } else {
+        StartDecodeAhead(textures.slots);
+    }
     return 1;
 }
 
 // One frame's data flow. The warp float mode brackets the grid and the
-// feedback weights; the composition runs in the caller's mode again.
+// feedback weights and is left before the targets are locked; the
+// composition runs in the caller's mode again.
 int32_t SaverRender() {
     SaverState& s = gSaver;
     if (!s.shell.running || s.shell.device == nullptr) return 0;
@@ -113,18 +147,19 @@ int32_t SaverRender() {
     AdvanceImageCycle(s.textures, s.shell.device, s.tunables, s.motion.clock.smoothedClock);
     AdvanceAnimationTime(s.motion.clock, s.tunables, frameDelta);
     if (s.textures.slots.pixels[0] != nullptr) {
-        TakeCallerModeParams(s.motion, s.tunables);
-        const FloatMode caller = EnterWarpFloatMode();
-        BuildWarpGrid(s.motion, s.tunables, s.targets.targetWidth, s.targets.targetHeight);
-        TakeFeedbackWeights(s.compose, s.tunables.motionBlurLevel);
-        if (caller.changed) LeaveWarpFloatMode(caller);
-        ComposeFrame(s.compose, s.motion.grid, s.textures.slots, s.targets, frame, s.tunables);
+        BuildFrameInWarpFloatMode(s.motion, s.compose, s.tunables, s.targets.targetWidth,
+                                  s.targets.targetHeight);
+        LockedFrame locked = LockFrameTargets(s.targets, frame);
+        ComposeFrame(s.compose, s.motion.grid, FramePixelsOf(s.textures.slots, s.targets, locked),
+                     s.tunables);
+        UnlockFrameTargets(locked);
     }
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
 }
 
 void SaverStop() {
     StopDecodeAhead();
+    EndLibraryWalk(gSaver.textures.library);
     ReleaseRenderTargets(gSaver.targets);
     gSaver.shell.running = false;
 }

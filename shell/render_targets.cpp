@@ -31,6 +31,24 @@ void ComputeTargetSize(Tunables& tunables, int32_t* width, int32_t* height) {
     }
 }
 
+LockedTarget LockTarget(Texture* texture) {
+    LockedTarget target;
+    if (texture == nullptr) return target;
+    Surface* surface = nullptr;
+    if (Failed(texture->GetSurfaceLevel(0, &surface)) || surface == nullptr) return target;
+    target.surface = surface;
+    LockedRect locked{};
+    if (!Failed(surface->LockRect(&locked, 0))) target.bits = static_cast<uint32_t*>(locked.bits);
+    return target;
+}
+
+void UnlockTarget(LockedTarget& target) {
+    if (target.surface == nullptr) return;
+    if (target.bits != nullptr) target.surface->UnlockRect();
+    target.surface->Release();
+    target = LockedTarget{};
+}
+
 }  // namespace
 
 bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunables) {
@@ -122,6 +140,18 @@ void ReleaseRenderTargets(RenderTargets& targets) {
         if (texture != nullptr) texture->Release();
         texture = nullptr;
     }
+}
+
+LockedFrame LockFrameTargets(const RenderTargets& targets, uint32_t frameCounter) {
+    LockedFrame frame;
+    frame.previous = LockTarget(targets.texture[PreviousTarget(frameCounter)]);
+    frame.next = LockTarget(targets.texture[NextTarget(frameCounter)]);
+    return frame;
+}
+
+void UnlockFrameTargets(LockedFrame& frame) {
+    UnlockTarget(frame.next);
+    UnlockTarget(frame.previous);
 }
 
 }  // namespace tp

@@ -33,4 +33,18 @@ DeviceResult PresentFrame(Device* device, const RenderTargets& targets, uint32_t
                           int32_t viewWidth, int32_t viewHeight);
 void ReleaseRenderTargets(RenderTargets& targets);
 
+// Level 0 of a target, locked whole. bits stays null unless the lock holds.
+struct LockedTarget {
+    Surface* surface = nullptr;
+    uint32_t* bits = nullptr;
+};
+// The two targets of frame `frameCounter`, previous locked before next.
+struct LockedFrame {
+    LockedTarget previous;
+    LockedTarget next;
+};
+LockedFrame LockFrameTargets(const RenderTargets& targets, uint32_t frameCounter);
+// Next is unlocked and released first, then previous: the reverse of the locks.
+void UnlockFrameTargets(LockedFrame& frame);
+
 }  // namespace tp

@@ -38,4 +38,43 @@ SimdPath ChooseSimdPath(const char* request);
 // ChooseSimdPath of the TIDEPOOL_SIMD environment variable, for one start.
 SimdPath SimdPathForStart();
 
+// The kernels of one kind a subsystem has, one per path; null where it has
+// none of its own. The entries of paths a build lacks are written with
+// TP_SSE2_KERNEL and its likes, which give null there: these macros are the
+// only place the build's paths are tested for a kernel choice (they see
+// TIDEPOOL_HAVE_<PATH>, which only the core's files are given).
+template <class Kernel>
+struct KernelsByPath {
+    Kernel scalar;  // never null
+    Kernel sse2;
+    Kernel avx2;
+    Kernel neon;
+};
+
+// The kernel a start on `chosen` uses: the widest one that fits it
+// (SimdKernelFits), in the end the scalar one.
+template <class Kernel>
+Kernel PickKernel(SimdPath chosen, const KernelsByPath<Kernel>& kernels) {
+    if (kernels.avx2 != nullptr && SimdKernelFits(chosen, SimdPath::Avx2)) return kernels.avx2;
+    if (kernels.sse2 != nullptr && SimdKernelFits(chosen, SimdPath::Sse2)) return kernels.sse2;
+    if (kernels.neon != nullptr && SimdKernelFits(chosen, SimdPath::Neon)) return kernels.neon;
+    return kernels.scalar;
+}
+
+#if defined(TIDEPOOL_HAVE_SSE2)
+#define TP_SSE2_KERNEL(kernel) (kernel)
+#else
+#define TP_SSE2_KERNEL(kernel) nullptr
+#endif
+#if defined(TIDEPOOL_HAVE_AVX2)
+#define TP_AVX2_KERNEL(kernel) (kernel)
+#else
+#define TP_AVX2_KERNEL(kernel) nullptr
+#endif
+#if defined(TIDEPOOL_HAVE_NEON)
+#define TP_NEON_KERNEL(kernel) (kernel)
+#else
+#define TP_NEON_KERNEL(kernel) nullptr
+#endif
+
 }  // namespace tp

@@ -2,14 +2,11 @@
 
 namespace tp {
 
-BlendKernel BlendKernelFor([[maybe_unused]] SimdPath path) {
-#if defined(TIDEPOOL_HAVE_SSE2)
-    if (SimdKernelFits(path, SimdPath::Sse2)) return BlendBytesSse2;
-#endif
-#if defined(TIDEPOOL_HAVE_NEON)
-    if (SimdKernelFits(path, SimdPath::Neon)) return BlendBytesNeon;
-#endif
-    return BlendBytesScalar;
+BlendKernel BlendKernelFor(SimdPath path) {
+    return PickKernel<BlendKernel>(path, {.scalar = BlendBytesScalar,
+                                          .sse2 = TP_SSE2_KERNEL(BlendBytesSse2),
+                                          .avx2 = nullptr,
+                                          .neon = TP_NEON_KERNEL(BlendBytesNeon)});
 }
 
 }  // namespace tp

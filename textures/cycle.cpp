@@ -7,6 +7,41 @@
 #include "textures/slots.h"
 
 namespace tp {
+namespace {
+
+// A library pick into `slot`. An entry that does not decode is marked and
+// never shown again; the pick draws again, up to kLibraryRedraws times, and
+// then keeps the picture in `keep` (when there is one), else black as the
+// module's failed load would. An empty library draws nothing, as the
+// module's empty catalogue. New entries of the walk join after the pick.
+void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep) {
+    PictureLibrary& lib = *textures.library;
+    TextureSlots& slots = textures.slots;
+    if (!lib.firstPickSeen) {
+        lib.firstPickSeen = true;
+        lib.entriesAtFirstPick = lib.visible;
+    }
+    bool drew = false, loaded = false;
+    for (int attempt = 0; attempt <= kLibraryRedraws && !loaded; ++attempt) {
+        const int64_t index = DrawLibraryIndex(lib);
+        if (index < 0) break;
+        drew = true;
+        LibraryEntry& entry = LibraryEntryAt(lib, static_cast<uint32_t>(index));
+        if ((entry.flags & kEntryBad) != 0) continue;
+        loaded = FormLibraryPath(lib, static_cast<uint32_t>(index), lib.pickPath,
+                                 sizeof(lib.pickPath)) &&
+                 LoadLibraryImage(slots, device, lib.pickPath, slot);
+        if (!loaded) entry.flags |= kEntryBad;
+    }
+    if (!loaded && (drew || slot != 0)) {
+        const bool keepShown = drew && keep >= 0 && slots.pixels[keep] != nullptr;
+        PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);
+    }
+    RefreshLibrary(lib);
+    PredictLibraryPick(slots, lib);
+}
+
+}  // namespace
 
 void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,
                        float clock) {
@@ -20,7 +55,11 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         cycle.initialImagePending = 0;
         cycle.crossFadeActive = 0;
         cycle.lastChangeTime = t;
-        if (const char* path = PickRandomImage(slots)) LoadPickedImage(slots, device, path, 0);
+        if (textures.library != nullptr) {
+            LoadLibraryPick(textures, device, 0, -1);
+        } else if (const char* path = PickRandomImage(slots)) {
+            LoadPickedImage(slots, device, path, 0);
+        }
     }
 
     const float age = t - cycle.lastChangeTime;
@@ -29,7 +68,11 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         if (cycle.crossFadeActive == 0) {
             cycle.crossFadeActive = 1;
             SwapSlots(slots, 0, 2);  // the image on show becomes the outgoing one
-            LoadPickedImage(slots, device, PickRandomImage(slots), 1);
+            if (textures.library != nullptr) {
+                LoadLibraryPick(textures, device, 1, 2);
+            } else {
+                LoadPickedImage(slots, device, PickRandomImage(slots), 1);
+            }
         }
         const float x = (age - hold) / fade;
         BlendSlots(slots, 2, 1, 0, x);

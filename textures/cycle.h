@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "textures/catalogue.h"
+#include "textures/library.h"
 #include "textures/slots.h"
 #include "tidepool/device.h"
 #include "tidepool/tunables.h"
@@ -21,7 +22,13 @@ struct TextureState {
     TextureSlots slots;                       // four image slots and the catalogue
     ImageCycle cycle;                         // hold / cross-fade schedule
     char imageFolder[kImageFolderSize] = {};  // rebuilt at every start
+    // The in-process core's picture library, in place of the catalogue's
+    // picks when a session asks for it; null in the module.
+    bool libraryMode = false;
+    bool libraryInBackground = false;  // subfolders walked on the library's thread
+    PictureLibrary* library = nullptr;  // owned; from the first library start to unload
 };
+
 
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.
 void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,

@@ -15,16 +15,16 @@
 #include "platform/platform.h"
 #include "textures/decoder_gdk.h"
 #include "textures/slots.h"
+#include "tidepool/decode_ahead_setting.h"
 
 namespace tp {
 namespace {
 
 // Longer than any catalogue path (a 259-character folder and a name).
-constexpr size_t kMaxRequestPath = 1024;
+constexpr size_t kMaxRequestPath = kLibraryMaxPath;
 
 bool ReadEnabledAtLoad() {
-    const char* value = std::getenv("TIDEPOOL_DECODE_AHEAD");
-    return value == nullptr || std::strcmp(value, "0") != 0;
+    return ReadDecodeAheadSetting(std::getenv("TIDEPOOL_DECODE_AHEAD")) != DecodeAheadSetting::Off;
 }
 bool gEnabled = ReadEnabledAtLoad();
 
@@ -38,8 +38,9 @@ struct Worker {
 
     // Written by the host's thread.
     char requestPath[kMaxRequestPath] = {};
-    uint64_t requestId = 0;  // advanced by every prediction
-    bool predicted = false;  // a prediction waits for its pick
+    bool requestLibrary = false;  // decode with every format the library shows
+    uint64_t requestId = 0;       // advanced by every prediction
+    bool predicted = false;       // a prediction waits for its pick
     bool quit = false;
     std::atomic<bool> cancel{false};
 
@@ -62,11 +63,13 @@ struct Lock {
 };
 
 // One decode, as LoadSlot's would go, into the hand-off buffer.
-void DecodeRequest(Worker& w, const char* path) {
+void DecodeRequest(Worker& w, const char* path, bool library) {
     FileIdentity identity;
     bool decoded = false;
-    Texture* texture = DecodeImageFile(path, kSlotSize, kSlotSize, DecodeLimits{},
-                                       DecodeControl{&w.cancel, &identity});
+    DecodeLimits limits;
+    limits.libraryFormats = library;
+    Texture* texture =
+        DecodeImageFile(path, kSlotSize, kSlotSize, limits, DecodeControl{&w.cancel, &identity});
     Lock lock(&w.mutex);
     if (texture != nullptr) {
         if (w.takenId == w.requestId) decoded = CopyDecodedImage(texture, w.handoff);
@@ -93,11 +96,26 @@ void* WorkerMain(void* arg) {
         w.cancel.store(false);
         w.busy = true;
         std::memcpy(path, w.requestPath, sizeof(path));
+        const bool library = w.requestLibrary;
         pthread_mutex_unlock(&w.mutex);
-        DecodeRequest(w, path);
+        DecodeRequest(w, path, library);
         pthread_mutex_lock(&w.mutex);
     }
     return nullptr;
+}
+
+// Hands the worker a path to decode ahead.
+void Request(Worker& w, const char* path, bool library) {
+    const size_t length = std::strlen(path);
+    if (length >= kMaxRequestPath) return;
+    Lock lock(&w.mutex);
+    std::memcpy(w.requestPath, path, length + 1);
+    w.requestLibrary = library;
+    ++w.requestId;
+    w.predicted = true;
+    ++w.counts.requests;
+    w.cancel.store(true);  // whatever is in flight is no longer wanted
+    pthread_cond_signal(&w.wake);
 }
 
 // Hands the worker the entry the generator's next draw would pick.
@@ -109,46 +127,31 @@ void PredictNextPick(const TextureSlots& slots) {
     const ImagePathNode* node = slots.head;
     for (int i = 0; i < k && node != nullptr; ++i) node = node->next;
     if (node == nullptr) return;
-    const size_t length = std::strlen(node->path);
-    if (length >= kMaxRequestPath) return;
-
-    Lock lock(&w.mutex);
-    std::memcpy(w.requestPath, node->path, length + 1);
-    ++w.requestId;
-    w.predicted = true;
-    ++w.counts.requests;
-    w.cancel.store(true);  // whatever is in flight is no longer wanted
-    pthread_cond_signal(&w.wake);
+    Request(w, node->path, false);
 }
 
 // Under the mutex: the prefetch into `slot` when it is of `path`, finished
 // (waited for) and its file unchanged.
-bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot) {
-    if (!w.predicted || std::strcmp(w.requestPath, path) != 0) return false;
+bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bool library,
+                  bool* decoded) {
+    if (!w.predicted || w.requestLibrary != library || std::strcmp(w.requestPath, path) != 0)
+        return false;
     while (w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId))
         pthread_cond_wait(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
     if (!StillSameFile(path, w.identity)) return false;
     PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
+    *decoded = w.decoded;
     return true;
 }
 
-}  // namespace
-
-bool DecodeAheadEnabled() {
-    return gEnabled;
-}
-
-void SetDecodeAheadEnabled(bool enabled) {
-    gEnabled = enabled;
-}
-
-void StartDecodeAhead(const TextureSlots& slots) {
+// Starts the worker; false when it does not run.
+bool StartWorker() {
     Worker& w = gWorker;
     StopDecodeAhead();
-    if (!gEnabled || gPlatform.peekRandom == nullptr) return;
+    if (!gEnabled || gPlatform.peekRandom == nullptr) return false;
     if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
-    if (w.handoff == nullptr) return;
+    if (w.handoff == nullptr) return false;
     w.requestId = w.takenId = w.finishedId = 0;
     w.predicted = false;
     w.quit = false;
@@ -163,7 +166,47 @@ void StartDecodeAhead(const TextureSlots& slots) {
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     w.started = pthread_create(&w.thread, nullptr, WorkerMain, &w) == 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (w.started) PredictNextPick(slots);
+    return w.started;
+}
+
+// A pick of `path` into `slot`, from the prefetch when it is this one; true
+// when it decoded.
+bool LoadPicked(TextureSlots& slots, Device* device, const char* path, int slot, bool library) {
+    Worker& w = gWorker;
+    bool used = false, decoded = false;
+    if (w.started && path != nullptr) {
+        Lock lock(&w.mutex);
+        used = TakePrefetch(w, slots, path, slot, library, &decoded);
+        w.predicted = false;
+        ++(used ? w.counts.used : w.counts.dropped);
+        if (!used) w.cancel.store(true);
+    }
+    if (used) return decoded;
+    if (!library) return LoadSlot(slots, device, path, slot);
+    DecodeLimits limits;
+    limits.libraryFormats = true;
+    Texture* texture = DecodeImageFile(path, kSlotSize, kSlotSize, limits);
+    decoded = PlaceDecodedTexture(slots, texture, slot);
+    if (texture != nullptr) texture->Release();
+    return decoded;
+}
+
+}  // namespace
+
+bool DecodeAheadEnabled() {
+    return gEnabled;
+}
+
+void SetDecodeAheadEnabled(bool enabled) {
+    gEnabled = enabled;
+}
+
+void StartDecodeAhead(const TextureSlots& slots) {
+    if (StartWorker()) PredictNextPick(slots);
+}
+
+void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library) {
+    if (StartWorker()) PredictLibraryPick(slots, library);
 }
 
 void StopDecodeAhead() {
@@ -183,17 +226,30 @@ void StopDecodeAhead() {
 }
 
 void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
-    Worker& w = gWorker;
-    bool used = false;
-    if (w.started && path != nullptr) {
-        Lock lock(&w.mutex);
-        used = TakePrefetch(w, slots, path, slot);
-        w.predicted = false;
-        ++(used ? w.counts.used : w.counts.dropped);
-        if (!used) w.cancel.store(true);
-    }
-    if (!used) LoadSlot(slots, device, path, slot);
+    LoadPicked(slots, device, path, slot, false);
     PredictNextPick(slots);
+}
+
+bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int slot) {
+    return LoadPicked(slots, device, path, slot, true);
+}
+
+void PredictLibraryPick(const TextureSlots&, const PictureLibrary& library) {
+    Worker& w = gWorker;
+    if (!w.started) return;
+    int ahead = 0;
+    for (int attempt = 0; attempt <= kLibraryRedraws; ++attempt) {
+        int used = 0;
+        const int64_t index = PeekLibraryIndex(library, ahead, &used);
+        if (index < 0) return;
+        ahead += used;
+        if ((LibraryEntryAt(library, static_cast<uint32_t>(index)).flags & kEntryBad) != 0)
+            continue;
+        char path[kMaxRequestPath];
+        if (FormLibraryPath(library, static_cast<uint32_t>(index), path, sizeof(path)))
+            Request(w, path, true);
+        return;
+    }
 }
 
 DecodeAheadCounts GetDecodeAheadCounts() {

@@ -12,18 +12,22 @@
 
 #include <cstdint>
 
-#include "tidepool/device.h"
+#include "textures/library.h"
 #include "textures/slots.h"
+#include "tidepool/device.h"
 
 namespace tp {
 
-// On unless TIDEPOOL_DECODE_AHEAD=0 was set when the library was loaded.
+// On unless TIDEPOOL_DECODE_AHEAD turned it off when the library was loaded
+// (tidepool/decode_ahead_setting.h).
 bool DecodeAheadEnabled();
 void SetDecodeAheadEnabled(bool enabled);  // tests and benchmarks
 
 // A successful start: the worker, and the first prediction from the
 // catalogue in `slots`.
 void StartDecodeAhead(const TextureSlots& slots);
+// The same for a library start: the first prediction from `library`.
+void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library);
 // Stop, a new start and unload: cancels the decode in flight and joins.
 void StopDecodeAhead();
 
@@ -31,6 +35,14 @@ void StopDecodeAhead();
 // taken from the prefetch when that is this entry and still current (waiting
 // for it when it is being decoded); then the next prediction.
 void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot);
+
+// A library pick: `path` into `slot` with every format the library shows,
+// from the prefetch when it is this entry; true when it decoded (else the
+// slot is black). Makes no prediction: the pick may draw again.
+bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int slot);
+// After a library pick: hands the worker the entry the next pick will take,
+// past entries known not to decode.
+void PredictLibraryPick(const TextureSlots& slots, const PictureLibrary& library);
 
 // What the worker has done since the library was loaded, for tests.
 struct DecodeAheadCounts {

@@ -9,10 +9,15 @@ bool DecodeAheadEnabled() {
 }
 void SetDecodeAheadEnabled(bool) {}
 void StartDecodeAhead(const TextureSlots&) {}
+void StartDecodeAhead(const TextureSlots&, const PictureLibrary&) {}
 void StopDecodeAhead() {}
 void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
     LoadSlot(slots, device, path, slot);
 }
+bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int slot) {
+    return LoadSlot(slots, device, path, slot);
+}
+void PredictLibraryPick(const TextureSlots&, const PictureLibrary&) {}
 DecodeAheadCounts GetDecodeAheadCounts() {
     return DecodeAheadCounts{};
 }

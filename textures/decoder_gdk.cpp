@@ -35,17 +35,30 @@ bool Cancelled(const DecodeControl& control) {
 
 // Reads a regular file of 1..maxBytes bytes whole. Non-blocking open, so a
 // FIFO in the folder cannot hang the frame.
+void Fail(const DecodeControl& control, DecodeFailure failure) {
+    if (control.report != nullptr && control.report->failure == DecodeFailure::None)
+        control.report->failure = failure;
+}
+
 bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control, FileBytes* out) {
     if (control.identity != nullptr) {
         *control.identity = FileIdentity{};
         NoteOpenTime(control.identity);
     }
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        Fail(control, errno == ENXIO ? DecodeFailure::NotFile : DecodeFailure::Unreadable);
+        return false;
+    }
     if (control.identity != nullptr) DescribeOpenFile(fd, control.identity);
     struct stat info {};
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
               static_cast<uint64_t>(info.st_size) <= maxBytes;
+    if (!ok) {
+        Fail(control, !S_ISREG(info.st_mode) ? DecodeFailure::NotFile
+                      : info.st_size == 0    ? DecodeFailure::Empty
+                                             : DecodeFailure::TooLarge);
+    }
     if (ok) {
         const size_t size = static_cast<size_t>(info.st_size);
         out->data = static_cast<uint8_t*>(std::malloc(size));
@@ -58,6 +71,9 @@ bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control,
             out->size += static_cast<size_t>(got);
         }
         ok = ok && out->size > 0 && !Cancelled(control);
+        if (!ok)
+            Fail(control,
+                 Cancelled(control) ? DecodeFailure::Cancelled : DecodeFailure::Unreadable);
     }
     close(fd);
     if (!ok) {
@@ -76,6 +92,7 @@ struct LoadContext {
     uint64_t maxWorkBytes;
     size_t chunkBytes;
     bool refused = false;
+    int loadedWidth = 0, loadedHeight = 0;  // as the loader found it
 };
 
 // Working memory of the decode, in bytes (as a double: absurd headers must
@@ -83,6 +100,8 @@ struct LoadContext {
 // covers the requested size; the others decode at full size.
 double WorkBytes(const LoadContext& ctx, double w, double h) {
     double decoded = w * h * 4;
+    // These decode whole into their own planes before the loader's copy.
+    if (ctx.kind == ImageFormat::Heif || ctx.kind == ImageFormat::Avif) decoded *= 2.5;
     if (ctx.kind == ImageFormat::Jpeg) {
         double scale = 8;
         while (scale > 1 && (std::ceil(w / scale) < ctx.width || std::ceil(h / scale) < ctx.height))
@@ -99,6 +118,8 @@ double WorkBytes(const LoadContext& ctx, double w, double h) {
 
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
     auto* ctx = static_cast<LoadContext*>(data);
+    ctx->loadedWidth = width;
+    ctx->loadedHeight = height;
     if (width <= 0 || height <= 0 ||
         WorkBytes(*ctx, width, height) > static_cast<double>(ctx->maxWorkBytes)) {
         ctx->refused = true;
@@ -116,10 +137,34 @@ const char* LoaderName(ImageFormat kind) {
             return "bmp";
         case ImageFormat::Tga:
             return "tga";
+        case ImageFormat::Png:
+            return "png";
+        case ImageFormat::Gif:
+            return "gif";
+        case ImageFormat::Tiff:
+            return "tiff";
+        case ImageFormat::Webp:
+            return "webp";
+        case ImageFormat::Heif:
+            return "heif/avif";
+        case ImageFormat::Avif:
+            return "avif";
         case ImageFormat::None:
             break;
     }
     return nullptr;
+}
+
+// A loader of that name, or for AVIF the HEIF loader, which reads it too.
+GdkPixbufLoader* NewLoader(ImageFormat kind) {
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(LoaderName(kind), &error);
+    g_clear_error(&error);
+    if (loader == nullptr && kind == ImageFormat::Avif) {
+        loader = gdk_pixbuf_loader_new_with_type("heif/avif", &error);
+        g_clear_error(&error);
+    }
+    return loader;
 }
 
 // Where the chunk that starts at `done` ends.
@@ -138,9 +183,9 @@ size_t ChunkEnd(const FileBytes& file, size_t done, ImageFormat kind, size_t chu
 // result, or null.
 GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx, const DecodeControl& control) {
     GError* error = nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(LoaderName(ctx->kind), &error);
+    GdkPixbufLoader* loader = NewLoader(ctx->kind);
     if (loader == nullptr) {
-        g_clear_error(&error);
+        Fail(control, DecodeFailure::NoLoader);
         return nullptr;
     }
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), ctx);
@@ -156,6 +201,11 @@ GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx, const DecodeContro
     g_clear_error(&error);
     GdkPixbuf* pixbuf = ok && !ctx->refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf != nullptr) g_object_ref(pixbuf);
+    if (pixbuf == nullptr) {
+        Fail(control, ctx->refused         ? DecodeFailure::TooBig
+                      : Cancelled(control) ? DecodeFailure::Cancelled
+                                           : DecodeFailure::Damaged);
+    }
     g_object_unref(loader);
     return pixbuf;
 }
@@ -174,6 +224,30 @@ GdkPixbuf* Finish(GdkPixbuf* pixbuf, uint32_t width, uint32_t height) {
                                                 static_cast<int>(height), GDK_INTERP_BILINEAR);
     g_object_unref(oriented);
     return scaled;
+}
+
+// The size as shown: turned a quarter when the orientation says so.
+void NoteShownSize(GdkPixbuf* pixbuf, const LoadContext& ctx, const DecodeControl& control) {
+    if (control.report == nullptr) return;
+    const char* orientation = gdk_pixbuf_get_option(pixbuf, "orientation");
+    const bool turned = orientation != nullptr && orientation[0] >= '5' && orientation[0] <= '8';
+    const auto w = static_cast<uint32_t>(ctx.loadedWidth > 0 ? ctx.loadedWidth : 0);
+    const auto h = static_cast<uint32_t>(ctx.loadedHeight > 0 ? ctx.loadedHeight : 0);
+    control.report->shownWidth = turned ? h : w;
+    control.report->shownHeight = turned ? w : h;
+    control.report->turned = turned;
+}
+
+// Transparent pixels of the library's formats over black: the warp shows
+// alpha as it is, and a picture is meant to be seen whole.
+void OverBlack(MemoryTexture* texture) {
+    uint8_t* p = texture->bytes();
+    const size_t n = size_t{texture->width} * texture->height;
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        const uint32_t a = p[3];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
+        p[3] = 255;
+    }
 }
 
 MemoryTexture* ToTexture(GdkPixbuf* pixbuf) {
@@ -210,7 +284,18 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
         return nullptr;
     FileBytes file;
     if (!ReadCapped(path, limits.maxFileBytes, control, &file)) return nullptr;
-    const ImageHeader header = ReadImageHeader(file.data, file.size, path);
+    const ImageHeader header = limits.libraryFormats ? ReadPictureHeader(file.data, file.size, path)
+                                                     : ReadImageHeader(file.data, file.size, path);
+    if (control.report != nullptr) {
+        control.report->format = static_cast<int>(header.format);
+        control.report->endsEarly = header.endsEarly;
+    }
+    if (!header.accepted) Fail(control, DecodeFailure::NotPicture);
+    if (limits.libraryFormats && header.endsEarly && !limits.acceptEndsEarly) {
+        Fail(control, DecodeFailure::EndsEarly);
+        std::free(file.data);
+        return nullptr;
+    }
     LoadContext ctx{header.accepted ? header.format : ImageFormat::None,
                     header,
                     width,
@@ -224,18 +309,29 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     const double claimedHeight = ctx.kind != ImageFormat::None ? header.height : 0;
     const bool overBudget =
         WorkBytes(ctx, claimedWidth, claimedHeight) > static_cast<double>(ctx.maxWorkBytes);
+    if (overBudget) Fail(control, DecodeFailure::TooBig);
     GdkPixbuf* pixbuf =
         ctx.kind != ImageFormat::None && !overBudget ? RunLoader(file, &ctx, control) : nullptr;
     std::free(file.data);
     if (pixbuf != nullptr && Cancelled(control)) {
+        Fail(control, DecodeFailure::Cancelled);
         g_object_unref(pixbuf);
         return nullptr;
     }
     if (pixbuf == nullptr) return nullptr;
+    NoteShownSize(pixbuf, ctx, control);
     pixbuf = Finish(pixbuf, width, height);
-    if (pixbuf == nullptr) return nullptr;
+    if (pixbuf == nullptr) {
+        Fail(control, DecodeFailure::Damaged);
+        return nullptr;
+    }
     MemoryTexture* texture = ToTexture(pixbuf);
     g_object_unref(pixbuf);
+    if (texture == nullptr) Fail(control, DecodeFailure::Damaged);
+    const bool moduleFormat = header.format == ImageFormat::Jpeg ||
+                              header.format == ImageFormat::Bmp ||
+                              header.format == ImageFormat::Tga;
+    if (texture != nullptr && limits.libraryFormats && !moduleFormat) OverBlack(texture);
     return texture;
 }
 

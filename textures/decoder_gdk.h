@@ -24,6 +24,35 @@ struct DecodeLimits {
     size_t maxFileBytes = kDecodeMaxFileBytes;
     uint64_t maxWorkBytes = kDecodeMaxWorkBytes;
     size_t chunkBytes = kDecodeChunkBytes;  // at least 1
+    // The library's formats as well as the module's three (by content), with
+    // transparency over black; a file that ends early is refused unless
+    // acceptEndsEarly is set.
+    bool libraryFormats = false;
+    bool acceptEndsEarly = false;
+};
+
+// Why a decode gave no picture.
+enum class DecodeFailure : uint8_t {
+    None,
+    Unreadable,  // cannot be opened or read
+    NotFile,     // a FIFO, socket, device or folder: never read
+    Empty,
+    TooLarge,    // past the file size cap
+    NotPicture,  // not a format the decoder takes
+    NoLoader,    // the format's loader is not installed
+    TooBig,      // its decode would pass the memory budget
+    Damaged,     // the loader gave up on it
+    EndsEarly,   // the file stops before the picture does
+    Cancelled,
+};
+
+// What a decode found, for the folder check.
+struct DecodeReport {
+    int format = 0;                            // an ImageFormat
+    uint32_t shownWidth = 0, shownHeight = 0;  // the picture's size, turned as shown
+    bool endsEarly = false;
+    bool turned = false;  // its orientation turns it a quarter
+    DecodeFailure failure = DecodeFailure::None;
 };
 
 // For a decode off the host's thread: a flag that abandons it (checked
@@ -31,6 +60,7 @@ struct DecodeLimits {
 struct DecodeControl {
     const std::atomic<bool>* cancel = nullptr;
     FileIdentity* identity = nullptr;  // valid only when the open succeeded
+    DecodeReport* report = nullptr;
 };
 
 // Decodes a JPEG, BMP or TGA file into a width x height system-memory

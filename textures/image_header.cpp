@@ -1,5 +1,6 @@
 #include "textures/image_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tp {
@@ -102,7 +103,183 @@ void ReadJpegFrame(const uint8_t* b, size_t size, ImageHeader* header) {
     }
 }
 
+uint32_t Be16(const uint8_t* p) {
+    return (p[0] << 8) | p[1];
+}
+uint32_t Be32(const uint8_t* p) {
+    return (Be16(p) << 16) | Be16(p + 2);
+}
+
+// A JPEG ends early when its last scan's data runs to the end of the file
+// with no marker after it. Data after the end marker (a phone's appended
+// video) does not count.
+bool JpegEndsEarly(const uint8_t* b, size_t size) {
+    size_t p = 2;
+    while (p + 2 <= size) {
+        if (b[p] != 0xFF) return false;  // not a marker where one belongs: the loader decides
+        const uint8_t marker = b[p + 1];
+        if (marker == 0xFF) {
+            ++p;
+            continue;
+        }
+        if (marker == 0xD9) return false;
+        p += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (p + 2 > size) return true;
+        const size_t length = Be16(b + p);
+        if (length < 2 || p + length > size) return true;
+        p += length;
+        if (marker != 0xDA) continue;
+        // Entropy-coded data: the next marker is 0xFF followed by neither a
+        // stuffed 0 nor a restart marker.
+        for (;;) {
+            const void* hit = std::memchr(b + p, 0xFF, size - p);
+            if (hit == nullptr) return true;
+            p = static_cast<size_t>(static_cast<const uint8_t*>(hit) - b);
+            if (p + 1 >= size) return true;
+            const uint8_t next = b[p + 1];
+            if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+                p += next == 0xFF ? 1 : 2;
+                continue;
+            }
+            break;
+        }
+    }
+    return true;  // the file stops before the end marker
+}
+
+// PNG: chunk by chunk to IEND.
+bool PngEndsEarly(const uint8_t* b, size_t size) {
+    size_t p = 8;
+    while (p + 12 <= size) {
+        const uint64_t length = Be32(b + p);
+        if (std::memcmp(b + p + 4, "IEND", 4) == 0) return false;
+        if (length > size - p - 12) return true;
+        p += 12 + length;
+    }
+    return true;
+}
+
+// ISO base media (HEIF, AVIF): each top-level box inside the file.
+bool BoxesEndEarly(const uint8_t* b, size_t size) {
+    size_t p = 0;
+    while (p + 8 <= size) {
+        uint64_t length = Be32(b + p);
+        if (length == 1) {
+            if (p + 16 > size) return true;
+            length = (uint64_t{Be32(b + p + 8)} << 32) | Be32(b + p + 12);
+        } else if (length == 0) {
+            return false;  // to the end of the file
+        }
+        if (length < 8 || length > size - p) return length > size - p;
+        p += length;
+    }
+    return p != size;
+}
+
+bool IsHeifBrand(const uint8_t* brand) {
+    static const char* const kBrands[] = {"heic", "heix", "hevc", "hevx",
+                                          "heim", "heis", "mif1", "msf1"};
+    for (const char* known : kBrands) {
+        if (std::memcmp(brand, known, 4) == 0) return true;
+    }
+    return false;
+}
+
+// The size in a WebP's first chunk.
+void ReadWebpSize(const uint8_t* b, size_t size, ImageHeader* header) {
+    if (size >= 30 && std::memcmp(b + 12, "VP8X", 4) == 0) {
+        header->width = 1 + (b[24] | (b[25] << 8) | (b[26] << 16));
+        header->height = 1 + (b[27] | (b[28] << 8) | (b[29] << 16));
+    } else if (size >= 30 && std::memcmp(b + 12, "VP8 ", 4) == 0) {
+        header->width = Le16(b + 26) & 0x3FFF;
+        header->height = Le16(b + 28) & 0x3FFF;
+    } else if (size >= 25 && std::memcmp(b + 12, "VP8L", 4) == 0 && b[20] == 0x2F) {
+        const uint32_t bits = Le32(b + 21);
+        header->width = 1 + (bits & 0x3FFF);
+        header->height = 1 + ((bits >> 14) & 0x3FFF);
+    }
+}
+
 }  // namespace
+
+const char* ImageFormatName(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Jpeg:
+            return "JPEG";
+        case ImageFormat::Bmp:
+            return "BMP";
+        case ImageFormat::Tga:
+            return "TGA";
+        case ImageFormat::Png:
+            return "PNG";
+        case ImageFormat::Gif:
+            return "GIF";
+        case ImageFormat::Tiff:
+            return "TIFF";
+        case ImageFormat::Webp:
+            return "WebP";
+        case ImageFormat::Heif:
+            return "HEIF";
+        case ImageFormat::Avif:
+            return "AVIF";
+        case ImageFormat::None:
+            break;
+    }
+    return "unknown";
+}
+
+ImageHeader ReadPictureHeader(const uint8_t* b, size_t size, const char* path) {
+    ImageHeader header = ReadImageHeader(b, size, path);
+    if (header.format == ImageFormat::Jpeg) {
+        header.endsEarly = JpegEndsEarly(b, size);
+        return header;
+    }
+    if (header.format != ImageFormat::None) return header;
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 24 && std::memcmp(b, kPng, 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+        header.format = ImageFormat::Png;
+        header.width = Be32(b + 16);
+        header.height = Be32(b + 20);
+        header.accepted = header.width > 0 && header.height > 0;
+        header.endsEarly = PngEndsEarly(b, size);
+    } else if (size >= 10 &&
+               (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) {
+        header.format = ImageFormat::Gif;
+        header.width = Le16(b + 6);
+        header.height = Le16(b + 8);
+        header.accepted = true;
+    } else if (size >= 8 && (std::memcmp(b, "II*\0", 4) == 0 || std::memcmp(b, "MM\0*", 4) == 0)) {
+        header.format = ImageFormat::Tiff;
+        header.accepted = true;
+    } else if (size >= 16 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WEBP", 4) == 0) {
+        header.format = ImageFormat::Webp;
+        header.accepted = true;
+        ReadWebpSize(b, size, &header);
+        header.endsEarly = uint64_t{Le32(b + 4)} + 8 > size;
+    } else if (size >= 16 && std::memcmp(b + 4, "ftyp", 4) == 0) {
+        // The major brand, else the first compatible brand that says.
+        const size_t boxEnd = std::min<size_t>(Be32(b), size);
+        bool avif = false, heif = false;
+        for (size_t at = 8; at + 4 <= boxEnd; at += at == 8 ? 8 : 4) {
+            avif =
+                avif || std::memcmp(b + at, "avif", 4) == 0 || std::memcmp(b + at, "avis", 4) == 0;
+            heif = heif || IsHeifBrand(b + at);
+        }
+        if (avif || heif) {
+            header.format = avif && (std::memcmp(b + 8, "avif", 4) == 0 ||
+                                     std::memcmp(b + 8, "avis", 4) == 0 || !heif)
+                                ? ImageFormat::Avif
+                                : ImageFormat::Heif;
+            header.accepted = true;
+            header.endsEarly = BoxesEndEarly(b, size);
+        }
+    }
+    // The module's refusal ("PNG content; only JPEG, BMP and TGA are shown")
+    // is not the library's.
+    if (header.format != ImageFormat::None) header.refusal = nullptr;
+    return header;
+}
 
 ImageHeader ReadImageHeader(const uint8_t* b, size_t size, const char* path) {
     ImageHeader header;
@@ -127,15 +304,36 @@ ImageHeader ReadImageHeader(const uint8_t* b, size_t size, const char* path) {
         const bool knownInfo = infoSize == 40 || infoSize == 52 || infoSize == 56 ||
                                infoSize == 64 || infoSize == 108 || infoSize == 124;
         const bool pixelsInFile = Le32(b + 10) <= size;
-        header.accepted =
-            pixelsInFile &&
-            (infoSize == 12 || (knownInfo && size >= 50 && uint64_t{Le32(b + 46)} * 4 <= size));
+        const bool tableInFile =
+            infoSize == 12 || (size >= 50 && uint64_t{Le32(b + 46)} * 4 <= size);
+        header.accepted = pixelsInFile && (infoSize == 12 || knownInfo) && tableInFile;
+        if (!pixelsInFile) {
+            header.refusal = "BMP whose pixel data would start past the end of the file";
+        } else if (infoSize != 12 && !knownInfo) {
+            header.refusal = "BMP with a header of a size the loader does not know";
+        } else if (!tableInFile) {
+            header.refusal = "BMP whose colour table runs past the end of the file";
+        }
     } else if (path != nullptr && HasTgaName(path) && PlausibleTgaHeader(b, size)) {
         header.format = ImageFormat::Tga;
         header.accepted = true;
         header.width = Le16(b + 12);
         header.height = Le16(b + 14);
+    } else if (size == 0) {
+        header.refusal = "an empty file";
+    } else if (size >= 2 && b[0] == 'B' && b[1] == 'M') {
+        header.refusal = "truncated BMP header";
+    } else if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        header.refusal = "PNG content; only JPEG, BMP and TGA are shown";
+    } else if (size >= 4 && std::memcmp(b, "GIF8", 4) == 0) {
+        header.refusal = "GIF content; only JPEG, BMP and TGA are shown";
+    } else if (path != nullptr && HasTgaName(path) && size >= 18) {
+        header.refusal = "not a TGA, BMP or JPEG (its header fits none of them)";
+    } else {
+        header.refusal = "not a JPEG, BMP or TGA (its content is none of them)";
     }
+    if (header.format == ImageFormat::Jpeg && header.jpegFrame == 0)
+        header.refusal = "damaged JPEG (no frame header)";
     return header;
 }
 

@@ -69,10 +69,10 @@ Texture* DecodeSlotImage(Device* device, const char* path) {
     return texture;
 }
 
-void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
-    if (!ValidSlot(slot)) return;
+bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
+    if (!ValidSlot(slot)) return false;
     uint8_t* pixels = PrepareSlot(slots, slot);
-    if (pixels == nullptr) return;
+    if (pixels == nullptr) return false;
 
     bool decoded = false;
     if (path != nullptr) {
@@ -83,6 +83,16 @@ void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
         }
     }
     if (!decoded) std::memset(pixels, 0, kSlotBytes);
+    return decoded;
+}
+
+bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot) {
+    if (!ValidSlot(slot)) return false;
+    uint8_t* pixels = PrepareSlot(slots, slot);
+    if (pixels == nullptr) return false;
+    const bool decoded = texture != nullptr && CopyDecodedImage(texture, pixels);
+    if (!decoded) std::memset(pixels, 0, kSlotBytes);
+    return decoded;
 }
 
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot) {

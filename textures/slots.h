@@ -32,10 +32,14 @@ struct TextureSlots {
 };
 
 // Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
-void LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
+// True when it decoded.
+bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
 // What LoadSlot leaves, for an image decoded elsewhere: its 256 x 256 pixels,
 // or zeros when `image` is null.
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot);
+// What LoadSlot leaves for a texture decoded elsewhere (null: black); true
+// when its pixels were placed.
+bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot);
 // A decoded texture's level 0, 256 x 256 pixels copied to dst; false when it
 // cannot be had.
 bool CopyDecodedImage(Texture* texture, uint8_t* dst);

@@ -15,7 +15,11 @@ namespace tp {
 
 namespace {
 
-// TruncateToInt32 over a run whose length is a multiple of 4.
+// TruncateToInt32 over a run whose length is a multiple of 4. Its SSE2 stays
+// outside the kernel choice: every x86 build computes its floats in SSE2
+// (the top-level CMakeLists refuses one that does not), so the instruction
+// is there whatever path a start takes, and it gives the bytes of the plain
+// loop, which only a TIDEPOOL_SCALAR_ONLY build or another CPU runs.
 void TruncateRun(const float* in, uint32_t* out, int count) {
 #if defined(__SSE2__) && !defined(TIDEPOOL_SCALAR_ONLY)
     // The packed conversion gives INT32_MIN for NaN and out-of-range values,
@@ -88,19 +92,6 @@ void ShiftPeriod(float* a, float* b, float* c, float* d) {
     *d += offset;
 }
 
-const RowKernels& RowKernelsFor([[maybe_unused]] SimdPath path) {
-#if defined(TIDEPOOL_HAVE_AVX2)
-    if (SimdKernelFits(path, SimdPath::Avx2)) return Avx2RowKernels();
-#endif
-#if defined(TIDEPOOL_HAVE_SSE2)
-    if (SimdKernelFits(path, SimdPath::Sse2)) return Sse2RowKernels();
-#endif
-#if defined(TIDEPOOL_HAVE_NEON)
-    if (SimdKernelFits(path, SimdPath::Neon)) return NeonRowKernels();
-#endif
-    return ScalarRowKernels();
-}
-
 void PadImage(const uint32_t* image, PaddedImage* padded) {
     for (int row = 0; row < kPaddedRows; ++row) {
         const uint32_t* top = image + row * 256;
@@ -113,17 +104,21 @@ void PadImage(const uint32_t* image, PaddedImage* padded) {
     }
 }
 
-PadKernel PadKernelFor([[maybe_unused]] SimdPath path) {
-#if defined(TIDEPOOL_HAVE_AVX2)
-    if (SimdKernelFits(path, SimdPath::Avx2)) return PadImageAvx2;
-#endif
-#if defined(TIDEPOOL_HAVE_SSE2)
-    if (SimdKernelFits(path, SimdPath::Sse2)) return PadImageSse2;
-#endif
-#if defined(TIDEPOOL_HAVE_NEON)
-    if (SimdKernelFits(path, SimdPath::Neon)) return PadImageNeon;
-#endif
-    return PadImage;
+WarpKernels WarpKernelsFor(SimdPath path) {
+    using RowTable = const RowKernels& (*)();
+    const RowTable rows = PickKernel<RowTable>(path, {.scalar = ScalarRowKernels,
+                                                      .sse2 = TP_SSE2_KERNEL(Sse2RowKernels),
+                                                      .avx2 = TP_AVX2_KERNEL(Avx2RowKernels),
+                                                      .neon = TP_NEON_KERNEL(NeonRowKernels)});
+    const PadKernel pad = PickKernel<PadKernel>(path, {.scalar = PadImage,
+                                                       .sse2 = TP_SSE2_KERNEL(PadImageSse2),
+                                                       .avx2 = TP_AVX2_KERNEL(PadImageAvx2),
+                                                       .neon = TP_NEON_KERNEL(PadImageNeon)});
+    return {&rows(), pad};
+}
+
+WarpKernels ScalarWarpKernels() {
+    return {&ScalarRowKernels(), PadImage};
 }
 
 void WarpBlockDispatch(const RowKernels& chosen, const BlockJob& job) {

@@ -9,6 +9,8 @@
 
 namespace tp {
 
+inline constexpr int32_t kWarpImageSize = 256;  // the image's side, in texels
+
 // Adds the same whole number of periods to four corner coordinates so that
 // the smallest lies between 2^29 and 2^30 when it was negative; leaves them
 // alone otherwise (NaN included).
@@ -30,13 +32,20 @@ using PadKernel = void (*)(const uint32_t* image, PaddedImage* padded);
 void PadImageSse2(const uint32_t* image, PaddedImage* padded);  // builds with the SSE2 path
 void PadImageAvx2(const uint32_t* image, PaddedImage* padded);  // builds with the AVX2 path
 void PadImageNeon(const uint32_t* image, PaddedImage* padded);  // builds with the NEON path
-// The copy of a path: its own or the widest narrower one (in the end the reference).
-PadKernel PadKernelFor(SimdPath path);
 
-// The row loops of a path: its own, or those of the widest narrower path
-// that has some (in the end the scalar ones). Chosen once per start.
 struct RowKernels;  // warper/row_kernels.h
-const RowKernels& RowKernelsFor(SimdPath path);
+
+// The warper's kernels of one path, chosen once per start: the row loops
+// and the padded copy they read, each its path's own or that of the widest
+// narrower path that has one (in the end the scalar loops and PadImage).
+// They come as one record so that no caller can take one without the other.
+struct WarpKernels {
+    const RowKernels* rows;
+    PadKernel pad;
+};
+WarpKernels WarpKernelsFor(SimdPath path);
+// The scalar loops and the plain copy: what a fresh ComposeState holds.
+WarpKernels ScalarWarpKernels();
 
 // One block of the next frame: its four corner nodes, its pixels, the image
 // it samples and the frames it reads and writes.

@@ -1,54 +1,30 @@
-// One frame: both locks, a block per pair of grid steps, then unlock and
-// release in reverse order.
+// One frame: a block per pair of grid steps, over pixels the caller locked.
 #include "warper/compose.h"
 
 #include <cmath>
 
+#include "motion/float_mode.h"
 #include "warper/cubic_span.h"
 
 namespace tp {
 
 namespace {
 
-// Slot 0 padded for the packed paths. Kept out of SaverState because it is a
-// cache: ComposeState records what it was made from, and resetting that
+// The image padded for the packed paths. Kept out of SaverState because it
+// is a cache: ComposeState records what it was made from, and resetting that
 // forces a refresh. A quarter megabyte here also keeps SaverLoad's reset of
 // ComposeState off the stack.
-PaddedImage gPaddedSlot;
+PaddedImage gPaddedImage;
 
-const PaddedImage* PaddedSlotZero(ComposeState& state, const TextureSlots& slots) {
-    if (!state.paddedValid || state.paddedPixels != slots.pixels[0] ||
-        state.paddedChangeCount != slots.changeCount) {
-        state.pad(reinterpret_cast<const uint32_t*>(slots.pixels[0]), &gPaddedSlot);
-        state.paddedPixels = slots.pixels[0];
-        state.paddedChangeCount = slots.changeCount;
+const PaddedImage* PaddedImageOf(ComposeState& state, const FramePixels& frame) {
+    if (!state.paddedValid || state.paddedPixels != frame.image ||
+        state.paddedChangeCount != frame.imageChangeCount) {
+        state.kernels.pad(frame.image, &gPaddedImage);
+        state.paddedPixels = frame.image;
+        state.paddedChangeCount = frame.imageChangeCount;
         state.paddedValid = true;
     }
-    return &gPaddedSlot;
-}
-
-// Level 0 of a target, locked whole. bits stays null unless the lock holds.
-struct LockedTarget {
-    Surface* surface = nullptr;
-    uint32_t* bits = nullptr;
-};
-
-LockedTarget LockTarget(Texture* texture) {
-    LockedTarget target;
-    if (texture == nullptr) return target;
-    Surface* surface = nullptr;
-    if (Failed(texture->GetSurfaceLevel(0, &surface)) || surface == nullptr) return target;
-    target.surface = surface;
-    LockedRect locked{};
-    if (!Failed(surface->LockRect(&locked, 0))) target.bits = static_cast<uint32_t*>(locked.bits);
-    return target;
-}
-
-void UnlockTarget(LockedTarget& target) {
-    if (target.surface == nullptr) return;
-    if (target.bits != nullptr) target.surface->UnlockRect();
-    target.surface->Release();
-    target = LockedTarget{};
+    return &gPaddedImage;
 }
 
 }  // namespace
@@ -71,47 +47,50 @@ void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel) {
     FeedbackWeights(motionBlurLevel, &state.feedbackWeight, &state.prevWeight, &state.texelWeight);
 }
 
-void ComposeFrame(ComposeState& state, const WarpGrid& grid, const TextureSlots& slots,
-                  const RenderTargets& targets, uint32_t frameCounter, const Tunables& tunables) {
+void BuildFrameInWarpFloatMode(MotionState& motion, ComposeState& compose, const Tunables& tunables,
+                               int32_t width, int32_t height) {
+    TakeCallerModeParams(motion, tunables);
+    const FloatMode caller = EnterWarpFloatMode();
+    BuildWarpGrid(motion, tunables, width, height);
+    TakeFeedbackWeights(compose, tunables.motionBlurLevel);
+    if (caller.changed) LeaveWarpFloatMode(caller);
+}
+
+void ComposeFrame(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
+                  const Tunables& tunables) {
+    // A failed lock gives a null frame: no block may touch its pointer.
+    if (frame.imageWidth != kWarpImageSize || frame.imageHeight != kWarpImageSize ||
+        frame.image == nullptr || frame.previous == nullptr || frame.next == nullptr) {
+        return;
+    }
     const int32_t prevWeight = TruncateToInt32(state.prevWeight);
     const int32_t texelWeight = TruncateToInt32(state.texelWeight);
-
-    LockedTarget previous = LockTarget(targets.texture[PreviousTarget(frameCounter)]);
-    LockedTarget next = LockTarget(targets.texture[NextTarget(frameCounter)]);
-
-    // A failed lock renders nothing: no block may touch its pointer.
-    if (slots.width[0] == kSlotSize && slots.height[0] == kSlotSize && slots.pixels[0] != nullptr &&
-        previous.bits != nullptr && next.bits != nullptr) {
-        const RowKernels& rows = *state.rows;
-        const int32_t w = targets.targetWidth;
-        const int32_t h = targets.targetHeight;
-        BlockJob job;
-        job.image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
-        job.padded = rows.readsPadded ? PaddedSlotZero(state, slots) : nullptr;
-        job.previous = previous.bits;
-        job.destination = next.bits;
-        job.stride = w;
-        job.prevWeight = prevWeight;
-        job.texelWeight = texelWeight;
-        job.bilinear = tunables.bilinearSampling;
-        // A block spans two grid steps, corner to corner.
-        for (int gy = 0; gy < kGridSpanRows; gy += 2) {
-            job.y0 = BlockEdge(gy, h, kGridSpanRows);
-            job.y1 = BlockEdge(gy + 2, h, kGridSpanRows);
-            for (int gx = 0; gx < kGridSpanColumns; gx += 2) {
-                job.x0 = BlockEdge(gx, w, kGridSpanColumns);
-                job.x1 = BlockEdge(gx + 2, w, kGridSpanColumns);
-                job.topLeft = grid.node[gx][gy];
-                job.topRight = grid.node[gx + 2][gy];
-                job.bottomLeft = grid.node[gx][gy + 2];
-                job.bottomRight = grid.node[gx + 2][gy + 2];
-                WarpBlockDispatch(rows, job);
-            }
+    const RowKernels& rows = *state.kernels.rows;
+    const int32_t w = frame.width;
+    const int32_t h = frame.height;
+    BlockJob job;
+    job.image = frame.image;
+    job.padded = rows.readsPadded ? PaddedImageOf(state, frame) : nullptr;
+    job.previous = frame.previous;
+    job.destination = frame.next;
+    job.stride = w;
+    job.prevWeight = prevWeight;
+    job.texelWeight = texelWeight;
+    job.bilinear = tunables.bilinearSampling;
+    // A block spans two grid steps, corner to corner.
+    for (int gy = 0; gy < kGridSpanRows; gy += 2) {
+        job.y0 = BlockEdge(gy, h, kGridSpanRows);
+        job.y1 = BlockEdge(gy + 2, h, kGridSpanRows);
+        for (int gx = 0; gx < kGridSpanColumns; gx += 2) {
+            job.x0 = BlockEdge(gx, w, kGridSpanColumns);
+            job.x1 = BlockEdge(gx + 2, w, kGridSpanColumns);
+            job.topLeft = grid.node[gx][gy];
+            job.topRight = grid.node[gx + 2][gy];
+            job.bottomLeft = grid.node[gx][gy + 2];
+            job.bottomRight = grid.node[gx + 2][gy + 2];
+            WarpBlockDispatch(rows, job);
         }
     }
-
-    UnlockTarget(next);
-    UnlockTarget(previous);
 }
 
 }  // namespace tp

@@ -1,11 +1,10 @@
-// Renders the next frame on the CPU into the render targets.
+// Renders the next frame on the CPU, from plain pixels the caller has
+// locked: the warper never sees a device.
 #pragma once
 
 #include <cstdint>
 
 #include "motion/warp_grid.h"
-#include "shell/render_targets.h"
-#include "textures/slots.h"
 #include "tidepool/tunables.h"
 #include "warper/block_warper.h"
 #include "warper/row_kernels.h"
@@ -17,12 +16,23 @@ struct ComposeState {
     // This frame's weights, taken in the warp float mode, truncated after it.
     float prevWeight = 0.0f;
     float texelWeight = 0.0f;
-    const RowKernels* rows = &ScalarRowKernels();  // chosen at every start
-    PadKernel pad = PadImage;                      // likewise
-    // What the padded copy of slot 0 was made from; a fresh state forces a refresh.
-    const uint8_t* paddedPixels = nullptr;
+    WarpKernels kernels = ScalarWarpKernels();  // chosen at every start
+    // What the padded copy of the image was made from; a fresh state forces a refresh.
+    const uint32_t* paddedPixels = nullptr;
     uint32_t paddedChangeCount = 0;
     bool paddedValid = false;
+};
+
+// One frame's pixels. Both frames are width x height, rows packed.
+struct FramePixels {
+    const uint32_t* image = nullptr;  // the picture on show; drawn only at kWarpImageSize square
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    uint32_t imageChangeCount = 0;       // changes whenever the image's pixels do
+    const uint32_t* previous = nullptr;  // the previous frame; nothing is drawn while null
+    uint32_t* next = nullptr;            // the frame drawn; nothing is drawn while null
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 // The feedback weights for a blur level, as (prev, texel), before truncation.
@@ -37,9 +47,16 @@ int32_t BlockEdge(int gridIndex, int32_t size, int gridSpan);
 // This frame's feedback weights into `state`. Runs inside the warp float mode.
 void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel);
 
-// Renders frame `frameCounter` from the grid and slot 0 into its target,
-// blended with the previous frame's. Runs after the warp float mode ends.
-void ComposeFrame(ComposeState& state, const WarpGrid& grid, const TextureSlots& slots,
-                  const RenderTargets& targets, uint32_t frameCounter, const Tunables& tunables);
+// The frame's float bracket: the params taken in the caller's float mode,
+// then, inside the warp float mode, the grid for a target of width x height
+// and the feedback weights; the caller's mode is back on return. It lives
+// here, above motion, because the weights are the warper's.
+void BuildFrameInWarpFloatMode(MotionState& motion, ComposeState& compose, const Tunables& tunables,
+                               int32_t width, int32_t height);
+
+// Renders the next frame from the grid and the image, blended with the
+// previous frame. Runs after the warp float mode ends.
+void ComposeFrame(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
+                  const Tunables& tunables);
 
 }  // namespace tp

@@ -48,7 +48,7 @@ struct RowKernels {
 };
 
 // One table per instruction-set file; each exists only in builds that have
-// its path (TIDEPOOL_HAVE_SSE2, ...), and RowKernelsFor picks among them.
+// its path (TIDEPOOL_HAVE_SSE2, ...), and WarpKernelsFor picks among them.
 const RowKernels& ScalarRowKernels();
 const RowKernels& Sse2RowKernels();
 const RowKernels& Avx2RowKernels();

@@ -42,6 +42,34 @@ class Session {
     // The tunables as the module holds them now (a start may flip a sign).
     const Tunables& tunables() const;
 
+    // From the next start on, picks come from the picture library instead
+    // of the module's catalogue: every picture below the image folder, in
+    // every format the library reads (see LibraryWalk). When
+    // walkInBackground is set, the start lists the top level and the core
+    // walks the subfolders on a thread of its own, whose finds join
+    // between picks; Stop ends it. Otherwise the start walks the whole
+    // folder. A folder of top-level .jpg, .bmp and .tga files only gives
+    // the module's picks exactly.
+    void UseLibrary(bool walkInBackground);
+
+    // The library's walk so far, and the run's first pick.
+    struct LibraryStats {
+        bool active = false;    // a library start has been made
+        bool walkDone = false;  // the walk has ended (the rest is final then)
+        uint32_t entries = 0;   // pictures found so far
+        uint32_t entriesAtFirstPick = 0;
+        bool firstPickMade = false;
+        uint32_t folders = 0;         // folders walked
+        uint32_t foldersLeftOut = 0;  // unreadable, too deep, past the limits
+        uint32_t entriesLeftOut = 0;  // past the limits or too long a path
+        uint32_t bad = 0;             // entries that did not decode (among those seen)
+        double walkMs = 0;
+        std::string note;  // the first folder left out, and why
+    };
+    LibraryStats libraryStats() const;
+    // Waits for a background walk to end (tests; a record of a library).
+    void WaitForLibrary();
+
     // What a start would find below moduleDirectory: the image folder it
     // forms and the files it lists there, in the order the module keeps
     // them. False, with nothing listed, when the folder's path is too long
@@ -53,6 +81,43 @@ class Session {
     Platform saved_;
     bool swapped_ = false;
 };
+
+// A walk of a picture folder as a library start makes it, for folder
+// checks: the same entries in the same order, on a thread, so that a caller
+// can show progress and stop it. Uses the platform in force.
+class LibraryWalk {
+  public:
+    explicit LibraryWalk(const char* folder);  // starts at once
+    ~LibraryWalk();
+    LibraryWalk(const LibraryWalk&) = delete;
+    LibraryWalk& operator=(const LibraryWalk&) = delete;
+
+    uint32_t found() const;  // pictures so far
+    bool done() const;
+    void Stop();  // ends the walk within milliseconds; what was found stays
+    void Wait();
+
+    // Once done: the entries. The first found() of them may be read before.
+    uint32_t size() const;
+    std::string path(uint32_t index) const;
+    bool moduleShows(uint32_t index) const;  // the module's catalogue lists it too
+    Session::LibraryStats stats() const;
+
+  private:
+    struct State;
+    State* state_;
+};
+
+// What decoding a picture the way the library does finds.
+struct PictureCheck {
+    bool decodes = false;  // shown (a file that ends early is not)
+    bool endsEarly = false;
+    const char* format = "unknown";            // "JPEG", "PNG", ...
+    uint32_t shownWidth = 0, shownHeight = 0;  // turned as shown
+    const char* reason = "";                   // why it is not shown, in a user's words
+    bool turned = false;                       // its orientation tag turns it a quarter
+};
+PictureCheck CheckPicture(const char* path);
 
 // The image folder a start forms below moduleDirectory (null reads as "");
 // false, and an empty folder, when its path is too long for the module.
@@ -68,6 +133,9 @@ struct ImageProbe {
     uint32_t height = 0;
     uint8_t jpegFrame = 0;  // JPEG: frame marker (0xC0 baseline, 0xC2 progressive), 0 if none
     bool turned = false;    // JPEG: the orientation tag turns it a quarter; shown, its sides swap
+    // Why the decoder gets no picture from these bytes, as far as they tell
+    // ("truncated BMP header"); null when they may give one. Static text.
+    const char* refusal = nullptr;
 };
 // path names the file the bytes came from (only TGA goes by the name).
 ImageProbe ProbeImageHeader(const uint8_t* bytes, size_t size, const char* path);

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (path == tp::SimdPath::Scalar) {
             tp::WarpBlockReference(job);
         } else {
-            tp::WarpBlockDispatch(tp::RowKernelsFor(path), job);
+            tp::WarpBlockDispatch(*tp::WarpKernelsFor(path).rows, job);
         }
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {

@@ -1,10 +1,10 @@
 // The floating-point bracket: it sets single precision, round to nearest and
 // all masks, reports whether it changed anything, and restores what was there.
+#include "motion/float_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
-
-#include "motion/warp_grid.h"
 
 namespace tp {
 namespace {

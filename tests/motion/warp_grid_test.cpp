@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "motion/float_mode.h"
+
 namespace tp::test {
 namespace {
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "player/check_mode.h"
@@ -197,11 +200,165 @@ TEST(Check, EmptyAndMissingFoldersSayTheViewStaysBlack) {
     EXPECT_EQ(code, 1);
 }
 
+// A picture swapped for a FIFO between the look and the open must not
+// block: a child sniffs while the name flips, under a deadline.
+TEST(Check, AFileSwappedForAFifoNeverBlocksTheSniff) {
+    test::TempDir tmp;
+    const std::string name = tmp.path + "/x.jpg", file = tmp.path + "/file",
+                      fifo = tmp.path + "/fifo";
+    Write(file, "not a picture");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            rename(file.c_str(), name.c_str());
+            rename(name.c_str(), file.c_str());
+            rename(fifo.c_str(), name.c_str());
+            rename(name.c_str(), fifo.c_str());
+        }
+    });
+    test::Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        for (int i = 0; i < 20000; ++i) SniffFile(name);
+        _exit(0);
+    }
+    const int code = test::WaitFor(&child, 10000);
+    stop.store(true);
+    swapper.join();
+    EXPECT_EQ(code, 0) << "the sniff blocked on the FIFO";
+}
+
+// A folder that cannot be read is said to be so, with the reason, and not
+// reported as an empty one. Root reads every folder, so the check runs as
+// nobody there.
+TEST(Check, AFolderThatCannotBeReadSaysWhy) {
+    test::TempDir tmp;
+    const std::string d = tmp.path + "/locked";
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    Write(d + "/photo.jpg", "x");
+    ASSERT_EQ(chmod(tmp.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(d.c_str(), 0), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    test::Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        close(pipeFds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        std::FILE* out = fdopen(pipeFds[1], "w");
+        const int code = RunCheck(d, out);
+        std::fclose(out);
+        _exit(code);
+    }
+    close(pipeFds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        report.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    EXPECT_EQ(test::WaitFor(&child, 10000), 1) << report;
+    chmod(d.c_str(), 0700);
+    EXPECT_EQ(report, d + ": cannot be read: Permission denied; the module would show black\n");
+}
+
+// The module's list and the other entries come from one reading: a picture
+// that comes and goes during the check is in one list or in neither, never
+// called a name the module does not read.
+TEST(Check, APictureAddedDuringTheCheckIsNeverCalledUnread) {
+    test::TempDir tmp;
+    Write(tmp.path + "/a.bmp", Bmp(3, 2));
+    const std::string coming = tmp.path + "/new.jpg";
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop.load()) {
+            Write(coming, "x");
+            std::remove(coming.c_str());
+        }
+    });
+    std::string wrong;
+    for (int i = 0; i < 300 && wrong.empty(); ++i) {
+        int code = 0;
+        const std::string report = Check(tmp.path, &code);
+        if (report.find("new.jpg: not read") != std::string::npos) wrong = report;
+    }
+    stop.store(true);
+    flipper.join();
+    EXPECT_EQ(wrong, "");
+}
+
 TEST(Check, BundledPicturesAllDecode) {
     int code = 1;
     const std::string report = Check(TIDEPOOL_SOURCE_PICTURES, &code);
     EXPECT_EQ(code, 0) << report;
     EXPECT_NE(report.find("6 of 6 decode"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace tp::player
+
+namespace tp::player {
+namespace {
+
+// --check of a photo library: every picture below the folder in the order
+// the player keeps them, with format and shown size or why it is skipped,
+// the module's own marked; a HEIC whose loader is not installed says so.
+TEST(LibraryCheck, ListsTheLibraryWithVerdictsAndMarksTheModulesOwn) {
+    test::TempDir tmp;
+    const std::string d = tmp.path + "/Pictures";
+    ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((d + "/2023").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((d + "/2023/trip").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((d + "/.thumbnails").c_str(), 0755), 0);
+    Write(d + "/good.tga", Tga(4, 2));
+    const std::string photo = test::ReadFile(TIDEPOOL_SOURCE_PICTURES "/ember.jpg");
+    Write(d + "/2023/trip/turned.jpeg", TurnedJpeg(6));
+    Write(d + "/2023/half.jpg", photo.substr(0, photo.size() / 2 + 200));
+    Write(d + "/2023/IMG_0001.HEIC", std::string("\0\0\0\x18"
+                                                 "ftypheic\0\0\0\0mif1heic",
+                                                 24));
+    const uint8_t rgb[3 * 4] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::string error;
+    ASSERT_TRUE(WritePng(d + "/shot.png", rgb, 2, 2, 3, &error)) << error;
+    Write(d + "/.thumbnails/t.jpg", photo);
+    ASSERT_EQ(mkfifo((d + "/2023/pipe.jpg").c_str(), 0644), 0);
+
+    // A loader cache without the HEIF loaders, as on a machine without them.
+    const std::string cache = tmp.path + "/loaders.cache";
+    {
+        std::ifstream in("/usr/lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders.cache");
+        std::ofstream outCache(cache);
+        std::string line;
+        bool keep = true;
+        while (std::getline(in, line)) {
+            if (line.rfind("\"/", 0) == 0)
+                keep = line.find("heif") == std::string::npos &&
+                       line.find("avif") == std::string::npos;
+            if (keep) outCache << line << "\n";
+        }
+    }
+    const std::string log = tmp.path + "/log";
+    const int code = test::Run({TIDEPOOL_PLAYER_BIN, "--check", d}, 30000,
+                               {"GDK_PIXBUF_MODULE_FILE=" + cache}, log);
+    const std::string report = test::ReadFile(log);
+    EXPECT_EQ(code, 1) << report;
+    const std::vector<std::string> expected = {
+        d + ": 5 pictures in 3 folders, in the order the player keeps them",
+        "* " + d + "/good.tga: TGA 4x2",
+        "  " + d + "/shot.png: PNG 2x2",
+        "  " + d + "/2023/IMG_0001.HEIC: skipped: no decoder for this format is installed",
+        "  " + d + "/2023/half.jpg: skipped: ",
+        "  " + d + "/2023/trip/turned.jpeg: JPEG 480x640 (turned upright by its orientation tag)",
+        "3 of 5 shown",
+    };
+    std::istringstream lines(report);
+    std::string line;
+    for (const std::string& want : expected) {
+        ASSERT_TRUE(std::getline(lines, line)) << report;
+        EXPECT_EQ(line.rfind(want, 0), 0u) << line << "\nwanted: " << want;
+    }
+    EXPECT_NE(report.find("half.jpg: skipped: decodes, but the file ends early"), std::string::npos)
+        << report;
 }
 
 }  // namespace

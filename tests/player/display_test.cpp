@@ -6,9 +6,12 @@
 #include <X11/Xutil.h>
 // clang-format on
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,11 +112,18 @@ class Display : public ::testing::Test {
         return count;
     }
 
-    // SIGTERM, then a prompt, clean exit that takes its private folder along.
-    void ExpectPromptExit() {
+    // SIGTERM, then a prompt end that takes its private folder along; the
+    // parent sees death by that signal, as a hack's parent expects.
+    void ExpectPromptExit(int timeoutMs = 5000) {
         ASSERT_GT(child_.pid, 0);
         kill(child_.pid, SIGTERM);
-        EXPECT_EQ(WaitFor(&child_, 5000), 0) << Said();
+        const int status = WaitForStatus(&child_, timeoutMs);
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << (status == -1        ? std::string("still running")
+                : WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                    : "signal " + std::to_string(WTERMSIG(status)))
+            << "\n"
+            << Said();
         EXPECT_TRUE(std::filesystem::is_empty(tmp_.path)) << "the private folder is left behind";
     }
 
@@ -248,6 +258,100 @@ TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
     XSync(display_, False);
 }
 
+// Never a silent black screen: a folder that gives no picture is replaced
+// by the bundled pictures, and a note at the bottom says which folder, and
+// how to learn why, in black and white over the view.
+TEST_F(Display, AFolderThatShowsNothingGivesTheBundledPicturesWithANote) {
+    struct Case {
+        const char* label;
+        const char* file;    // made in the folder, with junk in it
+        const char* folder;  // a subfolder made in it
+        bool viaModule;
+    };
+    const Case cases[] = {
+        {"only a damaged picture", "photo.jpg", nullptr, false},
+        {"only a subfolder", nullptr, "2025", false},
+        {"an empty folder", nullptr, nullptr, false},
+        {"a damaged picture, through --module", "photo.jpg", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir pics;
+        if (c.file != nullptr) std::ofstream(pics.path + "/" + c.file) << "not a picture";
+        if (c.folder != nullptr) std::filesystem::create_directory(pics.path + "/" + c.folder);
+        const Window w =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
+        XMapWindow(display_, w);
+        XSync(display_, False);
+        char id[32];
+        std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(w));
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "-window-id", id, "--images",
+                                         pics.path};
+        if (c.viaModule) argv.insert(argv.end(), {"--module", TIDEPOOL_MODULE_LIB});
+        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
+        ASSERT_GT(child_.pid, 0);
+        // The picture above the note, and the note's white letters on black.
+        const auto white = [](unsigned r, unsigned g, unsigned b) {
+            return r > 240 && g > 240 && b > 240;
+        };
+        const auto black = [](unsigned r, unsigned g, unsigned b) { return r + g + b == 0; };
+        EXPECT_TRUE(Within(15000,
+                           [&] {
+                               return LitShare(w, 0, 0, 320, 150) > 0.5 &&
+                                      Share(w, 4, 212, 200, 20, white) > 0.05 &&
+                                      Share(w, 4, 212, 200, 20, black) > 0.3;
+                           }))
+            << "lit share " << LitShare(w, 0, 0, 320, 150) << ", note white "
+            << Share(w, 4, 212, 200, 20, white) << "\n"
+            << Said();
+        EXPECT_NE(Said().find("can be shown, so the bundled pictures are shown instead; tidepool "
+                              "--check " +
+                              pics.path + " says why"),
+                  std::string::npos)
+            << Said();
+        ExpectPromptExit();
+        XDestroyWindow(display_, w);
+        XSync(display_, False);
+    }
+}
+
+// -delay caps the frame rate, as XScreenSaver's Frame rate slider means it:
+// 100 ms between frames gives at most ten a second, well below the hack's
+// own 60. Counted by --stats over the same stretch of time for both.
+TEST_F(Display, DelayCapsTheFrameRate) {
+    const Window w =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 64, 48, 0, 0, 0);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    char id[32];
+    std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(w));
+    const auto framesIn = [&](const char* delay, int ms) {
+        child_ = Spawn({TIDEPOOL_PLAYER_BIN, "-window-id", id, "-delay", delay, "--stats"},
+                       {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
+        // From the first frame drawn, so that the start is not counted.
+        EXPECT_TRUE(Within(15000, [&] { return LitShare(w, 0, 0, 64, 48) > 0.25; })) << Said();
+        const auto started = Clock::now();
+        const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+        nanosleep(&pause, nullptr);
+        kill(child_.pid, SIGTERM);
+        WaitFor(&child_, 5000);
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        const std::string said = Said();
+        const size_t at = said.find("module frames ");
+        EXPECT_NE(at, std::string::npos) << said;
+        return std::make_pair(at == std::string::npos ? -1L : std::atol(said.c_str() + at + 14),
+                              seconds);
+    };
+    const auto [capped, cappedSeconds] = framesIn("100000", 2000);
+    const auto [free, freeSeconds] = framesIn("0", 2000);
+    // The frames before the first lit one and the last one are counted too:
+    // a few over ten a second from the start.
+    EXPECT_LE(capped, static_cast<long>(cappedSeconds * 10) + 15);
+    EXPECT_GT(free, capped * 2) << "without the cap it runs faster (" << freeSeconds << " s)";
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+}
+
 // A quit signal that comes while the player is still starting, as soon as
 // its private folder is made, still ends it cleanly with the folder gone.
 TEST_F(Display, ASignalDuringTheStartLeavesNothingBehind) {
@@ -262,9 +366,79 @@ TEST_F(Display, ASignalDuringTheStartLeavesNothingBehind) {
             const timespec pause{0, 500 * 1000};
             nanosleep(&pause, nullptr);
         }
-        kill(child_.pid, SIGTERM);
-        EXPECT_EQ(WaitFor(&child_, 15000), 0) << Said();
-        EXPECT_TRUE(std::filesystem::is_empty(tmp_.path)) << "the private folder is left behind";
+        ExpectPromptExit(15000);
+    }
+}
+
+// An RLE-compressed 8-bit BMP of about a megabyte that the loader expands
+// to 134 megapixels: most of a second of decoding that nothing interrupts.
+void WriteSlowBmp(const std::string& path) {
+    const uint32_t w = 11576, h = 11576;
+    std::string rows;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; x += 255) {
+            rows += static_cast<char>(std::min<uint32_t>(255, w - x));
+            rows += static_cast<char>((x / 255 + y / 64) & 255);
+        }
+        rows += std::string(2, '\0');  // end of line
+    }
+    rows += std::string("\0\1", 2);  // end of picture
+    const uint32_t offset = 14 + 40 + 1024;
+    std::string file(offset, '\0');
+    const auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, offset + static_cast<uint32_t>(rows.size()), 4);
+    put(10, offset, 4);
+    put(14, 40, 4);
+    put(18, w, 4);
+    put(22, h, 4);
+    put(26, 1, 2);
+    put(28, 8, 2);
+    put(30, 1, 4);  // RLE8
+    put(34, static_cast<uint32_t>(rows.size()), 4);
+    put(46, 256, 4);
+    for (uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, i * 0x010101u, 4);
+    std::ofstream(path, std::ios::binary) << file << rows;
+}
+
+// SIGTERM while the start and the first frame sit in decodes of a slow
+// picture: the player still ends at once (the bound here is generous; the
+// benchmark measures it), by the signal, with its folder gone.
+TEST_F(Display, ASignalDuringASlowDecodeEndsThePlayerPromptly) {
+    TempDir pics;
+    WriteSlowBmp(pics.path + "/slow.bmp");
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        const char* decodeAhead;
+    };
+    const Case cases[] = {
+        {"hack", {"--root"}, "1"},
+        {"hack, decoding ahead off", {"--root"}, "0"},
+        {"hack --module", {"--root", "--module", TIDEPOOL_MODULE_LIB}, "1"},
+        {"hack --module, decoding ahead off", {"--root", "--module", TIDEPOOL_MODULE_LIB}, "0"},
+        {"window", {"--size", "160x100"}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& left : std::filesystem::directory_iterator(tmp_.path))
+            std::filesystem::remove_all(left.path());  // a failed row's, so each row sees its own
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "--images", pics.path};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        child_ = Spawn(argv,
+                       {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv(),
+                        std::string("TIDEPOOL_DECODE_AHEAD=") + c.decodeAhead},
+                       LogPath());
+        ASSERT_GT(child_.pid, 0);
+        // Its private folder is made just before the pictures are tried.
+        for (int polls = 0; polls < 30000 && std::filesystem::is_empty(tmp_.path); ++polls) {
+            const timespec pause{0, 500 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        ExpectPromptExit(700);
     }
 }
 

@@ -114,6 +114,21 @@ TEST(Options, StandardHackOptionsFromOtherHacksLines) {
     EXPECT_DOUBLE_EQ(rate.options.fps, 30.0);
     EXPECT_FALSE(rate.options.showFps);
     EXPECT_EQ(Parse({"--version"}).options.mode, Mode::Version);
+    // -delay, in microseconds, caps the frame rate.
+    EXPECT_EQ(Parse({"-root", "-delay", "20000"}).options.delayUs, 20000);
+    EXPECT_EQ(Parse({"-root"}).options.delayUs, 0);
+}
+
+// The list edits are actions of their own, with nothing beside them.
+TEST(Options, XScreenSaverListActions) {
+    EXPECT_EQ(Parse({"--add-to-xscreensaver"}).options.mode, Mode::AddToXScreenSaver);
+    EXPECT_EQ(Parse({"-remove-from-xscreensaver"}).options.mode, Mode::RemoveFromXScreenSaver);
+    // XScreenSaver's window, inherited, does not make it a hack.
+    EXPECT_EQ(Parse({"--add-to-xscreensaver"}, "0x2c00007").options.mode, Mode::AddToXScreenSaver);
+    EXPECT_EQ(Parse({"--add-to-xscreensaver", "--root"}).error,
+              "--add-to-xscreensaver takes no other option");
+    EXPECT_EQ(Parse({"--add-to-xscreensaver", "--remove-from-xscreensaver"}).error,
+              "--add-to-xscreensaver and --remove-from-xscreensaver do not go together");
 }
 
 TEST(Options, TuningAndModule) {
@@ -196,7 +211,32 @@ TEST(Options, TheSettingsFileOnlyPassesOptionsHackModeTakes) {
         }
         ++settings;
     }
-    EXPECT_GE(settings, 7);  // command, folder, four sliders, frame rate
+    EXPECT_GE(settings, 7);  // command, frame rate, four sliders, frame-rate display
+}
+
+// As the bundled hacks' files have it: XScreenSaver's own image folder
+// choice, a Frame rate slider of -delay whose default is the program's, and
+// a description that ends naming who wrote it and when.
+TEST(Options, TheSettingsFileFollowsXScreenSaversConventions) {
+    std::ifstream file(TIDEPOOL_PLAYER_XML);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<xscreensaver-image />"), std::string::npos);
+    EXPECT_EQ(xml.find("<file"), std::string::npos) << "a folder field of our own";
+    bool delay = false;
+    for (const std::string& element : OptionElements(xml)) {
+        if (Attribute(element, "id") != "delay") continue;
+        delay = true;
+        EXPECT_EQ(Attribute(element, "arg"), "-delay %");
+        EXPECT_EQ(Attribute(element, "_label"), "Frame rate");
+        EXPECT_EQ(Attribute(element, "convert"), "invert");
+        EXPECT_EQ(std::stol(Attribute(element, "default")), Options{}.delayUs);
+    }
+    EXPECT_TRUE(delay) << "no Frame rate slider";
+    const std::string credit = "\nWritten by the Tidepool developers; 2026.\n";
+    const size_t at = xml.find(credit);
+    ASSERT_NE(at, std::string::npos);
+    const size_t after = xml.find_first_not_of(" \n", at + credit.size());
+    EXPECT_EQ(xml.compare(after, 15, "</_description>"), 0) << "the credit is not the last line";
 }
 
 TEST(Options, RecordSettings) {
@@ -420,8 +460,10 @@ TEST(Options, UsageIsTheTable) {
              "  --trails N        W H R .  trail strength, 0 to 10 (default 7)\n",
              "  --check FOLDER    . . . C  ",
              "  --display D       W H R C  ",
+             "  --delay N         W H . .  least time between frames, a cap on the frame rate "
+             "(0: none but the display's), 0 to 10000000 microseconds (default 0)\n",
              "accepted and ignored, as in other hacks' lines: -window -mono -install -noinstall "
-             "-visual V -delay N -pair\n",
+             "-visual V -pair\n",
          }) {
         EXPECT_NE(usage.find(line), std::string::npos) << line << "\nin:\n" << usage;
     }

@@ -52,14 +52,14 @@ Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return child;
 }
 
-int WaitFor(Child* child, int timeoutMs) {
+int WaitForStatus(Child* child, int timeoutMs) {
     if (child->pid <= 0) return -1;
     for (int waited = 0;; waited += 10) {
         int status = 0;
         const pid_t done = waitpid(child->pid, &status, WNOHANG);
         if (done == child->pid) {
             child->pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return status;
         }
         if (waited >= timeoutMs) {
             kill(child->pid, SIGKILL);
@@ -70,6 +70,12 @@ int WaitFor(Child* child, int timeoutMs) {
         const timespec tick{0, 10 * 1000 * 1000};
         nanosleep(&tick, nullptr);
     }
+}
+
+int WaitFor(Child* child, int timeoutMs) {
+    const int status = WaitForStatus(child, timeoutMs);
+    if (status == -1) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 int Run(const std::vector<std::string>& argv, int timeoutMs, const std::vector<std::string>& env,

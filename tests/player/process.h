@@ -22,6 +22,9 @@ Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 // Otherwise the exit code, or 128 + signal.
 int WaitFor(Child* child, int timeoutMs);
 
+// The same, but the wait status as waitpid gives it; -1 on timeout.
+int WaitForStatus(Child* child, int timeoutMs);
+
 // Spawn and WaitFor in one.
 int Run(const std::vector<std::string>& argv, int timeoutMs,
         const std::vector<std::string>& env = {}, const std::string& outputPath = {});

@@ -19,10 +19,11 @@ TEST(QuoteName, AsLsShowsItOnATerminal) {
         {"a~", "a~"},
         {"a{b", "a{b"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},  // valid UTF-8 stays
-        {"a\xE2\x80\xAE"
+        {"a\xE2\x80\x8A"
          "b",
-         "a\xE2\x80\xAE"
-         "b"},  // printable, if odd
+         "a\xE2\x80\x8A"
+         "b"},                             // hair space: printable, if odd
+        {"\xE2\x81\xB0", "\xE2\x81\xB0"},  // superscript zero, past the format characters
         {"", "''"},
         {"a b", "'a b'"},
         {"#x", "'#x'"},
@@ -60,6 +61,33 @@ TEST(QuoteName, AsLsShowsItOnATerminal) {
          "b",
          "'a'$'\\342\\200\\250''b'"},  // line separator
         {"caf\xC3", "'caf'$'\\303'"},  // cut short
+        // Bidirectional controls and zero-width characters, which could
+        // reorder a verdict or hide part of a name.
+        {"a\xE2\x80\xAE"
+         "b",
+         "'a'$'\\342\\200\\256''b'"},  // right-to-left override
+        {"a\xE2\x80\xAA"
+         "b",
+         "'a'$'\\342\\200\\252''b'"},  // left-to-right embedding
+        {"\xE2\x81\xA6x\xE2\x81\xA9", "''$'\\342\\201\\246''x'$'\\342\\201\\251'"},  // isolates
+        {"a\xE2\x80\x8B"
+         "b",
+         "'a'$'\\342\\200\\213''b'"},  // zero-width space
+        {"a\xE2\x80\x8D"
+         "b",
+         "'a'$'\\342\\200\\215''b'"},  // zero-width joiner
+        {"a\xE2\x81\xA0"
+         "b",
+         "'a'$'\\342\\201\\240''b'"},  // word joiner
+        {"a\xE2\x80\x8F"
+         "b",
+         "'a'$'\\342\\200\\217''b'"},  // right-to-left mark
+        {"\xEF\xBB\xBF"
+         "a",
+         "''$'\\357\\273\\277''a'"},  // byte-order mark
+        {"a\xD8\x9C"
+         "b",
+         "'a'$'\\330\\234''b'"},  // Arabic letter mark
     };
     for (const Case& c : cases) EXPECT_EQ(QuoteName(c.name), c.shown) << c.name;
 }

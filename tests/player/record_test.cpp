@@ -11,7 +11,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,46 +189,70 @@ struct FileSizeLimit {
 };
 
 // The frames grow from about 16 KB (the first) to 27 KB (the eighth) at
-// this size, so both limits stop the run after a frame or two: every file
-// left is whole, nothing temporary stays, and the cause is named.
+// this size, so the disk limits stop the run after a frame or two: every
+// file left is whole, nothing temporary stays, the private folder goes, and
+// the cause is named. A limit set with ulimit leaves SIGXFSZ at its default
+// action, and a memory limit meets the view's buffer.
 TEST(RecordMode, AFullDiskLeavesWholeFramesAndSaysWhy) {
+    enum class Limit { Tmpfs, FileSizeIgnored, FileSizeUlimit, MemoryUlimit };
     struct Case {
         const char* label;
+        Limit limit;
+        const char* size;
         const char* said;
     };
-    for (const Case c : {Case{"small tmpfs", "No space left on device"},
-                         Case{"file size limit", "File too large"}}) {
+    const Case cases[] = {
+        {"small tmpfs", Limit::Tmpfs, "160x90", "No space left on device"},
+        {"file size limit, SIGXFSZ ignored", Limit::FileSizeIgnored, "160x90", "File too large"},
+        {"ulimit -f 20", Limit::FileSizeUlimit, "160x90", "File too large"},
+        {"ulimit -v 150000, an 8000x8000 view", Limit::MemoryUlimit, "8000x8000",
+         "not enough memory for a 8000x8000 view"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TempDir tmp;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's shadow memory cannot live under a small address
+        // space limit.
+        if (c.limit == Limit::MemoryUlimit) continue;
+#endif
+        TempDir tmp, privateTmp;
         const std::string log = tmp.path + "/log";
         std::string out = tmp.path + "/o";
-        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
-                                         "--record",
-                                         out,
-                                         "--frames",
-                                         "8",
-                                         "--size",
-                                         "160x90",
-                                         "--seed",
-                                         "3"};
+        std::vector<std::string> argv = {
+            TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "8", "--size", c.size, "--seed", "3"};
+        const std::vector<std::string> env = {"TMPDIR=" + privateTmp.path};
+        const auto underUlimit = [&](const char* limit) {
+            std::vector<std::string> shell = {
+                "/bin/bash", "-c", std::string("ulimit ") + limit + " && exec \"$@\"", "ulimit"};
+            shell.insert(shell.end(), argv.begin(), argv.end());
+            return test::Run(shell, 30000, env, log);
+        };
         int code = -1;
-        if (std::string(c.label) == "small tmpfs") {
+        int width = 0, height = 0;
+        std::sscanf(c.size, "%dx%d", &width, &height);
+        if (c.limit == Limit::Tmpfs) {
             SmallDisk disk(out, "40k");
             if (!disk.mounted) {
                 std::printf("skipped the %s case: cannot mount here\n", c.label);
                 continue;
             }
-            code = test::Run(argv, 30000, {}, log);
-            EXPECT_LT(WholeFrames(out, 160, 90), 8);
+            code = test::Run(argv, 30000, env, log);
+            EXPECT_LT(WholeFrames(out, width, height), 8);
         } else {
-            {
+            if (c.limit == Limit::FileSizeIgnored) {
                 FileSizeLimit limit(20000);
-                code = test::Run(argv, 30000, {}, log);
+                code = test::Run(argv, 30000, env, log);
+            } else {
+                code = underUlimit(c.limit == Limit::FileSizeUlimit ? "-f 20" : "-v 150000");
             }
-            EXPECT_LT(WholeFrames(out, 160, 90), 8);
+            if (std::filesystem::exists(out)) {
+                EXPECT_LT(WholeFrames(out, width, height), 8);
+            }
         }
         EXPECT_EQ(code, 1) << ReadFile(log);
         EXPECT_NE(ReadFile(log).find(c.said), std::string::npos) << ReadFile(log);
+        EXPECT_TRUE(std::filesystem::is_empty(privateTmp.path))
+            << "the private folder is left behind";
     }
 }
 
@@ -262,6 +288,78 @@ TEST(RecordMode, VideoGoesThroughFfmpegWhateverTheName) {
         << ReadFile(tmp.path + "/log");
     EXPECT_GT(ReadFile(video).size(), 100u);
     EXPECT_FALSE(std::filesystem::exists(tmp.path + "/clip one"));
+}
+
+// The video is written as the frames are: under a name of its own, then
+// renamed into place, so that a link at the name is replaced and what it
+// points to is left alone; a FIFO or a device at the name is refused.
+TEST(RecordMode, TheVideoNeverWritesThroughALink) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::string& video, const std::string& aside)> plant;
+        const char* refusal;  // null: the video is made
+    };
+    const Case cases[] = {
+        {"a link to a precious file",
+         [](const std::string& video, const std::string& aside) {
+             std::ofstream(aside) << "precious";
+             symlink(aside.c_str(), video.c_str());
+         },
+         nullptr},
+        {"a link to nothing",
+         [](const std::string& video, const std::string& aside) {
+             symlink(aside.c_str(), video.c_str());
+         },
+         nullptr},
+        {"a file already there",
+         [](const std::string& video, const std::string&) { std::ofstream(video) << "old"; },
+         nullptr},
+        {"a FIFO",
+         [](const std::string& video, const std::string&) { mkfifo(video.c_str(), 0600); },
+         "is a FIFO; the video goes only to a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir tmp;
+        const std::string video = tmp.path + "/link.mp4", aside = tmp.path + "/precious.txt";
+        c.plant(video, aside);
+        const int code = test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames",
+                                    "6", "--size", "63x35", "--seed", "3", "--video", video},
+                                   60000, {}, tmp.path + "/log");
+        const std::string said = ReadFile(tmp.path + "/log");
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path))
+            left.insert(entry.path().filename().string());
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(code, 0) << said;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(video)));
+            EXPECT_GT(ReadFile(video).size(), 100u);
+        } else {
+            EXPECT_EQ(code, 1) << said;
+            EXPECT_NE(said.find(video + " " + c.refusal), std::string::npos) << said;
+            EXPECT_TRUE(std::filesystem::is_fifo(video));
+        }
+        // Only what was there, the frames' folder, the log and the video.
+        for (const std::string& name : left) {
+            EXPECT_TRUE(name == "o" || name == "log" || name == "link.mp4" ||
+                        name == "precious.txt")
+                << "left behind: " << name;
+        }
+        if (std::filesystem::exists(aside)) {
+            EXPECT_EQ(ReadFile(aside), "precious");
+        }
+        if (std::string(c.label) == "a link to nothing") {
+            EXPECT_FALSE(std::filesystem::exists(aside)) << "made through the link";
+        }
+    }
+    // A device at the name is refused as well.
+    TempDir tmp;
+    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "2",
+                         "--size", "63x35", "--video", "/dev/null"},
+                        60000, {}, tmp.path + "/log"),
+              1);
+    EXPECT_NE(ReadFile(tmp.path + "/log").find("/dev/null is a device"), std::string::npos)
+        << ReadFile(tmp.path + "/log");
 }
 
 // A quit signal ends a recording within about a second whatever ffmpeg
@@ -503,6 +601,24 @@ TEST(RecordMode, TuningOptionsReachTheRecording) {
 namespace tp::player {
 namespace {
 
+// The player says when TIDEPOOL_DECODE_AHEAD holds a value the module does
+// not know (and so ignores); the words it knows pass without a word.
+TEST(RecordMode, AnUnknownDecodeAheadValueIsWarnedOf) {
+    TempDir tmp;
+    const std::string warning =
+        "tidepool: warning: TIDEPOOL_DECODE_AHEAD=maybe is not 0, off, false or no, so pictures "
+        "are still decoded ahead\n";
+    for (const std::string value : {"maybe", "OFF", "no", "", "1"}) {
+        SCOPED_TRACE(value);
+        const std::string log = tmp.path + "/log";
+        EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--record", tmp.path + "/o", "--frames", "1",
+                             "--size", "32x18"},
+                            30000, {"TIDEPOOL_DECODE_AHEAD=" + value}, log),
+                  0);
+        EXPECT_EQ(ReadFile(log), value == "maybe" ? warning : "");
+    }
+}
+
 // Decoding ahead changes no byte of a recording, over several cross-fades;
 // --stats reports the module's frame times at the end.
 TEST(RecordMode, DecodeAheadOnAndOffRecordTheSame) {
@@ -520,6 +636,94 @@ TEST(RecordMode, DecodeAheadOnAndOffRecordTheSame) {
     const std::string log = test::ReadFile(tmp.path + "/log-1");
     EXPECT_NE(log.find("module frames 400: median "), std::string::npos) << log;
     EXPECT_NE(log.find("over 16.7 ms: "), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tp::player
+
+namespace tp::player {
+namespace {
+
+// The library over the bundled pictures is the module's catalogue: the
+// same draws, the same bytes, across the first cross-fade.
+TEST(RecordMode, TheLibraryOfAFlatFolderRecordsAsTheModule) {
+    TempDir tmp;
+    for (const char* seed : {"7", "11"}) {
+        const auto record = [&](const std::string& out, bool flat) {
+            std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
+                                             "--record",
+                                             out,
+                                             "--frames",
+                                             "300",
+                                             "--fps",
+                                             "12",
+                                             "--seed",
+                                             seed,
+                                             "--size",
+                                             "32x18",
+                                             "--dump-targets"};
+            if (flat) argv.push_back("--flat");
+            return test::Run(argv, 120000, {}, tmp.path + "/log");
+        };
+        const std::string library = tmp.path + "/library-" + seed,
+                          flat = tmp.path + "/flat-" + seed;
+        ASSERT_EQ(record(library, false), 0) << test::ReadFile(tmp.path + "/log");
+        ASSERT_EQ(record(flat, true), 0) << test::ReadFile(tmp.path + "/log");
+        const auto a = Files(library), b = Files(flat);
+        EXPECT_EQ(a.size(), 600u);
+        EXPECT_TRUE(a == b) << "seed " << seed;
+    }
+}
+
+// Pictures kept in folders, in three formats the module does not read: the
+// library shows them, the module's catalogue (--flat) finds none.
+TEST(RecordMode, ANestedLibraryOfThreeFormatsIsShown) {
+    TempDir tmp;
+    const std::string pictures = tmp.path + "/Pictures";
+    std::filesystem::create_directories(pictures + "/2023/trip");
+    std::filesystem::create_directories(pictures + "/screenshots");
+    std::vector<uint8_t> red(64 * 48 * 3);
+    for (size_t i = 0; i < red.size(); i += 3) red[i] = 220;
+    ASSERT_TRUE(WritePng(pictures + "/screenshots/shot.png", red.data(), 64, 48, 3, nullptr));
+    std::filesystem::copy_file(std::string(TIDEPOOL_SOURCE_PICTURES) + "/lagoon.jpg",
+                               pictures + "/2023/trip/IMG_0001.JPEG");
+    std::filesystem::copy_file(std::string(TIDEPOOL_SOURCE_PICTURES) + "/reef.tga",
+                               pictures + "/2023/reef.tga");
+    const auto record = [&](const std::string& out, bool flat) {
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN,
+                                         "--record",
+                                         out,
+                                         "--frames",
+                                         "320",
+                                         "--fps",
+                                         "12",
+                                         "--seed",
+                                         "3",
+                                         "--size",
+                                         "32x18",
+                                         "--images",
+                                         pictures,
+                                         "--stats"};
+        if (flat) argv.push_back("--flat");
+        return test::Run(argv, 120000, {}, out + ".log");
+    };
+    ASSERT_EQ(record(tmp.path + "/library", false), 0) << ReadFile(tmp.path + "/library.log");
+    ASSERT_EQ(record(tmp.path + "/flat", true), 0) << ReadFile(tmp.path + "/flat.log");
+    const auto mean = [](const std::string& path) {
+        std::string rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadPngRgba(path, &rgba, &w, &h, nullptr)) << path;
+        double sum = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            sum += uint8_t(rgba[i]) + uint8_t(rgba[i + 1]) + uint8_t(rgba[i + 2]);
+        return sum / (w * h * 3.0);
+    };
+    EXPECT_GT(mean(tmp.path + "/library/frame-00010.png"), 15.0);
+    EXPECT_GT(mean(tmp.path + "/library/frame-00320.png"), 15.0);  // after the first fade
+    EXPECT_LT(mean(tmp.path + "/flat/frame-00010.png"), 1.0);
+    const std::string log = ReadFile(tmp.path + "/library.log");
+    EXPECT_NE(log.find("pictures: 3 in 4 folders"), std::string::npos) << log;
+    EXPECT_NE(log.find("first frame "), std::string::npos) << log;
 }
 
 }  // namespace

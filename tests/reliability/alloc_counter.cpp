@@ -1,6 +1,6 @@
 // glibc allows the C allocator to be replaced by the program; these forward
-// to its own entry points and count on the way. Not for sanitizer builds,
-// whose runtimes replace the allocator themselves.
+// to its own entry points and count on the way. Not under a sanitizer,
+// whose runtime replaces the allocator itself (alloc_counter.h).
 #include "tests/reliability/alloc_counter.h"
 
 #include <pthread.h>
@@ -31,20 +31,6 @@ inline void Note() {
         ++gCount;
 }
 
-void* NewOrThrow(size_t size) {
-    Note();
-    void* block = __libc_malloc(size == 0 ? 1 : size);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
-void* AlignedNewOrThrow(size_t size, std::align_val_t alignment) {
-    Note();
-    void* block = __libc_memalign(static_cast<size_t>(alignment), size == 0 ? 1 : size);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-
 }  // namespace
 
 namespace tp::test {
@@ -61,6 +47,26 @@ size_t DisarmAllocationCounter() {
 }
 
 }  // namespace tp::test
+
+#if !TIDEPOOL_UNDER_SANITIZER
+
+namespace {
+
+void* NewOrThrow(size_t size) {
+    Note();
+    void* block = __libc_malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void* AlignedNewOrThrow(size_t size, std::align_val_t alignment) {
+    Note();
+    void* block = __libc_memalign(static_cast<size_t>(alignment), size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -142,3 +148,5 @@ void operator delete(void* block, size_t, std::align_val_t) noexcept {
 void operator delete[](void* block, size_t, std::align_val_t) noexcept {
     __libc_free(block);
 }
+
+#endif  // !TIDEPOOL_UNDER_SANITIZER

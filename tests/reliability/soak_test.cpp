@@ -3,7 +3,7 @@
 // cross-fades, over a folder with two good pictures, a truncated JPEG and a
 // directory named like a picture. The resident set must not grow, and once
 // slots 0, 1 and 2 hold buffers no frame allocates except one that loads a
-// picture. Optimised build only (label nosan).
+// picture. Skipped under a sanitizer; label nosan.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "shell/state.h"
-#include "tests/shell/fresh_state.h"
 #include "tests/reliability/alloc_counter.h"
-#include "tests/support/strict_device.h"
+#include "tests/shell/fresh_state.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"
 #include "tidepool/host.h"
 
@@ -40,6 +40,7 @@ size_t ResidentKib() {
 
 // The counter is what makes the soak's allocation check mean anything.
 TEST(AllocationCounter, SeesEveryAllocator) {
+    if (!kAllocationCounting) GTEST_SKIP() << "a sanitizer's allocator is in place";
     // Kept in a volatile array so the compiler cannot elide the pairs.
     void* volatile blocks[4] = {};
     ArmAllocationCounter();
@@ -58,6 +59,7 @@ TEST(AllocationCounter, SeesEveryAllocator) {
 }
 
 TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
+    if (!kAllocationCounting) GTEST_SKIP() << "a sanitizer's allocator is in place";
     constexpr uint32_t kFrames = 200000;
     constexpr uint64_t kFps = 60;
 

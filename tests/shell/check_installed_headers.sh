@@ -6,7 +6,8 @@ set -euo pipefail
 build=$1 cxx=$2 cc=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# The headers are the dev component, which the runtime package leaves out.
+cmake --install "$build" --prefix "$prefix" --component dev >/dev/null
 inc="$prefix/include"
 echo '#include <tidepool/host.h>' | "$cc" -std=c99 -Wall -Werror -fsyntax-only -I"$inc" -x c -
 "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$inc" -x c++ - <<'HOST'

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/kernels.h"
 #include "shell/state.h"
 #include "tests/shell/fresh_state.h"
 #include "tests/support/fake_device.h"
@@ -117,9 +118,11 @@ TEST_F(LifecycleTest, StartChoosesEveryKernelFromOnePath) {
         ASSERT_EQ(callbacks.BeginSaver(), 1);
     };
     const auto expectKernelsOf = [](SimdPath path) {
-        EXPECT_EQ(gSaver.motion.nodeLoop, NodeLoopFor(path));
-        EXPECT_EQ(gSaver.compose.rows, &RowKernelsFor(path));
-        EXPECT_EQ(gSaver.textures.slots.blend, BlendKernelFor(path));
+        const Kernels kernels = KernelsFor(path);
+        EXPECT_EQ(gSaver.motion.nodeLoop, kernels.nodeLoop);
+        EXPECT_EQ(gSaver.compose.kernels.rows, kernels.warp.rows);
+        EXPECT_EQ(gSaver.compose.kernels.pad, kernels.warp.pad);
+        EXPECT_EQ(gSaver.textures.slots.blend, kernels.blend);
     };
     for (SimdPath path : kSimdPaths) {
         SCOPED_TRACE(SimdPathName(path));
@@ -130,7 +133,8 @@ TEST_F(LifecycleTest, StartChoosesEveryKernelFromOnePath) {
     expectKernelsOf(BestSimdPath());
     // The scalar path really is the plain one, not a fallback to the best.
     startWith("scalar");
-    EXPECT_EQ(gSaver.compose.rows, &ScalarRowKernels());
+    EXPECT_EQ(gSaver.compose.kernels.rows, &ScalarRowKernels());
+    EXPECT_EQ(gSaver.compose.kernels.pad, PadImage);
     EXPECT_EQ(gSaver.textures.slots.blend, BlendBytesScalar);
 
     if (saved != nullptr) {

@@ -46,8 +46,8 @@ TEST(SimdPath, KernelsFitTheirOwnPathAndNarrowerOnesOfTheirFamily) {
 // kernels with themselves if the NEON ones fell out of the build.
 TEST(SimdPath, AArch64RunsItsNeonKernels) {
     ASSERT_EQ(BestSimdPath(), SimdPath::Neon);
-    EXPECT_NE(&RowKernelsFor(SimdPath::Neon), &ScalarRowKernels());
-    EXPECT_NE(PadKernelFor(SimdPath::Neon), &PadImage);
+    EXPECT_NE(WarpKernelsFor(SimdPath::Neon).rows, &ScalarRowKernels());
+    EXPECT_NE(WarpKernelsFor(SimdPath::Neon).pad, &PadImage);
     EXPECT_NE(BlendKernelFor(SimdPath::Neon), &BlendBytesScalar);
 }
 #endif

@@ -36,6 +36,14 @@ int Peek() {
     return !p->script.empty() ? p->script.front() : LcgPeek(&p->lcg);
 }
 
+// The same, `ahead` draws further on.
+int PeekAt(int ahead) {
+    const ScriptedPlatform* p = ScriptedPlatform::current;
+    const auto queued = static_cast<int>(p->script.size());
+    if (ahead < queued) return p->script[static_cast<size_t>(ahead)];
+    return LcgPeekAt(&p->lcg, ahead - queued);
+}
+
 }  // namespace
 
 ScriptedPlatform::ScriptedPlatform() : saved_(gPlatform) {
@@ -44,6 +52,7 @@ ScriptedPlatform::ScriptedPlatform() : saved_(gPlatform) {
     gPlatform.seedRandom = Seed;
     gPlatform.drawRandom = Draw;
     gPlatform.peekRandom = Peek;
+    gPlatform.peekRandomAt = PeekAt;
     gPlatform.calendarSeconds = Seconds;
 }
 

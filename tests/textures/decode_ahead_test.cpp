@@ -27,6 +27,7 @@
 #include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"
 #include "textures/decoder_gdk.h"
+#include "tidepool/decode_ahead_setting.h"
 
 namespace tp::test {
 namespace {
@@ -303,6 +304,27 @@ TEST_F(DecodeAheadTest, NoWorkerWhenOffOrWhenTheGeneratorCannotBeRead) {
     EXPECT_EQ(SaverBegin(), 0);
     EXPECT_FALSE(DecodeAheadRunning());
     device.ReleaseEverything();
+}
+
+TEST(DecodeAheadSetting, TheWordsThatTurnItOffAndOn) {
+    struct Case {
+        const char* value;
+        DecodeAheadSetting read;
+    };
+    const Case cases[] = {
+        {nullptr, DecodeAheadSetting::On},   {"", DecodeAheadSetting::On},
+        {"0", DecodeAheadSetting::Off},      {"off", DecodeAheadSetting::Off},
+        {"OFF", DecodeAheadSetting::Off},    {"False", DecodeAheadSetting::Off},
+        {"no", DecodeAheadSetting::Off},     {"nO", DecodeAheadSetting::Off},
+        {"1", DecodeAheadSetting::On},       {"on", DecodeAheadSetting::On},
+        {"TRUE", DecodeAheadSetting::On},    {"Yes", DecodeAheadSetting::On},
+        {"00", DecodeAheadSetting::Unknown}, {" 0", DecodeAheadSetting::Unknown},
+        {"0 ", DecodeAheadSetting::Unknown}, {"nope", DecodeAheadSetting::Unknown},
+        {"of", DecodeAheadSetting::Unknown}, {"maybe", DecodeAheadSetting::Unknown},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadDecodeAheadSetting(c.value), c.read) << (c.value ? c.value : "unset");
+    }
 }
 
 TEST(DecodeControl, ACancelledDecodeGivesNothingButNamesTheFileRead) {

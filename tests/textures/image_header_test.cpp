@@ -31,6 +31,12 @@ TEST(ImageHeader, FormatSizeAndVerdictFromTheFirstBytes) {
     const Image image = Quadrants(6, 4);
     const std::vector<uint8_t> tga = EncodeTga(image, TgaKind::True24, false, false);
     const std::vector<uint8_t> jpeg = EncodeJpeg(image, JpegKind::Baseline);
+    const std::vector<uint8_t> bmp = EncodeBmp(image, BmpKind::Rgb24);
+    std::vector<uint8_t> unknownInfo = bmp;
+    unknownInfo[14] = 41;
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+    const std::vector<uint8_t> words(40, 'w');
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -39,11 +45,12 @@ TEST(ImageHeader, FormatSizeAndVerdictFromTheFirstBytes) {
         bool accepted;
         uint32_t width, height;
         uint8_t jpegFrame;
+        const char* refusal;  // null: none
     };
     const Case cases[] = {
-        {"baseline JPEG", jpeg, "a.jpg", ImageFormat::Jpeg, true, 6, 4, 0xC0},
+        {"baseline JPEG", jpeg, "a.jpg", ImageFormat::Jpeg, true, 6, 4, 0xC0, nullptr},
         {"progressive header", JpegHeaderOnly(3000, 2000, true), "a.jpg", ImageFormat::Jpeg, true,
-         3000, 2000, 0xC2},
+         3000, 2000, 0xC2, nullptr},
         {"JPEG cut before its frame",
          {jpeg.begin(), jpeg.begin() + 20},
          "a.jpg",
@@ -51,17 +58,47 @@ TEST(ImageHeader, FormatSizeAndVerdictFromTheFirstBytes) {
          true,
          0,
          0,
-         0},
+         0,
+         "damaged JPEG (no frame header)"},
         {"top-down BMP", EncodeBmp(image, BmpKind::Rgb24TopDown), "a.bmp", ImageFormat::Bmp, true,
-         6, 4, 0},
+         6, 4, 0, nullptr},
         {"BMP with a table past its end", WithHugeColourTable(EncodeBmp(image, BmpKind::Rle8)),
-         "a.bmp", ImageFormat::Bmp, false, 6, 4, 0},
-        {"BMP with its pixels past its end", WithPixelsFarAway(EncodeBmp(image, BmpKind::Rgb24)),
-         "a.bmp", ImageFormat::Bmp, false, 6, 4, 0},
-        {"TGA, any letter case", tga, "dir/A.TgA", ImageFormat::Tga, true, 6, 4, 0},
-        {"TGA bytes under another name", tga, "a.jpg", ImageFormat::None, false, 0, 0, 0},
-        {"TGA without a name", tga, nullptr, ImageFormat::None, false, 0, 0, 0},
-        {"cut TGA", {tga.begin(), tga.begin() + 17}, "a.tga", ImageFormat::None, false, 0, 0, 0},
+         "a.bmp", ImageFormat::Bmp, false, 6, 4, 0,
+         "BMP whose colour table runs past the end of the file"},
+        {"BMP with its pixels past its end", WithPixelsFarAway(bmp), "a.bmp", ImageFormat::Bmp,
+         false, 6, 4, 0, "BMP whose pixel data would start past the end of the file"},
+        {"BMP with an unknown header", unknownInfo, "a.bmp", ImageFormat::Bmp, false, 6, 4, 0,
+         "BMP with a header of a size the loader does not know"},
+        {"BMP cut in its header",
+         {bmp.begin(), bmp.begin() + 25},
+         "a.bmp",
+         ImageFormat::None,
+         false,
+         0,
+         0,
+         0,
+         "truncated BMP header"},
+        {"TGA, any letter case", tga, "dir/A.TgA", ImageFormat::Tga, true, 6, 4, 0, nullptr},
+        {"TGA bytes under another name", tga, "a.jpg", ImageFormat::None, false, 0, 0, 0,
+         "not a JPEG, BMP or TGA (its content is none of them)"},
+        {"TGA without a name", tga, nullptr, ImageFormat::None, false, 0, 0, 0,
+         "not a JPEG, BMP or TGA (its content is none of them)"},
+        {"cut TGA",
+         {tga.begin(), tga.begin() + 17},
+         "a.tga",
+         ImageFormat::None,
+         false,
+         0,
+         0,
+         0,
+         "not a JPEG, BMP or TGA (its content is none of them)"},
+        {"words named as a TGA", words, "a.tga", ImageFormat::None, false, 0, 0, 0,
+         "not a TGA, BMP or JPEG (its header fits none of them)"},
+        {"PNG", png, "a.jpg", ImageFormat::None, false, 0, 0, 0,
+         "PNG content; only JPEG, BMP and TGA are shown"},
+        {"GIF", gif, "a.bmp", ImageFormat::None, false, 0, 0, 0,
+         "GIF content; only JPEG, BMP and TGA are shown"},
+        {"empty", {}, "a.jpg", ImageFormat::None, false, 0, 0, 0, "an empty file"},
     };
     for (const Case& c : cases) {
         const ImageHeader h = ReadImageHeader(c.bytes.data(), c.bytes.size(), c.path);
@@ -70,6 +107,9 @@ TEST(ImageHeader, FormatSizeAndVerdictFromTheFirstBytes) {
         EXPECT_EQ(h.width, c.width) << c.what;
         EXPECT_EQ(h.height, c.height) << c.what;
         EXPECT_EQ(h.jpegFrame, c.jpegFrame) << c.what;
+        EXPECT_EQ(std::string(h.refusal != nullptr ? h.refusal : ""),
+                  std::string(c.refusal != nullptr ? c.refusal : ""))
+            << c.what;
     }
 }
 

@@ -58,9 +58,9 @@ TEST(BlockWarper, EmptyBlocksAndMissingBuffersWriteNothing) {
                         1};
         BlockJob noImage = whole.Job(image, nullptr, frame.data());
         noImage.image = nullptr;
-        WarpBlockDispatch(RowKernelsFor(path), noImage);
+        WarpBlockDispatch(*WarpKernelsFor(path).rows, noImage);
         BlockJob noDestination = whole.Job(image, nullptr, nullptr);
-        WarpBlockDispatch(RowKernelsFor(path), noDestination);
+        WarpBlockDispatch(*WarpKernelsFor(path).rows, noDestination);
         for (uint32_t p : frame) ASSERT_EQ(p, kSentinel);
     }
 }

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <string>
+#include <vector>
 
-#include "tests/support/fake_device.h"
 #include "tests/warper/warper_fixture.h"
 
 namespace tp {
 namespace {
 
-using test::FakeDevice;
-using test::FakeTexture;
 using test::kPeriod;
 using test::kTexel;
 
@@ -63,36 +61,37 @@ class ComposeFrameTest : public testing::Test {
         SetSlot(256, 256);
         FillGrid();
     }
-    void TearDown() override { device_.ReleaseEverything(); }
 
     // One frame as the module takes it: the weights, then the composition.
-    void Compose(uint32_t frame) {
+    // Frame n reads target n mod 2 and writes target (n + 1) mod 2.
+    void Compose(uint32_t frame, bool previousLocked = true, bool nextLocked = true) {
         TakeFeedbackWeights(compose_, tunables_.motionBlurLevel);
-        ComposeFrame(compose_, grid_, slots_, targets_, frame, tunables_);
+        FramePixels pixels;
+        pixels.image = slot_.data();
+        pixels.imageWidth = slotWidth_;
+        pixels.imageHeight = slotHeight_;
+        pixels.imageChangeCount = changeCount_;
+        pixels.previous = previousLocked ? targets_[frame & 1u].data() : nullptr;
+        pixels.next = nextLocked ? targets_[(frame + 1u) & 1u].data() : nullptr;
+        pixels.width = width_;
+        pixels.height = height_;
+        ComposeFrame(compose_, grid_, pixels, tunables_);
     }
 
     void SetSlot(int32_t width, int32_t height) {
-        TextureSlots& slots = slots_;
-        slots.pixels[0] = reinterpret_cast<uint8_t*>(slot_.data());
-        slots.width[0] = width;
-        slots.height[0] = height;
-        ++slots.changeCount;
+        slotWidth_ = width;
+        slotHeight_ = height;
+        ++changeCount_;
     }
 
     void MakeTargets(int32_t width, int32_t height) {
         std::mt19937 rng(12);
-        for (int t = 0; t < 2; ++t) {
-            Texture* texture = nullptr;
-            device_.CreateTexture(width, height, 1, kUsageDynamic, Format::A8R8G8B8, Pool::Default,
-                                  &texture);
-            targets_.texture[t] = texture;
-            Target(t)->pixels = test::RandomPixels(rng, static_cast<size_t>(width) * height);
+        for (auto& target : targets_) {
+            target = test::RandomPixels(rng, static_cast<size_t>(width) * height);
         }
-        targets_.targetWidth = width;
-        targets_.targetHeight = height;
-        device_.ClearLog();
+        width_ = width;
+        height_ = height;
     }
-    FakeTexture* Target(int t) const { return static_cast<FakeTexture*>(targets_.texture[t]); }
 
     // A smooth field with rates that match the node spacing, plus a twist.
     void FillGrid() {
@@ -117,7 +116,7 @@ class ComposeFrameTest : public testing::Test {
     std::vector<uint32_t> Expected(const std::vector<uint32_t>& previous,
                                    std::vector<uint32_t> next, int32_t prevWeight,
                                    int32_t texelWeight, uint8_t bilinear) const {
-        const int32_t w = targets_.targetWidth, h = targets_.targetHeight;
+        const int32_t w = width_, h = height_;
         const auto& node = grid_.node;
         for (int gy = 0; gy <= 24; gy += 2) {
             for (int gx = 0; gx <= 32; gx += 2) {
@@ -130,27 +129,13 @@ class ComposeFrameTest : public testing::Test {
         return next;
     }
 
-    // The surface operations in order, as "lock0" for LockRect on target 0.
-    std::string SurfaceCalls() const {
-        std::string calls;
-        for (const auto& c : device_.calls) {
-            const char* op = c.op == "GetSurfaceLevel"  ? "get"
-                             : c.op == "LockRect"       ? "lock"
-                             : c.op == "UnlockRect"     ? "unlock"
-                             : c.op == "ReleaseSurface" ? "release"
-                                                        : c.op.c_str();
-            if (!calls.empty()) calls += ' ';
-            calls += op + std::to_string(c.texture);
-        }
-        return calls;
-    }
-
-    FakeDevice device_;
     std::vector<uint32_t> slot_;
+    int32_t slotWidth_ = 0, slotHeight_ = 0;
+    uint32_t changeCount_ = 0;
     ComposeState compose_;
     WarpGrid grid_{};
-    TextureSlots slots_;  // slot 0 borrows slot_
-    RenderTargets targets_;
+    std::vector<uint32_t> targets_[2];
+    int32_t width_ = 0, height_ = 0;
     Tunables tunables_;
 };
 
@@ -172,61 +157,43 @@ TEST_F(ComposeFrameTest, RendersTheWholeFrameLikeTheReference) {
         MakeTargets(k.width, k.height);
         tunables_.motionBlurLevel = k.blurLevel;
         tunables_.bilinearSampling = k.bilinear;
-        compose_.rows = &RowKernelsFor(k.path);
+        compose_.kernels = WarpKernelsFor(k.path);
         for (uint32_t frame : {5u, 6u}) {
-            // Frame n reads target n mod 2 and writes target (n + 1) mod 2.
             const int prev = static_cast<int>(frame & 1u), next = 1 - prev;
-            const std::vector<uint32_t> before = Target(prev)->pixels;
+            const std::vector<uint32_t> before = targets_[prev];
             const std::vector<uint32_t> want =
-                Expected(before, Target(next)->pixels, k.prevWeight, k.texelWeight, k.bilinear);
+                Expected(before, targets_[next], k.prevWeight, k.texelWeight, k.bilinear);
             Compose(frame);
-            EXPECT_EQ(Target(prev)->pixels, before);
-            ASSERT_EQ(Target(next)->pixels, want) << "frame " << frame;
-            // A new picture in slot 0 shows in the next frame.
+            EXPECT_EQ(targets_[prev], before);
+            ASSERT_EQ(targets_[next], want) << "frame " << frame;
+            // A new picture in the same buffer shows in the next frame: the
+            // change count alone says the padded copy is stale.
             std::mt19937 rng(frame);
-            slot_ = test::RandomPixels(rng, 65536);
+            const std::vector<uint32_t> fresh = test::RandomPixels(rng, 65536);
+            std::copy(fresh.begin(), fresh.end(), slot_.begin());
             SetSlot(256, 256);
         }
-        device_.ReleaseEverything();
     }
 }
 
-TEST_F(ComposeFrameTest, LocksBothTargetsOnceAndReleasesInOrder) {
-    MakeTargets(64, 48);
-    Compose(3);  // previous is target 1, next target 0
-    EXPECT_EQ(SurfaceCalls(), "get1 lock1 get0 lock0 unlock0 release0 unlock1 release1");
-    EXPECT_EQ(device_.HeldSurfaces(), 0);
-    EXPECT_EQ(device_.LockedSurfaces(), 0);
-}
-
-TEST_F(ComposeFrameTest, OtherSlotSizesOrFailedLocksLeaveTheNextTargetAlone) {
+TEST_F(ComposeFrameTest, OtherImageSizesOrAMissingFrameLeaveTheNextFrameAlone) {
     const struct {
         int32_t slotWidth, slotHeight;
-        const char* failOp;
-        int failCall;
-        const char* calls;  // previous is target 0, next target 1
+        bool previousLocked, nextLocked;
     } cases[] = {
-        {256, 128, nullptr, 0, "get0 lock0 get1 lock1 unlock1 release1 unlock0 release0"},
-        {255, 256, nullptr, 0, "get0 lock0 get1 lock1 unlock1 release1 unlock0 release0"},
-        {256, 256, "LockRect", 1, "get0 lock0 get1 lock1 unlock1 release1 release0"},
-        {256, 256, "LockRect", 2, "get0 lock0 get1 lock1 release1 unlock0 release0"},
-        {256, 256, "GetSurfaceLevel", 1, "get0 get1 lock1 unlock1 release1"},
-        {256, 256, "GetSurfaceLevel", 2, "get0 lock0 get1 unlock0 release0"},
+        {256, 128, true, true},
+        {255, 256, true, true},
+        {256, 256, false, true},
+        {256, 256, true, false},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.slotWidth << "x" << k.slotHeight << " failing "
-                                        << (k.failOp ? k.failOp : "nothing") << " #" << k.failCall);
-        device_.ReleaseEverything();
-        device_ = FakeDevice{};
+        SCOPED_TRACE(testing::Message() << k.slotWidth << "x" << k.slotHeight << " previous "
+                                        << k.previousLocked << " next " << k.nextLocked);
         MakeTargets(64, 48);
         SetSlot(k.slotWidth, k.slotHeight);
-        if (k.failOp != nullptr) device_.FailCall(k.failOp, k.failCall);
-        const std::vector<uint32_t> next = Target(1)->pixels;
-        Compose(4);
-        EXPECT_EQ(Target(1)->pixels, next);
-        EXPECT_EQ(SurfaceCalls(), k.calls);
-        EXPECT_EQ(device_.HeldSurfaces(), 0);
-        EXPECT_EQ(device_.LockedSurfaces(), 0);
+        const std::vector<uint32_t> next = targets_[1];
+        Compose(4, k.previousLocked, k.nextLocked);
+        EXPECT_EQ(targets_[1], next);
     }
 }
 

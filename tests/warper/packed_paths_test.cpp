@@ -177,7 +177,7 @@ TEST(PaddedCopy, EveryPathMatchesThePlainOne) {
     for (const SimdPath path : test::AvailablePaths()) {
         auto copy = std::make_unique<PaddedImage>();
         std::memset(copy.get(), 0xA5, sizeof(PaddedImage));
-        PadKernelFor(path)(image.data(), copy.get());
+        WarpKernelsFor(path).pad(image.data(), copy.get());
         EXPECT_EQ(std::memcmp(copy.get(), reference.get(), sizeof(PaddedImage)), 0)
             << SimdPathName(path);
     }

@@ -77,7 +77,7 @@ struct BlockCall {
     }
     void Run(SimdPath path, const TestImage& image, const uint32_t* previous,
              uint32_t* destination) const {
-        WarpBlockDispatch(RowKernelsFor(path), Job(image, previous, destination));
+        WarpBlockDispatch(*WarpKernelsFor(path).rows, Job(image, previous, destination));
     }
 };
 

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "bench/bench_texture.h"
-#include "textures/blend.h"
+#include "bench/bench_targets.h"
+#include "shell/kernels.h"
 #include "warper/compose.h"
 
 namespace tp {
@@ -47,31 +47,25 @@ int Run(bool compose, SimdPath path, int iterations) {
     for (uint32_t& p : slot) p = static_cast<uint32_t>(rng());
     for (uint32_t& p : other) p = static_cast<uint32_t>(rng());
     if (!compose) {
-        const BlendKernel mix = BlendKernelFor(path);
+        const BlendKernel mix = KernelsFor(path).blend;
         const auto* a = reinterpret_cast<const uint8_t*>(slot.data());
         const auto* b = reinterpret_cast<const uint8_t*>(other.data());
         for (int k = 0; k < iterations; ++k)
             mix(a, b, reinterpret_cast<uint8_t*>(mixed.data()), 65536 * 4, 153, 102);
         return static_cast<int>(mixed[12345] & 1);
     }
-    BenchTexture textures[2] = {{kSize, kSize}, {kSize, kSize}};
-    TextureSlots slots;
-    slots.pixels[0] = reinterpret_cast<uint8_t*>(slot.data());
-    slots.width[0] = slots.height[0] = 256;
-    RenderTargets targets;
-    targets.texture[0] = &textures[0];
-    targets.texture[1] = &textures[1];
-    targets.targetWidth = targets.targetHeight = kSize;
+    BenchTargets targets(kSize);
     Tunables tunables;
     ComposeState state;
-    state.rows = &RowKernelsFor(path);
+    state.kernels = KernelsFor(path).warp;
     auto grid = std::make_unique<WarpGrid>();
     FillGrid(*grid, static_cast<float>(kSize));
     for (int k = 0; k < iterations; ++k) {
         TakeFeedbackWeights(state, tunables.motionBlurLevel);
-        ComposeFrame(state, *grid, slots, targets, static_cast<uint32_t>(k + 1), tunables);
+        ComposeFrame(state, *grid, targets.Frame(slot.data(), 0, static_cast<uint32_t>(k + 1)),
+                     tunables);
     }
-    return static_cast<int>(textures[0].pixels[12345] & 1);
+    return static_cast<int>(targets.pixels[0][12345] & 1);
 }
 
 }  // namespace

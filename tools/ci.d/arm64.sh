@@ -26,7 +26,7 @@ limit() {
 }
 
 echo "-- aarch64 build"
-limit 120 cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+limit 120 cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake >/dev/null
 limit 480 cmake --build "$cross" -j "$JOBS"
 limit 30 bash tests/shell/check_exports.sh "$cross/libtidepool.so"
@@ -46,7 +46,7 @@ limit 420 ctest --test-dir "$cross" --output-on-failure -j "$JOBS" --timeout 240
 echo "-- digests: x86-64 against aarch64"
 # The native digest writer comes from the release build (configured as
 # tools/test-all does, so an existing build is reused as it is).
-limit 120 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+limit 120 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL_WERROR=ON >/dev/null
 limit 300 cmake --build "$native" -j "$JOBS" --target frame_digests
 out=$cross/digests
 mkdir -p "$out"

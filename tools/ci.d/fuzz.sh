@@ -8,7 +8,8 @@ cd "$(dirname "$0")/../.."
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 out=build/fuzz
 
-cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DTIDEPOOL_WERROR=ON >/dev/null
 cmake --build "$out" -j "${JOBS:-8}"
 
 rm -rf "$out/seeds" "$out/logs" "$out/tmp"

@@ -1,0 +1,47 @@
+// Never a silent black screen: when no picture of the chosen folder can be
+// shown, window and hack mode show the bundled pictures instead, and say so
+// on the screen for the first seconds as well as on standard error.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "player/private_dir.h"
+#include "player/text_face.h"
+
+namespace tp::player {
+
+// Whether a picture of folder can be shown: the files the module lists
+// there, tried in turn until one decodes.
+// With flat, the files the module lists; else the picture library.
+bool AnyPictureShows(const std::string& folder, bool flat = true);
+
+// Says once on err when no file of folder decodes, so that a black view
+// does not go unexplained (record mode, and the bundled pictures where they
+// are damaged). Returns true when it warned.
+// With flat, the module's files; else the picture library's first picks.
+bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat = true);
+
+// PrepareModuleDir for window and hack mode: when images (given, or the
+// folder chosen for XScreenSaver) shows no picture, the module's folder
+// holds the bundled pictures instead, a warning goes to stderr, and
+// *fellBackFrom names the folder (else it is left empty).
+bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
+                           std::string* fellBackFrom, bool flat = true);
+
+// The note on the screen: which folder, and how to learn why.
+std::vector<std::string> FallbackNote(const std::string& folder);
+
+// How long the note stays up.
+inline constexpr uint64_t kNoteMs = 10000;
+
+// The overlay of one frame: the frame rate in the top-left corner, the note
+// (while it lasts) at the bottom-left, laid out for a view of this size.
+// rects is kept from frame to frame, so that steady frames reuse it.
+void LayOutOverlay(const std::string* fps, std::span<const std::string> note, int viewWidth,
+                   int viewHeight, std::vector<TextRect>* rects);
+
+}  // namespace tp::player

@@ -1,0 +1,156 @@
+#include "player/library_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "player/quote.h"
+#include "player/signals.h"
+#include "tidepool/embed.h"
+
+namespace tp::player {
+namespace {
+
+// As many pictures as a run's first pick tries before it gives up.
+constexpr uint32_t kFirstPickTries = 9;
+
+using Clock = std::chrono::steady_clock;
+
+// Progress on one terminal line, at most ten times a second.
+class Progress {
+  public:
+    explicit Progress(std::FILE* err) : err_(err), tty_(isatty(fileno(err)) != 0) {}
+    ~Progress() { Clear(); }
+    template <class... Args>
+    void Say(const char* format, Args... args) {
+        if (!tty_ || Clock::now() < next_) return;
+        next_ = Clock::now() + std::chrono::milliseconds(100);
+        std::fputs("\r\033[K", err_);
+        std::fprintf(err_, format, args...);
+        std::fflush(err_);
+        shown_ = true;
+    }
+    void Clear() {
+        if (shown_) std::fputs("\r\033[K", err_);
+        shown_ = false;
+    }
+
+  private:
+    std::FILE* err_;
+    bool tty_;
+    bool shown_ = false;
+    Clock::time_point next_{};
+};
+
+}  // namespace
+
+bool LibraryShowsAPicture(const std::string& folder) {
+    LibraryWalk walk(folder.c_str());
+    uint32_t tried = 0;
+    for (;;) {
+        const bool done = walk.done();
+        const uint32_t found = walk.found();
+        for (; tried < found && tried < kFirstPickTries; ++tried) {
+            if (CheckPicture(walk.path(tried).c_str()).decodes) return true;
+        }
+        if (tried >= kFirstPickTries || (done && tried >= found)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err) {
+    const std::string shownFolder = QuoteName(folder);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        std::fprintf(out, "%s: no such folder; the player would show its own pictures\n",
+                     shownFolder.c_str());
+        return 1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::fprintf(out, "%s: a file, not a folder; give the folder that holds the pictures\n",
+                     shownFolder.c_str());
+        return 1;
+    }
+    InstallQuitSignals();
+    Progress progress(err);
+
+    // The walk: each folder read once, no picture opened.
+    LibraryWalk walk(folder.c_str());
+    while (!walk.done()) {
+        if (QuitRequested()) walk.Stop();
+        progress.Say("tidepool: looking for pictures: %u so far", walk.found());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    walk.Wait();
+    const uint32_t n = walk.size();
+    const Session::LibraryStats stats = walk.stats();
+    if (QuitRequested()) {
+        progress.Clear();
+        std::fprintf(out, "stopped while looking for pictures: %u found so far\n", n);
+        return 130;
+    }
+
+    // The pictures, decoded on a few threads, reported in order.
+    std::vector<PictureCheck> checks(n);
+    std::vector<std::atomic<bool>> ready(n);
+    std::atomic<uint32_t> next{0};
+    std::atomic<bool> stop{false};
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (uint32_t i; !stop.load() && (i = next.fetch_add(1)) < n;) {
+                checks[i] = CheckPicture(walk.path(i).c_str());
+                ready[i].store(true, std::memory_order_release);
+            }
+        });
+    }
+    std::fprintf(out,
+                 "%s: %u picture%s in %u folder%s, in the order the player keeps them "
+                 "(* a host loading the module shows it too)\n",
+                 shownFolder.c_str(), n, n == 1 ? "" : "s", stats.folders,
+                 stats.folders == 1 ? "" : "s");
+    uint32_t shown = 0, reported = 0;
+    for (; reported < n; ++reported) {
+        while (!ready[reported].load(std::memory_order_acquire) && !QuitRequested()) {
+            progress.Say("tidepool: checking %u of %u", reported + 1, n);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (QuitRequested()) break;
+        progress.Clear();
+        const PictureCheck& c = checks[reported];
+        const std::string name = QuoteName(walk.path(reported));
+        const char* mark = walk.moduleShows(reported) ? "*" : " ";
+        if (c.decodes) {
+            ++shown;
+            std::fprintf(out, "%s %s: %s %ux%u%s\n", mark, name.c_str(), c.format, c.shownWidth,
+                         c.shownHeight, c.turned ? " (turned upright by its orientation tag)" : "");
+        } else {
+            std::fprintf(out, "%s %s: skipped: %s\n", mark, name.c_str(), c.reason);
+        }
+    }
+    stop.store(true);
+    for (std::thread& t : pool) t.join();
+    progress.Clear();
+    if (!stats.note.empty()) {
+        std::fprintf(out, "left out: %u folder%s, %u picture%s; the first: %s\n",
+                     stats.foldersLeftOut, stats.foldersLeftOut == 1 ? "" : "s",
+                     stats.entriesLeftOut, stats.entriesLeftOut == 1 ? "" : "s",
+                     QuoteName(stats.note).c_str());
+    }
+    if (reported < n) {
+        std::fprintf(out, "stopped after %u of %u pictures: %u shown so far\n", reported, n, shown);
+        return 130;
+    }
+    std::fprintf(out, "%u of %u shown%s\n", shown, n,
+                 n == 0 ? "; the player would show its own pictures" : "");
+    const bool leftOut = stats.foldersLeftOut + stats.entriesLeftOut > 0;
+    return n > 0 && shown == n && !leftOut ? 0 : 1;
+}
+
+}  // namespace tp::player

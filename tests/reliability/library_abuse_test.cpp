@@ -1,0 +1,275 @@
+// The picture library's walk over hostile trees: link loops, a tree 10,000
+// folders deep, a folder of a million files, awkward names, a FIFO named as
+// a photo, folders that vanish or cannot be read, and broken pictures.
+// Each walk ends, lists what it should once, keeps to its limits, and every
+// picture left out or not shown has a reason.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/textures/fixtures.h"
+#include "textures/catalogue.h"
+#include "textures/library.h"
+#include "tidepool/embed.h"
+
+namespace tp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Walked {
+    std::vector<std::string> paths;  // below the root
+    Session::LibraryStats stats;
+};
+
+Walked Walk(const std::string& root) {
+    LibraryWalk walk(root.c_str());
+    walk.Wait();
+    Walked out;
+    out.stats = walk.stats();
+    for (uint32_t i = 0; i < walk.size(); ++i)
+        out.paths.push_back(walk.path(i).substr(root.size() + 1));
+    return out;
+}
+
+void Touch(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fclose(file);
+}
+
+// Removes a chain of folders named "d" too deep for paths, with one
+// descriptor at a time: down to the bottom, emptying each folder of its
+// files, then up again removing each.
+void RemoveChain(const fs::path& top) {
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    int depth = 0;
+    while (fd >= 0) {
+        if (DIR* dir = fdopendir(dup(fd))) {
+            while (const dirent* e = readdir(dir)) {
+                if (e->d_type != DT_DIR) unlinkat(fd, e->d_name, 0);
+            }
+            closedir(dir);
+        }
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (next < 0) break;
+        close(fd);
+        fd = next;
+        ++depth;
+    }
+    for (; depth > 0 && fd >= 0; --depth) {
+        const int up = openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        unlinkat(up, "d", AT_REMOVEDIR);
+        fd = up;
+    }
+    if (fd >= 0) close(fd);
+    rmdir(top.c_str());
+}
+
+// A reader that runs `hook` once, when the top level's listing ends, and
+// refuses the folders whose path ends in "/locked/".
+struct HookedReader {
+    static inline Platform native;
+    static inline std::function<void()> hook;
+    static inline FolderHandle top = kFolderNone;
+    static FolderHandle Open(const char* path, FolderInfo* info) {
+        const size_t n = std::strlen(path);
+        if (n >= 8 && std::strcmp(path + n - 8, "/locked/") == 0) {
+            info->problem = FolderProblem::Denied;
+            return kFolderNone;
+        }
+        const FolderHandle handle = native.openFolder(path, info);
+        if (top == kFolderNone) top = handle;
+        return handle;
+    }
+    static int Read(FolderHandle handle, FolderEntry* out) {
+        const int got = native.readFolder(handle, out);
+        if (got == 0 && handle == top && hook) {
+            hook();
+            hook = nullptr;
+        }
+        return got;
+    }
+};
+
+TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
+    const std::vector<uint8_t> jpeg = EncodeJpeg(Quadrants(32, 32), JpegKind::Baseline);
+    struct Row {
+        const char* label;
+        std::function<void(const fs::path&)> make;
+        std::vector<std::string> listed;  // empty: not compared
+        uint32_t entries;
+        uint32_t foldersLeftOut;
+        std::function<void()> duringWalk;
+    };
+    fs::path root;  // of the row being walked
+    const std::vector<Row> table = {
+        {"link loops",
+         [&](const fs::path& r) {
+             Touch(r / "a/p.jpg");
+             Touch(r / "b/q.jpg");
+             fs::create_directory_symlink(".", r / "self");
+             fs::create_directory_symlink("../b", r / "a/to-b");
+             fs::create_directory_symlink("../a", r / "b/to-a");
+             fs::create_directory_symlink(r, r / "a/to-top");
+             fs::create_symlink("q.jpg", r / "b/also-q.jpg");  // a link to a file is a file
+         },
+         // b is first reached through a/to-b, and walked there only.
+         {"a/p.jpg", "a/to-b/also-q.jpg", "a/to-b/q.jpg"},
+         3,
+         0,
+         nullptr},
+        {"10,000 folders deep",
+         [&](const fs::path& r) {
+             Touch(r / "d/d/d/shallow.jpg");
+             int fd = open(r.c_str(), O_RDONLY | O_DIRECTORY);
+             for (int i = 0; i < 10000; ++i) {
+                 mkdirat(fd, "d", 0755);
+                 const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+                 close(fd);
+                 fd = next;
+             }
+             close(openat(fd, "deep.jpg", O_CREAT | O_WRONLY, 0644));
+             close(fd);
+         },
+         {"d/d/d/shallow.jpg"},
+         1,
+         1,
+         nullptr},
+        {"names with newlines and bytes that are not UTF-8",
+         [&](const fs::path& r) {
+             Touch(r / "line\nbreak.jpg");
+             Touch(r / "\xff\xfe.png");
+             Touch(r / "sub\n/x.gif");
+         },
+         {"line\nbreak.jpg", "\xff\xfe.png", "sub\n/x.gif"},
+         3,
+         0,
+         nullptr},
+        {"a FIFO named photo.jpg in a subfolder",
+         [&](const fs::path& r) {
+             fs::create_directories(r / "phone");
+             ASSERT_EQ(mkfifo((r / "phone/photo.jpg").c_str(), 0644), 0);
+             Touch(r / "phone/real.jpg");
+         },
+         {"phone/real.jpg"},
+         1,
+         0,
+         nullptr},
+        {"a subfolder removed and a file replaced during the walk",
+         [&](const fs::path& r) {
+             Touch(r / "gone/a.jpg");
+             Touch(r / "sub/x.jpg");
+             Touch(r / "sub/y.jpg");
+         },
+         {"sub/y.jpg"},
+         1,
+         0,
+         [&] {
+             fs::remove_all(root / "gone");
+             fs::remove(root / "sub/x.jpg");
+             mkfifo((root / "sub/x.jpg").c_str(), 0644);
+         }},
+        {"an unreadable subfolder",
+         [&](const fs::path& r) {
+             Touch(r / "locked/secret.jpg");
+             Touch(r / "open/fine.jpg");
+         },
+         {"open/fine.jpg"},
+         1,
+         1,
+         nullptr},
+    };
+    HookedReader::native = NativePlatform();
+    for (const Row& row : table) {
+        ScratchFolder scratch;
+        root = scratch.path();
+        row.make(root);
+        HookedReader::hook = row.duringWalk;
+        HookedReader::top = kFolderNone;
+        const Platform saved = gPlatform;
+        gPlatform.openFolder = HookedReader::Open;
+        gPlatform.readFolder = HookedReader::Read;
+        const Walked walked = Walk(root.string());
+        gPlatform = saved;
+        EXPECT_TRUE(walked.stats.walkDone) << row.label;
+        if (!row.listed.empty()) {
+            EXPECT_EQ(walked.paths, row.listed) << row.label;
+        }
+        EXPECT_EQ(walked.stats.entries, row.entries) << row.label;
+        EXPECT_EQ(walked.stats.foldersLeftOut, row.foldersLeftOut) << row.label;
+        if (row.foldersLeftOut > 0) {
+            EXPECT_FALSE(walked.stats.note.empty()) << row.label;
+        }
+        // Every listed picture here is empty (or gone): each has a reason.
+        for (const std::string& path : walked.paths) {
+            const PictureCheck check = CheckPicture((root / path).c_str());
+            EXPECT_FALSE(check.decodes) << row.label << ": " << path;
+            EXPECT_STRNE(check.reason, "") << row.label << ": " << path;
+        }
+        if (std::string(row.label).find("deep") != std::string::npos) {
+            RemoveChain(root / "d");
+        }
+    }
+    // The FIFO itself, asked for directly, is never opened for reading.
+    ScratchFolder scratch;
+    ASSERT_EQ(mkfifo((scratch.path() / "photo.jpg").c_str(), 0644), 0);
+    EXPECT_STREQ(CheckPicture((scratch.path() / "photo.jpg").c_str()).reason, "not a regular file");
+}
+
+// A million files in one folder: every one listed, in bounded memory, which
+// the test prints per entry.
+TEST(LibraryAbuse, AMillionFilesInOneFolder) {
+    ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "dump";
+    fs::create_directories(folder);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    char name[32];
+    constexpr int kFiles = 1000000;
+    for (int i = 0; i < kFiles; ++i) {
+        std::snprintf(name, sizeof(name), "IMG_%07d.jpg", i);
+        const int file = openat(fd, name, O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(file, 0) << name;
+        close(file);
+    }
+    close(fd);
+    const auto began = std::chrono::steady_clock::now();
+    TextureSlots slots;
+    PictureLibrary* library = nullptr;
+    const std::string root = scratch.path().string();
+    ScanImageFolder(slots, root.c_str());
+    ASSERT_TRUE(BeginLibrary(&library, slots, root.c_str(), false));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(library->entryCount, static_cast<uint32_t>(kFiles));
+    char path[kLibraryMaxPath];
+    ASSERT_TRUE(FormLibraryPath(*library, 123456, path, sizeof(path)));
+    EXPECT_TRUE(std::string(path).ends_with("/dump/IMG_0123456.jpg")) << path;
+    // Storage: the entry blocks and the name blocks in use.
+    const double entryBytes = static_cast<double>(sizeof(LibraryEntry));
+    const double textBytes = static_cast<double>(library->textUsed) / kFiles;
+    std::printf(
+        "a million pictures walked in %.0f ms; %.1f bytes per entry (%.0f entry, %.1f name)\n", ms,
+        entryBytes + textBytes, entryBytes, textBytes);
+    EXPECT_STREQ(CheckPicture(path).reason, "empty file");
+    FreeLibrary(&library);
+    ClearCatalogue(slots);
+}
+
+}  // namespace
+}  // namespace tp::test

@@ -1,0 +1,553 @@
+// The picture library: what the walk lists and in which order, the picks
+// (the module's own where the folder is the module's, every entry reachable
+// past 32,768, pictures that fail skipped), the formats through the library
+// path, and the walk on its thread.
+#include "textures/library.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/state.h"
+#include "tests/support/fake_device.h"
+#include "tests/support/scripted_platform.h"
+#include "tests/textures/fixtures.h"
+#include "textures/catalogue.h"
+#include "textures/cycle.h"
+#include "textures/decode_ahead.h"
+#include "tidepool/embed.h"
+
+namespace tp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The walk's listing of `folder`, below it, with "*" marking the module's.
+std::vector<std::string> Listing(const std::string& folder) {
+    LibraryWalk walk(folder.c_str());
+    walk.Wait();
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < walk.size(); ++i) {
+        std::string path = walk.path(i);
+        EXPECT_EQ(path.compare(0, folder.size() + 1, folder + "/"), 0) << path;
+        std::string shown(walk.moduleShows(i) ? 1 : 0, '*');
+        shown.append(path, folder.size() + 1);
+        out.push_back(shown);
+    }
+    return out;
+}
+
+void Make(const fs::path& root, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const fs::path path = root / name;
+        if (name.back() == '/') {
+            fs::create_directories(path);
+            continue;
+        }
+        fs::create_directories(path.parent_path());
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fclose(file);
+    }
+}
+
+TEST(LibraryWalk, ListsTheModulesEntriesFirstThenTheRestByName) {
+    const struct {
+        const char* label;
+        std::vector<std::string> tree;
+        std::vector<std::string> listed;
+    } table[] = {
+        {"the module's folder: its catalogue exactly",
+         {"c.jpg", "a.tga", "b.bmp", "IMG.JPG"},
+         {"*c.jpg", "*IMG.JPG", "*b.bmp", "*a.tga"}},
+        {"a photo library",
+         {"b.jpg", ".hidden.jpg", "x.png", "A.JPEG", "notes.txt", "sub/z.jpg", "sub/a.png",
+          "sub/deeper/q.gif", "sub/.thumbnails/t.jpg", "a_sub/k.webp", "d.jpg/in.jpg",
+          "2023/trip/IMG_1.HEIC", "2023/shot.avif", "x.tif", "y.TIFF", "z.jpe", "icon.ico",
+          "v.svg"},
+         {"*b.jpg", "A.JPEG", "x.png", "x.tif", "y.TIFF", "z.jpe", "2023/shot.avif",
+          "2023/trip/IMG_1.HEIC", "a_sub/k.webp", "d.jpg/in.jpg", "sub/a.png", "sub/z.jpg",
+          "sub/deeper/q.gif"}},
+        {"only folders at the top", {"2021/a.jpg", "2022/b.jpg"}, {"2021/a.jpg", "2022/b.jpg"}},
+        {"nothing", {"empty/"}, {}},
+    };
+    for (const auto& row : table) {
+        ScratchFolder scratch;
+        Make(scratch.path(), row.tree);
+        EXPECT_EQ(Listing(scratch.path().string()), row.listed) << row.label;
+    }
+}
+
+std::vector<uint8_t> EncodePng(const Image& image, int colourType, int depth);
+
+// ---- picks ----
+
+// A library over `folder` in textures, as a start makes it.
+class LibraryPickTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        StopDecodeAhead();
+        FreeLibrary(&textures.library);
+        FreeSlots(textures.slots);
+    }
+    void Begin(const std::string& folder) {
+        ScanImageFolder(textures.slots, folder.c_str());
+        ASSERT_TRUE(BeginLibrary(&textures.library, textures.slots, folder.c_str(), false));
+    }
+    // The frame at smoothed time t.
+    void At(float t) { AdvanceImageCycle(textures, nullptr, tunables, t); }
+
+    ScriptedPlatform platform;
+    TextureState textures;
+    Tunables tunables;
+};
+
+TEST_F(LibraryPickTest, PicturesThatFailAreMarkedAndDrawnPast) {
+    ScratchFolder scratch;
+    scratch.Write("a.jpg", std::string("not a picture"));
+    scratch.Write("b.jpg", EncodeJpeg(Solid(64, 64, {250, 0, 0, 255}), JpegKind::Baseline));
+    Begin(scratch.path().string());  // b.jpg is entry 0, a.jpg entry 1
+
+    platform.script = {1, 0};  // a.jpg fails, then b.jpg
+    At(0);
+    EXPECT_EQ(platform.draws, 2);
+    EXPECT_NEAR(SlotPixel(textures.slots.pixels[0], 10, 10).r, 250, 8);
+    EXPECT_NE(LibraryEntryAt(*textures.library, 1).flags & kEntryBad, 0);
+
+    // At the fade: a.jpg is known bad, so it costs a draw but no decode.
+    platform.script = {1, 1, 0};
+    At(20.5f);
+    EXPECT_EQ(platform.draws, 5);
+    EXPECT_NEAR(SlotPixel(textures.slots.pixels[1], 10, 10).r, 250, 8);
+}
+
+TEST_F(LibraryPickTest, WhenNothingDecodesItKeepsThePictureOnShow) {
+    ScratchFolder scratch;
+    scratch.Write("good.jpg", EncodeJpeg(Solid(64, 64, {0, 0, 250, 255}), JpegKind::Baseline));
+    scratch.Write("bad.jpg", std::string("x"));
+    Begin(scratch.path().string());  // good.jpg 0, bad.jpg 1
+    platform.script = {0};
+    At(0);
+    // Every draw of the fade lands on bad.jpg: 1 + 8 draws, then the
+    // incoming picture is the one on show.
+    platform.script = std::deque<int>(1 + kLibraryRedraws, 1);
+    platform.script.push_back(0);
+    At(20.5f);
+    EXPECT_EQ(platform.draws, 1 + 1 + kLibraryRedraws);
+    EXPECT_EQ(platform.script.size(), 1u);
+    EXPECT_EQ(std::memcmp(textures.slots.pixels[1], textures.slots.pixels[2], kSlotBytes), 0);
+}
+
+TEST_F(LibraryPickTest, AnEmptyLibraryDrawsNothingAndShowsBlackAsTheModule) {
+    ScratchFolder scratch;
+    Begin(scratch.path().string());
+    At(0);
+    EXPECT_EQ(platform.draws, 0);
+    EXPECT_EQ(textures.slots.pixels[0], nullptr);
+    At(20.5f);
+    EXPECT_EQ(platform.draws, 0);
+    ASSERT_NE(textures.slots.pixels[1], nullptr);
+    EXPECT_EQ(SlotPixel(textures.slots.pixels[1], 0, 0).a, 0);
+}
+
+// A reader that lists `count` pictures in a folder that is not there.
+struct ManyNames {
+    static inline int count = 0;
+    static inline int next = 0;
+    static inline char name[32];
+    static FolderHandle Open(const char*, FolderInfo* info) {
+        next = 0;
+        info->device = 1;
+        info->inode = 2;
+        return 1;
+    }
+    static int Read(FolderHandle, FolderEntry* out) {
+        if (next >= count) return 0;
+        std::snprintf(name, sizeof(name), "p%05d.png", next++);
+        out->name = name;
+        out->kind = FolderEntryKind::File;
+        return 1;
+    }
+    static void Close(FolderHandle) {}
+};
+
+TEST_F(LibraryPickTest, PastTheFifteenBitDrawEveryEntryIsReachable) {
+    ManyNames::count = 40000;
+    gPlatform.openFolder = ManyNames::Open;
+    gPlatform.readFolder = ManyNames::Read;
+    gPlatform.closeFolder = ManyNames::Close;
+    // One of them real, for the prefetch below; the rest are never opened.
+    ScratchFolder scratch;
+    scratch.Write("p32773.png", EncodePng(Solid(8, 8, {9, 9, 9, 255}), PNG_COLOR_TYPE_RGB, 8));
+    Begin(scratch.path().string());
+    PictureLibrary& lib = *textures.library;
+    ASSERT_EQ(lib.visible, 40000u);
+    const struct {
+        int r1, r2;
+        uint32_t index;
+    } table[] = {
+        {0, 0, 0}, {0, 32767, 32767}, {1, 7231, 39999}, {1, 5, 32773}, {32767, 32767, 21823}};
+    char path[kLibraryMaxPath];
+    for (const auto& row : table) {
+        platform.script = {row.r1, row.r2};
+        int used = 0;
+        EXPECT_EQ(PeekLibraryIndex(lib, 0, &used), row.index);
+        EXPECT_EQ(used, 2);
+        EXPECT_EQ(DrawLibraryIndex(lib), row.index);
+        EXPECT_TRUE(platform.script.empty());
+        ASSERT_TRUE(FormLibraryPath(lib, row.index, path, sizeof(path)));
+        char want[32];
+        std::snprintf(want, sizeof(want), "/p%05u.png", row.index);
+        EXPECT_TRUE(std::string(path).ends_with(want)) << path;
+    }
+    // The prefetch predicts the two-draw pick: it serves the pick. (A file
+    // changed in the last 100 ms never counts as unchanged: let it age.)
+    if (!DecodeAheadEnabled()) GTEST_SKIP() << "decoding ahead is off";
+    usleep(150000);
+    const DecodeAheadCounts before = GetDecodeAheadCounts();
+    platform.script = {1, 5};
+    StartDecodeAhead(textures.slots, lib);
+    At(0);
+    EXPECT_EQ(GetDecodeAheadCounts().used, before.used + 1);
+}
+
+// ---- formats ----
+
+// An 8-bit (or 16-bit) PNG of the image, in one of libpng's colour types.
+std::vector<uint8_t> EncodePng(const Image& image, int colourType, int depth) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, image.width, image.height, depth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (const Rgba& p : image.pixels) {
+            bool known = false;
+            for (const png_color& c : palette)
+                known = known || (c.red == p.r && c.green == p.g && c.blue == p.b);
+            if (!known) palette.push_back(png_color{p.r, p.g, p.b});
+        }
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    }
+    png_write_info(png, info);
+    const int channels = colourType == PNG_COLOR_TYPE_RGBA  ? 4
+                         : colourType == PNG_COLOR_TYPE_RGB ? 3
+                                                            : 1;
+    const int bytes = depth / 8;
+    std::vector<uint8_t> row(static_cast<size_t>(image.width) * channels * bytes);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Rgba& p = image.at(x, y);
+            uint8_t values[4] = {p.r, p.g, p.b, p.a};
+            if (colourType == PNG_COLOR_TYPE_GRAY) values[0] = p.r;
+            if (colourType == PNG_COLOR_TYPE_PALETTE) {
+                for (size_t i = 0; i < palette.size(); ++i) {
+                    if (palette[i].red == p.r && palette[i].green == p.g && palette[i].blue == p.b)
+                        values[0] = static_cast<uint8_t>(i);
+                }
+            }
+            for (int c = 0; c < channels; ++c) {
+                for (int b = 0; b < bytes; ++b)
+                    row[(static_cast<size_t>(x) * channels + c) * bytes + b] = values[c];
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A GIF of up to 128 colours, LZW-coded with a clear code before every pixel,
+// so that every code stays 8 bits wide.
+std::vector<uint8_t> EncodeGif(const Image& image) {
+    std::vector<Rgba> palette;
+    std::vector<uint8_t> indices;
+    for (const Rgba& p : image.pixels) {
+        size_t i = 0;
+        while (i < palette.size() && std::memcmp(&palette[i], &p, 3) != 0) ++i;
+        if (i == palette.size()) palette.push_back(p);
+        indices.push_back(static_cast<uint8_t>(i));
+    }
+    palette.resize(128, Rgba{0, 0, 0, 255});
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    const auto le16 = [&](int v) {
+        out.push_back(static_cast<uint8_t>(v & 0xFF));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    le16(image.width);
+    le16(image.height);
+    out.insert(out.end(), {0xF6, 0, 0});  // global table of 128 colours
+    for (const Rgba& c : palette) out.insert(out.end(), {c.r, c.g, c.b});
+    out.push_back(0x2C);
+    le16(0);
+    le16(0);
+    le16(image.width);
+    le16(image.height);
+    out.push_back(0);
+    out.push_back(7);  // minimum code size: clear 128, end 129, 8-bit codes
+    std::vector<uint8_t> codes;
+    for (uint8_t index : indices) codes.insert(codes.end(), {128, index});
+    codes.push_back(129);
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, codes.size() - at);
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), codes.begin() + static_cast<long>(at),
+                   codes.begin() + static_cast<long>(at + n));
+    }
+    out.push_back(0);
+    out.push_back(0x3B);
+    return out;
+}
+
+// Through GdkPixbuf's own writer for `type`; empty when it has none.
+std::vector<uint8_t> SaveWithPixbuf(const Image& image, const char* type) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
+    for (int y = 0; y < image.height; ++y) {
+        guint8* row = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
+        std::memcpy(row, &image.pixels[static_cast<size_t>(y) * image.width], image.width * 4u);
+    }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    std::vector<uint8_t> out;
+    if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, &error, nullptr)) {
+        out.assign(buffer, buffer + size);
+        g_free(buffer);
+    }
+    g_clear_error(&error);
+    g_object_unref(pixbuf);
+    return out;
+}
+
+bool HasLoader(const char* name) {
+    GSList* formats = gdk_pixbuf_get_formats();
+    bool found = false;
+    for (GSList* f = formats; f != nullptr; f = f->next) {
+        gchar* formatName = gdk_pixbuf_format_get_name(static_cast<GdkPixbufFormat*>(f->data));
+        found = found || std::strcmp(formatName, name) == 0;
+        g_free(formatName);
+    }
+    g_slist_free(formats);
+    return found;
+}
+
+// Where stored point (x, y) of a picture shows, turned as orientation o says.
+void Turn(int o, double x, double y, double* sx, double* sy) {
+    switch (o) {
+        case 2:
+            *sx = 1 - x, *sy = y;
+            break;
+        case 3:
+            *sx = 1 - x, *sy = 1 - y;
+            break;
+        case 4:
+            *sx = x, *sy = 1 - y;
+            break;
+        case 5:
+            *sx = y, *sy = x;
+            break;
+        case 6:
+            *sx = 1 - y, *sy = x;
+            break;
+        case 7:
+            *sx = 1 - y, *sy = 1 - x;
+            break;
+        case 8:
+            *sx = y, *sy = 1 - x;
+            break;
+        default:
+            *sx = x, *sy = y;
+            break;
+    }
+}
+
+// The four quadrants of `shown` at their centres, upright.
+void ExpectQuadrants(const uint8_t* slot, const Image& stored, int orientation, int tolerance,
+                     const std::string& label) {
+    for (double x : {0.25, 0.75}) {
+        for (double y : {0.25, 0.75}) {
+            double sx = 0, sy = 0;
+            Turn(orientation, x, y, &sx, &sy);
+            const Rgba want =
+                stored.at(static_cast<int>(x * stored.width), static_cast<int>(y * stored.height));
+            const Rgba got =
+                SlotPixel(slot, static_cast<int>(sx * 256), static_cast<int>(sy * 256));
+            EXPECT_NEAR(got.r, want.r, tolerance) << label << " at " << x << "," << y;
+            EXPECT_NEAR(got.g, want.g, tolerance) << label << " at " << x << "," << y;
+            EXPECT_NEAR(got.b, want.b, tolerance) << label << " at " << x << "," << y;
+            EXPECT_EQ(got.a, 255) << label;
+        }
+    }
+}
+
+TEST(LibraryFormats, EachFormatShowsItsTrueColoursUpright) {
+    const Image colour = Quadrants(64, 64);
+    const Image grey = Quadrants(64, 64, true);
+    // Half-transparent red over black is dark red.
+    Image faded = Solid(64, 64, {255, 0, 0, 128});
+    ScratchFolder folder;
+    struct Row {
+        std::string label;
+        std::vector<uint8_t> bytes;
+        const Image* stored;
+        int orientation;
+        int tolerance;
+        const char* loader;  // the loader it needs
+    };
+    std::vector<Row> table = {
+        {"png rgb", EncodePng(colour, PNG_COLOR_TYPE_RGB, 8), &colour, 1, 2, "png"},
+        {"png 16-bit", EncodePng(colour, PNG_COLOR_TYPE_RGB, 16), &colour, 1, 2, "png"},
+        {"png grey", EncodePng(grey, PNG_COLOR_TYPE_GRAY, 8), &grey, 1, 2, "png"},
+        {"png palette", EncodePng(colour, PNG_COLOR_TYPE_PALETTE, 8), &colour, 1, 2, "png"},
+        {"gif", EncodeGif(colour), &colour, 1, 2, "gif"},
+        {"tiff", SaveWithPixbuf(colour, "tiff"), &colour, 1, 2, "tiff"},
+        {"webp", SaveWithPixbuf(colour, "webp"), &colour, 1, 40, "webp"},
+        {"avif", SaveWithPixbuf(colour, "avif"), &colour, 1, 40, "avif"},
+        {"heif", SaveWithPixbuf(colour, "heif"), &colour, 1, 40, "heif/avif"},
+        {"jpeg cmyk", EncodeJpeg(colour, JpegKind::Cmyk), &colour, 1, 24, "jpeg"},
+    };
+    for (int o = 1; o <= 8; ++o) {
+        table.push_back({"jpeg orientation " + std::to_string(o),
+                         WithExifOrientation(EncodeJpeg(colour, JpegKind::Baseline), o), &colour, o,
+                         24, "jpeg"});
+    }
+    const Image overBlack = Solid(64, 64, {128, 0, 0, 255});
+    table.push_back({"png alpha over black", EncodePng(faded, PNG_COLOR_TYPE_RGBA, 8), &overBlack,
+                     1, 2, "png"});
+    std::vector<std::string> skipped;
+    for (const Row& row : table) {
+        if (!HasLoader(row.loader) || row.bytes.empty()) {
+            skipped.push_back(row.label +
+                              (HasLoader(row.loader) ? " (no writer)" : " (no loader)"));
+            continue;
+        }
+        // A name that says another format: the content picks the loader.
+        const std::string path = folder.Write("fixture.jpg", row.bytes);
+        TextureSlots slots;
+        ASSERT_TRUE(LoadLibraryImage(slots, nullptr, path.c_str(), 0)) << row.label;
+        ExpectQuadrants(slots.pixels[0], *row.stored, row.orientation, row.tolerance, row.label);
+        const PictureCheck check = CheckPicture(path.c_str());
+        EXPECT_TRUE(check.decodes) << row.label << ": " << check.reason;
+        EXPECT_EQ(check.shownWidth, 64u) << row.label;
+        FreeSlots(slots);
+    }
+    for (const std::string& label : skipped) std::printf("skipped: %s\n", label.c_str());
+}
+
+TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
+    const Image photo = Quadrants(128, 96);
+    const std::vector<uint8_t> jpeg = EncodeJpeg(photo, JpegKind::Baseline);
+    const std::vector<uint8_t> png = EncodePng(photo, PNG_COLOR_TYPE_RGB, 8);
+    // A PNG that claims 100,000 x 100,000 pixels in a few bytes.
+    std::vector<uint8_t> bomb = EncodePng(Solid(8, 8, {1, 2, 3, 255}), PNG_COLOR_TYPE_RGB, 8);
+    for (int at : {16, 20}) {
+        bomb[at] = 0, bomb[at + 1] = 1, bomb[at + 2] = 0x86, bomb[at + 3] = 0xA0;
+    }
+    std::vector<uint8_t> withVideo = jpeg;  // a phone's motion photo: data after the end marker
+    withVideo.insert(withVideo.end(), 5000, 0x42);
+    ScratchFolder folder;
+    const struct {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+        const char* reason;
+    } table[] = {
+        {"jpeg cut in half", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, false, nullptr},
+        {"jpeg without its end marker",
+         {jpeg.begin(), jpeg.end() - 2},
+         false,
+         "decodes, but the file ends early"},
+        {"jpeg with data after its end", withVideo, true, ""},
+        {"png cut short", {png.begin(), png.begin() + png.size() - 20}, false, nullptr},
+        {"decompression-bomb png", bomb, false, "too large to decode"},
+        {"text", {'h', 'i', '\n'}, false, "not a picture format Tidepool reads"},
+        {"empty", {}, false, "empty file"},
+    };
+    for (const auto& row : table) {
+        const std::string path = folder.Write("p.png", row.bytes);
+        const PictureCheck check = CheckPicture(path.c_str());
+        EXPECT_EQ(check.decodes, row.decodes) << row.label;
+        if (row.reason != nullptr) {
+            EXPECT_STREQ(check.reason, row.reason) << row.label;
+        }
+        TextureSlots slots;
+        EXPECT_EQ(LoadLibraryImage(slots, nullptr, path.c_str(), 0), row.decodes) << row.label;
+        FreeSlots(slots);
+    }
+}
+
+// ---- the walk on its thread ----
+
+// The native reader, slowed down below the top level.
+struct SlowReader {
+    static inline Platform native;
+    static inline std::atomic<int> reads{0};
+    static int Read(FolderHandle handle, FolderEntry* out) {
+        const int got = native.readFolder(handle, out);
+        if (got == 1 && std::strncmp(out->name, "slow", 4) == 0) {
+            reads.fetch_add(1);
+            usleep(2000);
+        }
+        return got;
+    }
+};
+
+TEST(LibraryBackground, TheFirstFrameComesBeforeTheWalkEndsAndStopEndsIt) {
+    ScratchFolder scratch;
+    const fs::path pictures = scratch.path() / "resources/textures";
+    fs::create_directories(pictures / "sub");
+    scratch.Write("resources/textures/top.jpg",
+                  EncodeJpeg(Solid(32, 32, {200, 10, 10, 255}), JpegKind::Baseline));
+    // 2,000 entries at 2 ms each: a walk of four seconds.
+    for (int i = 0; i < 2000; ++i) {
+        FILE* f =
+            std::fopen((pictures / "sub" / ("slow" + std::to_string(i) + ".jpg")).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    SlowReader::native = NativePlatform();
+    Platform slow = NativePlatform();
+    slow.readFolder = SlowReader::Read;
+
+    FakeDevice device;
+    Session session(Tunables{}, slow);
+    session.UseLibrary(true);
+    HostProperties properties{};
+    properties.device = static_cast<Device*>(&device);
+    properties.viewWidth = 64;
+    properties.viewHeight = 48;
+    const std::string dir = scratch.path().string();
+    properties.addonDirectory = dir.c_str();
+    ASSERT_EQ(session.Create(properties), 0);
+    ASSERT_EQ(session.Begin(), 1);
+    session.Render();
+    const Session::LibraryStats first = session.libraryStats();
+    EXPECT_TRUE(first.firstPickMade);
+    EXPECT_EQ(first.entriesAtFirstPick, 1u);  // top.jpg alone
+    EXPECT_FALSE(first.walkDone);
+    session.Stop();
+    const Session::LibraryStats stopped = session.libraryStats();
+    EXPECT_TRUE(stopped.walkDone);
+    EXPECT_LT(SlowReader::reads.load(), 2000);
+}
+
+}  // namespace
+}  // namespace tp::test
