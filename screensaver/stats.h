@@ -22,6 +22,12 @@ struct SaverStats {
     std::string endReason;    // "key", "click", "mouse", "parent", "close", "error: ..."
     double endLatencyMs = -1;  // from the input's own time to the window's end
     double startMs = 0;        // from the program's start to the first frame
+    // Full screen: how frames reach the monitors.
+    std::string present;            // "direct3d", "gdi" or "none"
+    std::string dpiAwareness;       // as the system applied the manifest's
+    std::vector<std::string> monitors;  // "left top right bottom", the drawing one first
+    std::vector<float> presentMs;       // the drawing window's present; preallocated
+    std::vector<float> othersPresentMs; // every other monitor's, together; preallocated
 };
 
 // Room for this many frames; later ones are counted but not kept, so that
@@ -30,6 +36,10 @@ inline constexpr size_t kStatsFrames = 1 << 16;
 void ReserveStats(SaverStats* stats);
 // One frame's times, kept while there is room.
 void NoteFrame(SaverStats* stats, float renderMs, float intervalMs);
+// One full-screen present: the drawing window's part and the others'.
+void NotePresent(SaverStats* stats, float mainMs, float othersMs);
+// One monitor with a window, in desktop coordinates.
+void NoteMonitor(SaverStats* stats, int left, int top, int right, int bottom);
 
 // The stats as "name value" lines; every setting as read, then the frame
 // times' count, median, 95th percentile and maximum.
