@@ -15,4 +15,13 @@ const std::string& PhotoJpeg();
 // whole-image coefficient buffer.
 const std::string& ProgressivePhotoJpeg();
 
+// Pictures whose decode has long stretches that cannot be cancelled, as
+// found in the wild: an RLE-compressed 8-bit BMP of 11000 x 11000 in about
+// a megabyte, a 14000 x 14000 progressive JPEG (grey, so that its
+// coefficient buffer fits the decoder's budget) and a 20000 x 20000
+// baseline JPEG. Written a row at a time.
+const std::string& HugeRleBmp();
+const std::string& HugeProgressiveJpeg();
+const std::string& HugeBaselineJpeg();
+
 }  // namespace tp::bench

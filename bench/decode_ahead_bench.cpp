@@ -2,7 +2,9 @@
 // device. Run with --benchmark_repetitions=N and compare the medians:
 //   BM_PictureChangeFrame/decode_ahead:0 / BM_PictureChangeFrame/decode_ahead:1
 //     (the frame that starts a cross-fade onto a 24-megapixel JPEG)
-//   BM_StopDuringDecode/picture:N  (Stop's own time, landing inside a decode)
+//   BM_StopDuringDecode/picture:N  (Stop's own time, landing inside a decode
+//     of an 11000^2 RLE BMP (0), a 14000^2 progressive JPEG (1) or a 20000^2
+//     baseline JPEG (2), against the time the worker took to end)
 //   BM_FadeFrame / BM_HoldFrame
 #include <benchmark/benchmark.h>
 
@@ -34,57 +36,15 @@ uint32_t BenchTick() {
     return gTick;
 }
 
-// An RLE-compressed 8-bit BMP as large as the decoder's working-memory
-// budget allows: about a megabyte of file that the loader expands to
-// 134 megapixels at full size before anything can scale it.
-const std::string& HugeRleBmp() {
-    static const std::string path = [] {
-        const uint32_t w = 11576, h = 11576;
-        std::vector<uint8_t> rows;
-        for (uint32_t y = 0; y < h; ++y) {
-            for (uint32_t x = 0; x < w; x += 255) {
-                rows.push_back(static_cast<uint8_t>(std::min<uint32_t>(255, w - x)));
-                rows.push_back(static_cast<uint8_t>((x / 255 + y / 64) & 255));
-            }
-            rows.insert(rows.end(), {0, 0});  // end of line
-        }
-        rows.insert(rows.end(), {0, 1});  // end of picture
-        const uint32_t dataOffset = 14 + 40 + 1024;
-        std::vector<uint8_t> file(dataOffset);
-        auto put = [&](size_t at, uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
-        };
-        file[0] = 'B';
-        file[1] = 'M';
-        put(2, dataOffset + static_cast<uint32_t>(rows.size()), 4);
-        put(10, dataOffset, 4);
-        put(14, 40, 4);
-        put(18, w, 4);
-        put(22, h, 4);
-        put(26, 1, 2);
-        put(28, 8, 2);
-        put(30, 1, 4);  // RLE8
-        put(34, static_cast<uint32_t>(rows.size()), 4);
-        put(46, 256, 4);
-        for (uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, i * 0x010101u, 4);
-        file.insert(file.end(), rows.begin(), rows.end());
-        const std::string name = (Scratch() / "huge-rle.bmp").string();
-        std::ofstream(name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()),
-                   static_cast<std::streamsize>(file.size()));
-        return name;
-    }();
-    return path;
-}
-
+// The three pictures whose decode has long stretches nothing interrupts.
 const std::string& Picture(int64_t which) {
     switch (which) {
         case 1:
-            return tp::bench::ProgressivePhotoJpeg();
+            return tp::bench::HugeProgressiveJpeg();
         case 2:
-            return HugeRleBmp();
+            return tp::bench::HugeBaselineJpeg();
         default:
-            return tp::bench::PhotoJpeg();
+            return tp::bench::HugeRleBmp();
     }
 }
 
@@ -131,17 +91,17 @@ class Session {
     // Places the schedule so that the next frame starts a cross-fade.
     void FadeNext() {
         tp::ImageCycle& cycle = tp::gSaver.textures.cycle;
-        cycle.crossFadeActive = 0;
+        cycle.fadeSwapped = false;
         cycle.lastChangeTime =
             tp::gSaver.motion.clock.smoothedClock - tp::gSaver.tunables.holdSeconds;
     }
     // Places the schedule in the middle of a fade (already started) or of a hold.
     void Fading() {
-        tp::gSaver.textures.cycle.crossFadeActive = 1;
+        tp::gSaver.textures.cycle.fadeSwapped = true;
         tp::gSaver.textures.cycle.lastChangeTime = tp::gSaver.motion.clock.smoothedClock - 22.5f;
     }
     void Holding() {
-        tp::gSaver.textures.cycle.crossFadeActive = 0;
+        tp::gSaver.textures.cycle.fadeSwapped = false;
         tp::gSaver.textures.cycle.lastChangeTime = tp::gSaver.motion.clock.smoothedClock;
     }
 
@@ -164,36 +124,63 @@ void BM_PictureChangeFrame(benchmark::State& state) {
         state.ResumeTiming();
         session.Frame();
         state.PauseTiming();
-        if (cycle.crossFadeActive == 0) state.SkipWithError("the frame started no fade");
+        if (!cycle.fadeSwapped) state.SkipWithError("the frame started no fade");
         state.ResumeTiming();
     }
     const tp::DecodeAheadCounts counts = tp::GetDecodeAheadCounts();
     state.counters["prefetch_used"] = counts.used;
 }
 
-// Stop lands at a different point of the decode each time: 0 to 40 ms after
-// the worker began.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Stop lands at a different point of the decode each time, spread over
+// the time one decode of the picture takes. The time measured is Stop's own; beside it,
+// worker_end_ms is how long after Stop's call the worker thread was gone,
+// which is what a Stop that joins whatever the worker does would take.
 void BM_StopDuringDecode(benchmark::State& state) {
     const std::string& picture = Picture(state.range(0));
     Session session(true, picture);
     if (!session.ok()) return state.SkipWithError("no start");
+    // One whole decode's time, over which the Stops are spread.
+    tp::TextureSlots slots;
+    const auto before = std::chrono::steady_clock::now();
+    tp::LoadSlot(slots, nullptr, picture.c_str(), 0);
+    const auto decodeTime = std::chrono::steady_clock::now() - before;
+    tp::FreeSlots(slots);
     int64_t landed = 0, round = 0;
-    double slowest = 0;
+    std::vector<double> stops, ends;
     for (auto _ : state) {
         state.PauseTiming();
-        tp::SaverBegin();
-        while (!tp::DecodeAheadBusy()) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10 * (round++ % 5)));
+        tp::SaverBegin();  // joins the worker a Stop left finishing
+        const auto began = std::chrono::steady_clock::now();
+        while (!tp::DecodeAheadBusy()) {
+            if (std::chrono::steady_clock::now() - began > std::chrono::seconds(5))
+                return state.SkipWithError("the worker never started the decode");
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(decodeTime * (round++ % 13) / 13);
         landed += tp::DecodeAheadBusy() ? 1 : 0;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         tp::SaverStop();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        slowest = std::max(slowest, took.count());
+        const auto stopped = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        while (tp::DecodeAheadThreadAlive())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto ended = std::chrono::steady_clock::now();
+        stops.push_back(std::chrono::duration<double, std::milli>(stopped - start).count());
+        ends.push_back(std::chrono::duration<double, std::milli>(ended - start).count());
+        state.ResumeTiming();
     }
     state.counters["landed_in_decode"] = static_cast<double>(landed) / state.iterations();
-    state.counters["slowest_ms"] = slowest;
+    state.counters["stop_median_ms"] = Median(stops);
+    state.counters["stop_slowest_ms"] = *std::max_element(stops.begin(), stops.end());
+    state.counters["worker_end_median_ms"] = Median(ends);
+    state.counters["worker_end_slowest_ms"] = *std::max_element(ends.begin(), ends.end());
     state.counters["file_MiB"] = static_cast<double>(fs::file_size(picture)) / (1 << 20);
 }
 
@@ -246,7 +233,7 @@ BENCHMARK(BM_StopDuringDecode)
     ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(10);
+    ->Iterations(26);
 BENCHMARK(BM_DecodeOnHostThread)
     ->ArgName("picture")
     ->DenseRange(0, 2)

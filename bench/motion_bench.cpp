@@ -32,10 +32,10 @@ void BM_BuildWarpGrid(benchmark::State& state) {
     BuildGrid(state, tp::KernelsFor(tp::BestSimdPath()).nodeLoop);
 }
 void BM_BuildWarpGridBaseline(benchmark::State& state) {
-    BuildGrid(state, tp::EvaluateNodesBaseline);
+    BuildGrid(state, tp::NodeLoopFourLanes);
 }
 void BM_BuildWarpGridPlain(benchmark::State& state) {
-    BuildGrid(state, tp::EvaluateNodesPlain);
+    BuildGrid(state, tp::NodeLoopReference);
 }
 BENCHMARK(BM_BuildWarpGrid)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildWarpGridBaseline)->Unit(benchmark::kMicrosecond);

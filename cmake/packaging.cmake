@@ -20,6 +20,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, ffmpeg")
+# The loaders of phone and web photos: WebP, HEIF/HEIC and AVIF.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "webp-pixbuf-loader, heif-gdk-pixbuf, libavif-gdk-pixbuf")
 set(CPACK_STRIP_FILES ON)
 # The module sits in a private folder; below /usr/lib itself CPack would
 # add ldconfig calls for it, so the package wants the multiarch folder that

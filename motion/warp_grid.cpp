@@ -171,27 +171,25 @@ Point2 MapPoint(const MotionState& motion, const Tunables& tunables, MotionMode 
     const BehaviourSeeds& s = motion.seeds;
     const WarpFrameParams& p = motion.params;
     switch (mode) {
-        case Wave:
+        case MotionMode::Wave:
             return MapWave(motion, tunables.waveAmplitude, x, y);
-        case Swirl:
+        case MotionMode::Swirl:
             return MapSwirl(s, x, y, t);
-        case FineSwirl:
+        case MotionMode::FineSwirl:
             return MapFineSwirl(s, x, y, t);
-        case PivotSpin:
+        case MotionMode::PivotSpin:
             return MapPivotSpin(p, x, y);
-        case PivotZoom:
+        case MotionMode::PivotZoom:
             return MapPivotZoom(p, x, y);
-        case Ripple:
+        case MotionMode::Ripple:
             return MapRipple(s, p, x, y, t);
-        case Radial:
+        case MotionMode::Radial:
             return MapRadial(s, p, x, y, t);
-        case kModeCount:
-            break;
     }
     return {0.0f, 0.0f};
 }
 
-void EvaluateNodesPlain(MotionState& motion, const Tunables& tunables) {
+void NodeLoopReference(MotionState& motion, const Tunables& tunables) {
     const ModeWeights& weights = motion.weights;
     WarpGrid* grid = &motion.grid;
     for (int i = 0; i < kGridColumns; ++i) {
@@ -210,7 +208,7 @@ void EvaluateNodesPlain(MotionState& motion, const Tunables& tunables) {
     }
 }
 
-void TakeCallerModeParams(MotionState& motion, const Tunables& tunables) {
+void TakeParamsInCallerFloatMode(MotionState& motion, const Tunables& tunables) {
     const float t = motion.clock.animationTime;
     WarpFrameParams& p = motion.params;
     p.waveTime = 22.5f * t;

@@ -38,16 +38,8 @@ struct alignas(64) WarpGrid {
     WarpNode node[kGridColumns][kGridRows];
 };
 
-enum MotionMode : int {
-    Wave = 0,
-    Swirl,
-    FineSwirl,
-    PivotSpin,
-    PivotZoom,
-    Ripple,
-    Radial,
-    kModeCount
-};
+enum class MotionMode : int { Wave, Swirl, FineSwirl, PivotSpin, PivotZoom, Ripple, Radial };
+inline constexpr int kModeCount = 7;  // the weights are indexed by static_cast<int>(mode)
 
 struct ModeWeights {
     float w[kModeCount];
@@ -74,7 +66,7 @@ ModeWeights ComputeModeWeights(const BehaviourSeeds& seeds, float animationTime,
 
 // A node loop writes u and v of every node of motion.grid, in warp-space
 // units before the final scaling, from this frame's motion.weights and
-// motion.params. EvaluateNodesPlain is the reference: it calls the
+// motion.params. NodeLoopReference is the reference: it calls the
 // single-precision wrappers once per term in the formulas' own order. The
 // vector loops take the per-frame terms once and the per-node ones several
 // nodes at a time with their own sine, cosine and arctangent; they agree
@@ -82,9 +74,9 @@ ModeWeights ComputeModeWeights(const BehaviourSeeds& seeds, float animationTime,
 // other byte for byte.
 struct MotionState;
 using NodeLoop = void (*)(MotionState& motion, const Tunables& tunables);
-void EvaluateNodesPlain(MotionState& motion, const Tunables& tunables);
+void NodeLoopReference(MotionState& motion, const Tunables& tunables);
 // The portable four-lane vector loop.
-void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables);
+void NodeLoopFourLanes(MotionState& motion, const Tunables& tunables);
 // The vector loop of a path. Every path has one: the portable loop serves
 // those without a wider loop of their own, scalar included.
 NodeLoop NodeLoopFor(SimdPath path);
@@ -114,15 +106,15 @@ struct MotionState {
     WarpGrid grid{};           // the warp field, rebuilt each frame that has an image
     NodeTerms nodeTerms{};     // the vector loops' frame-independent terms
     // The node loop of this run's instruction-set path, chosen at every start.
-    NodeLoop nodeLoop = EvaluateNodesBaseline;
+    NodeLoop nodeLoop = NodeLoopFourLanes;
 };
 
 // The three per-frame scalars that are taken in the caller's float mode,
 // before EnterWarpFloatMode.
-void TakeCallerModeParams(MotionState& motion, const Tunables& tunables);
+void TakeParamsInCallerFloatMode(MotionState& motion, const Tunables& tunables);
 // Rebuilds the grid, the other params and the weights for a target of the
 // given size with motion.nodeLoop. Runs inside the warp float mode, after
-// TakeCallerModeParams.
+// TakeParamsInCallerFloatMode.
 void BuildWarpGrid(MotionState& motion, const Tunables& tunables, int32_t targetWidth,
                    int32_t targetHeight);
 

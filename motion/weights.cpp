@@ -49,7 +49,7 @@ ModeWeights ComputeModeWeights(const BehaviourSeeds& seeds, float animationTime,
     }
     Normalise(&weights);
     for (float& w : weights.w) w = PowF(w, tunables.weightExponent);
-    weights.w[Wave] += 0.2f;
+    weights.w[static_cast<int>(MotionMode::Wave)] += 0.2f;
     Normalise(&weights);
     return weights;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ int Win64Draw() {
 }
 int Win64Peek() {
     return LcgPeek(&gRandom);
+}
+int Win64PeekAt(int ahead) {
+    return LcgPeekAt(&gRandom, ahead);
 }
 int64_t Win64Seconds() {
     return static_cast<int64_t>(_time64(nullptr));
@@ -85,8 +89,122 @@ void Win64FindClose(FindHandle handle) {
     if (handle != kFindNone && handle != 0) delete reinterpret_cast<Listing*>(handle);
 }
 
-constexpr Platform kWin64Platform = {Win64Tick,    Win64Seed,      Win64Draw,     Win64Peek,
-                                     Win64Seconds, Win64FindFirst, Win64FindNext, Win64FindClose};
+// ---- the library's folder reader ----
+
+// An open folder: its enumeration, and the current entry's name in UTF-8.
+struct OpenFolder {
+    HANDLE find = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW data;
+    bool pending = false;  // data holds an entry not yet handed out
+    std::string name;
+};
+
+FolderProblem ProblemOf(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+            return FolderProblem::Denied;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return FolderProblem::Missing;
+        case ERROR_DIRECTORY:
+            return FolderProblem::NotFolder;
+        default:
+            return FolderProblem::Other;
+    }
+}
+
+// The folder itself is opened for its identity: through a junction or a
+// link, that is the target's, so a walk that meets it twice walks it once.
+FolderHandle Win64OpenFolder(const char* path, FolderInfo* info) {
+    *info = FolderInfo{};
+    const std::wstring wide = WidePath(path);
+    if (wide.empty()) {
+        info->problem = FolderProblem::Other;
+        return kFolderNone;
+    }
+    HANDLE folder = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        info->problem = ProblemOf(GetLastError());
+        return kFolderNone;
+    }
+    BY_HANDLE_FILE_INFORMATION about;
+    const bool described = GetFileInformationByHandle(folder, &about) != FALSE;
+    CloseHandle(folder);
+    if (!described || (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        info->problem = described ? FolderProblem::NotFolder : FolderProblem::Other;
+        return kFolderNone;
+    }
+    info->device = about.dwVolumeSerialNumber;
+    info->inode = (static_cast<uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
+
+    std::wstring pattern = wide;
+    if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    OpenFolder* open = new (std::nothrow) OpenFolder;
+    if (open == nullptr) {
+        info->problem = FolderProblem::Other;
+        return kFolderNone;
+    }
+    open->find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &open->data,
+                                  FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (open->find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+            info->problem = ProblemOf(error);
+            delete open;
+            return kFolderNone;
+        }
+    } else {
+        open->pending = true;
+    }
+    return reinterpret_cast<FolderHandle>(open);
+}
+
+// Hidden and system entries are left out; so are cloud placeholders, which
+// are listed as Other so that they are never opened (opening one would
+// download it). Names that are not valid UTF-16 cannot be named again in
+// UTF-8, and are left out too.
+int Win64ReadFolder(FolderHandle handle, FolderEntry* out) {
+    OpenFolder* open = reinterpret_cast<OpenFolder*>(handle);
+    if (open == nullptr || open->find == INVALID_HANDLE_VALUE) return 0;
+    for (;;) {
+        if (!open->pending) {
+            if (!FindNextFileW(open->find, &open->data))
+                return GetLastError() == ERROR_NO_MORE_FILES ? 0 : -1;
+        }
+        open->pending = false;
+        const WIN32_FIND_DATAW& d = open->data;
+        if (std::wcscmp(d.cFileName, L".") == 0 || std::wcscmp(d.cFileName, L"..") == 0) continue;
+        const DWORD a = d.dwFileAttributes;
+        if ((a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) continue;
+        open->name = NarrowName(d.cFileName);
+        if (open->name.empty()) continue;
+        out->name = open->name.c_str();
+        if ((a & kCloudOnlyAttributes) != 0) {
+            out->kind = FolderEntryKind::Other;
+        } else if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            out->kind = FolderEntryKind::Folder;  // a junction or a link to one too
+        } else if ((a & FILE_ATTRIBUTE_DEVICE) != 0) {
+            out->kind = FolderEntryKind::Other;
+        } else {
+            out->kind = FolderEntryKind::File;
+        }
+        return 1;
+    }
+}
+
+void Win64CloseFolder(FolderHandle handle) {
+    OpenFolder* open = reinterpret_cast<OpenFolder*>(handle);
+    if (handle == kFolderNone || open == nullptr) return;
+    if (open->find != INVALID_HANDLE_VALUE) FindClose(open->find);
+    delete open;
+}
+
+constexpr Platform kWin64Platform = {
+    Win64Tick,     Win64Seed,      Win64Draw,   Win64Peek,       Win64Seconds,    Win64FindFirst,
+    Win64FindNext, Win64FindClose, Win64PeekAt, Win64OpenFolder, Win64ReadFolder, Win64CloseFolder};
 
 // 100-ns units since 1601 as seconds and nanoseconds.
 void SplitFileTime(int64_t ticks, int64_t* sec, int64_t* nsec) {
@@ -106,8 +224,8 @@ bool Describe(HANDLE file, FileIdentity* identity) {
     }
     identity->device = info.dwVolumeSerialNumber;
     identity->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    identity->size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) |
-                                          info.nFileSizeLow);
+    identity->size =
+        static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     SplitFileTime(basic.LastWriteTime.QuadPart, &identity->modifiedSec, &identity->modifiedNsec);
     SplitFileTime(basic.ChangeTime.QuadPart, &identity->changedSec, &identity->changedNsec);
     return true;
@@ -140,8 +258,9 @@ bool StillSameFile(const char* path, const FileIdentity& then) {
     const std::wstring wide = WidePath(path);
     if (wide.empty()) return false;
     // No access asked: this reads attributes only, and opens no placeholder.
-    HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     FileIdentity now;
     const bool described = Describe(file, &now);

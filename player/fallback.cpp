@@ -48,38 +48,63 @@ bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat
     return true;
 }
 
-bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
-                           std::string* fellBackFrom, bool flat) {
-    fellBackFrom->clear();
-    std::string pictures, error;
-    if (!ChoosePictures(images, &pictures, &error)) {
-        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-        return false;
-    }
-    const std::string bundled = BundledPictures();
-    if (!images.empty() && !AnyPictureShows(pictures, flat)) {
-        const std::string shown = QuoteName(pictures);
-        std::fprintf(stderr,
-                     "tidepool: warning: no picture in %s can be shown, so the bundled pictures "
-                     "are shown instead; tidepool --check %s says why\n",
-                     shown.c_str(), shown.c_str());
-        *fellBackFrom = pictures;
-        pictures = bundled;
-    }
-    if (!dir->Make(pictures, &error)) {
-        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-        return false;
-    }
-    // The bundled pictures themselves, damaged or missing, are still named.
-    if (!fellBackFrom->empty() || images.empty()) WarnWhenNothingDecodes(pictures, stderr, flat);
-    return true;
-}
-
 std::vector<std::string> FallbackNote(const std::string& folder) {
     const std::string shown = FaceText(QuoteName(folder));
     return {"No picture in " + shown + " can be shown:",
             "these are the pictures that come with Tidepool.",
             "To learn why: tidepool --check " + shown};
+}
+
+bool PictureFallback::Prepare(const std::string& images, bool checkFirst, PrivateModuleDir* dir) {
+    dir_ = dir;
+    std::string pictures, error;
+    if (!ChoosePictures(images, &pictures, &error)) {
+        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        return false;
+    }
+    chosen_ = images.empty() ? std::string() : pictures;
+    const bool fallBack = checkFirst && !chosen_.empty() && !AnyPictureShows(pictures, true);
+    if (fallBack) pictures = BundledPictures();
+    if (!dir->Make(pictures, &error)) {
+        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        return false;
+    }
+    if (fallBack) {
+        Warn();
+        note_ = FallbackNote(chosen_);
+        since_ = std::chrono::steady_clock::now();
+        chosen_.clear();
+    }
+    // The bundled pictures themselves, damaged or missing, are still named.
+    if (images.empty() || fallBack) WarnWhenNothingDecodes(pictures, stderr, true);
+    return true;
+}
+
+bool PictureFallback::SwitchToBundled() {
+    if (chosen_.empty() || dir_ == nullptr) return false;
+    std::string error;
+    if (!dir_->Relink(BundledPictures(), &error)) {
+        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        return false;
+    }
+    Warn();
+    note_ = FallbackNote(chosen_);
+    since_ = std::chrono::steady_clock::now();
+    chosen_.clear();
+    return true;
+}
+
+void PictureFallback::Warn() const {
+    const std::string shown = QuoteName(chosen_);
+    std::fprintf(stderr,
+                 "tidepool: warning: no picture in %s can be shown, so the bundled pictures are "
+                 "shown instead; tidepool --check %s says why\n",
+                 shown.c_str(), shown.c_str());
+}
+
+std::span<const std::string> PictureFallback::Note() const {
+    if (note_.empty() || std::chrono::steady_clock::now() - since_ >= kNoteTime) return {};
+    return note_;
 }
 
 void LayOutOverlay(const std::string* fps, std::span<const std::string> note, int viewWidth,

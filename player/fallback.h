@@ -3,6 +3,7 @@
 // on the screen for the first seconds as well as on standard error.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -25,18 +26,34 @@ bool AnyPictureShows(const std::string& folder, bool flat = true);
 // With flat, the module's files; else the picture library's first picks.
 bool WarnWhenNothingDecodes(const std::string& folder, std::FILE* err, bool flat = true);
 
-// PrepareModuleDir for window and hack mode: when images (given, or the
-// folder chosen for XScreenSaver) shows no picture, the module's folder
-// holds the bundled pictures instead, a warning goes to stderr, and
-// *fellBackFrom names the folder (else it is left empty).
-bool PrepareShownModuleDir(const std::string& images, PrivateModuleDir* dir,
-                           std::string* fellBackFrom, bool flat = true);
-
 // The note on the screen: which folder, and how to learn why.
 std::vector<std::string> FallbackNote(const std::string& folder);
 
 // How long the note stays up.
-inline constexpr uint64_t kNoteMs = 10000;
+inline constexpr std::chrono::seconds kNoteTime{10};
+
+class PictureFallback {
+  public:
+    // PrepareModuleDir for window and hack mode. images is the folder given,
+    // or chosen for XScreenSaver (empty: the bundled pictures). With
+    // checkFirst (a module, or the module's own catalogue), the folder is
+    // checked before the start; the picture library decides instead once
+    // its walk and first picks are done, through SwitchToBundled.
+    bool Prepare(const std::string& images, bool checkFirst, PrivateModuleDir* dir);
+    // Points the module's folder at the bundled pictures and says so; false
+    // when there is nothing to switch to.
+    bool SwitchToBundled();
+    // The note while it lasts, else nothing.
+    std::span<const std::string> Note() const;
+
+  private:
+    void Warn() const;
+
+    PrivateModuleDir* dir_ = nullptr;
+    std::string chosen_;  // the folder given; empty for the bundled ones
+    std::vector<std::string> note_;
+    std::chrono::steady_clock::time_point since_;
+};
 
 // The overlay of one frame: the frame rate in the top-left corner, the note
 // (while it lasts) at the bottom-left, laid out for a view of this size.

@@ -220,7 +220,6 @@ struct HackFrames {
     FrameRateMeter meter;
     GC textGc = nullptr;
     std::vector<TextRect> overlay;
-    uint64_t started = NowMs();
 };
 
 // The display, the window's size and visual, RENDER and the window's
@@ -267,8 +266,8 @@ bool OpenTarget(const Options& options, XTarget* x) {
 // The drawn target scaled onto the window and the overlay over it, then a
 // sync, so that the server has read the shared image before the next frame
 // writes it. False, having said why, when the display cannot take it.
-bool PresentFrame(const Options& options, const std::vector<std::string>& note,
-                  const HostView& view, MemoryDevice* device, XTarget* x, HackFrames* f) {
+bool PresentFrame(const Options& options, std::span<const std::string> note, const HostView& view,
+                  MemoryDevice* device, XTarget* x, HackFrames* f) {
     Display* display = x->display;
     if (device->drawn && device->drawnTexture != nullptr) {
         const MemoryTexture* shown = device->drawnTexture;
@@ -283,11 +282,9 @@ bool PresentFrame(const Options& options, const std::vector<std::string>& note,
     }
     const uint64_t now = NowMs();
     if (options.showFps) f->meter.Frame(now);
-    const bool noting = !note.empty() && now - f->started < kNoteMs;
-    if (options.showFps || noting) {
-        LayOutOverlay(options.showFps ? &f->meter.text() : nullptr,
-                      noting ? std::span<const std::string>(note) : std::span<const std::string>(),
-                      view.width, view.height, &f->overlay);
+    if (options.showFps || !note.empty()) {
+        LayOutOverlay(options.showFps ? &f->meter.text() : nullptr, note, view.width, view.height,
+                      &f->overlay);
         // The boxes, then the glyphs on them.
         for (const bool white : {false, true}) {
             XSetForeground(display, f->textGc,
@@ -332,28 +329,29 @@ int HackMain(const Options& options) {
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
         options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
-    std::string fellBackFrom;
-    if (!PrepareShownModuleDir(images, &moduleDir, &fellBackFrom,
-                               options.flat || !options.module.empty()) ||
+    PictureFallback fallback;
+    if (!fallback.Prepare(images, options.flat || !options.module.empty(), &moduleDir) ||
         (saver = OpenSaver(options)) == nullptr)
         return 1;
-    const std::vector<std::string> note =
-        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
     RemoveOnDisplayLoss(&moduleDir);
 
     MemoryDevice device;
     HackFrames frames(x.display, x.window, FrameIntervalMs(kFrameMs, options.delayUs));
-    if (options.showFps || !note.empty())
-        frames.textGc = XCreateGC(x.display, x.window, 0, nullptr);
-    HostView view{static_cast<Device*>(&device), x.attributes.width, x.attributes.height,
-                  moduleDir.path()};
+    // The note may come later, when the library finds nothing to show.
+    frames.textGc = XCreateGC(x.display, x.window, 0, nullptr);
+    HostView view{.device = static_cast<Device*>(&device),
+                  .width = x.attributes.width,
+                  .height = x.attributes.height,
+                  .moduleDir = moduleDir.path()};
     FrameStats stats;
     if (options.stats) view.stats = &stats;
+    view.fallBack = [&] { return fallback.SwitchToBundled(); };
     std::string error;
     const bool ran = RunHost(
         saver.get(), &view,
         [&]() {
-            if (!PresentFrame(options, note, view, &device, &x, &frames) || !PumpEvents(&x, &view))
+            if (!PresentFrame(options, fallback.Note(), view, &device, &x, &frames) ||
+                !PumpEvents(&x, &view))
                 return false;
             frames.pacer.Wait();
             return !QuitRequested();

@@ -84,38 +84,48 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, Pictures pictures) : session_(tunables) {
-        Use(pictures);
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures)
+        : tunables_(tunables), pictures_(pictures) {
+        if (platform != nullptr) platform_ = *platform;
+        hasPlatform_ = platform != nullptr;
+        Reload();
     }
-    SessionSaver(const Tunables& tunables, const Platform& platform, Pictures pictures)
-        : session_(tunables, platform) {
-        Use(pictures);
+    std::string LibraryLine() const override { return DescribeLibrary(session_->libraryStats()); }
+    bool NothingShowable() const override {
+        const Session::LibraryStats s = session_->libraryStats();
+        return s.active && s.walkDone && (s.entries == 0 || s.bad >= s.entries);
     }
-    std::string LibraryLine() const override { return DescribeLibrary(session_.libraryStats()); }
+    void Reload() override {
+        session_.reset();  // one session at a time
+        session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
+                                : std::make_unique<Session>(tunables_);
+        if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
+    }
     int32_t Create(const HostProperties& properties) override {
-        return session_.Create(properties);
+        return session_->Create(properties);
     }
-    int32_t Begin() override { return session_.Begin(); }
-    void Render() override { session_.Render(); }
-    void End() override { session_.Stop(); }
+    int32_t Begin() override { return session_->Begin(); }
+    void Render() override { session_->Render(); }
+    void End() override { session_->Stop(); }
 
   private:
-    void Use(Pictures pictures) {
-        if (pictures != Pictures::Flat) session_.UseLibrary(pictures == Pictures::Library);
-    }
-
-    Session session_;
+    Tunables tunables_;
+    Platform platform_{};
+    bool hasPlatform_ = false;
+    Pictures pictures_;
+    std::unique_ptr<Session> session_;
 };
 
 }  // namespace
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
-    return std::make_unique<SessionSaver>(tunables, flat ? Pictures::Flat : Pictures::Library);
+    return std::make_unique<SessionSaver>(tunables, nullptr,
+                                          flat ? Pictures::Flat : Pictures::Library);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures) {
-    return std::make_unique<SessionSaver>(tunables, platform, pictures);
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures);
 }
 
 std::string DescribeLibrary(const Session::LibraryStats& s) {
@@ -174,6 +184,8 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
     }
     int shownWidth = view->width, shownHeight = view->height;
     bool first = true;
+    constexpr int kAskEvery = 60;  // about a second
+    int sinceAsked = 0;
     for (;;) {
         if (view->width != shownWidth || view->height != shownHeight) {
             properties.viewWidth = shownWidth = view->width;
@@ -191,6 +203,20 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
                                             .count());
         }
         if (!frame()) break;
+        // Now and then, not every frame: the library's counts take its lock.
+        if (view->fallBack && ++sinceAsked >= kAskEvery) {
+            sinceAsked = 0;
+            if (saver->NothingShowable() && view->fallBack()) {
+                view->fallBack = nullptr;
+                saver->End();
+                saver->Reload();
+                if (saver->Create(properties) != 0 || saver->Begin() != 1) {
+                    *error = "the module could not start again on the bundled pictures";
+                    saver->End();
+                    return false;
+                }
+            }
+        }
     }
     if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
     saver->End();

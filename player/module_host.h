@@ -44,6 +44,13 @@ class HostedSaver {
     virtual void End() = 0;  // Stop: the run ends, as on unblank; Begin may follow
     // A line about the picture library (--stats); empty without one.
     virtual std::string LibraryLine() const { return {}; }
+    // Whether the picture library has found nothing it can show: its walk
+    // is over and it holds no picture, or none that decodes. Never for a
+    // saver without a library.
+    virtual bool NothingShowable() const { return false; }
+    // Library unload and load again, so that the next start is a first one
+    // (its first picture at once), after End.
+    virtual void Reload() {}
 };
 
 // The core in-process, started from these tunables, showing the picture
@@ -71,6 +78,9 @@ struct HostView {
     int width, height;
     std::string moduleDir;
     FrameStats* stats = nullptr;  // times each RenderSaver when set
+    // Called once when the saver finds nothing to show; true when it put
+    // other pictures in the module's folder, and the saver starts again.
+    std::function<bool()> fallBack = nullptr;
 };
 bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& frame,
              std::string* error);

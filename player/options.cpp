@@ -44,7 +44,8 @@ const ModeInfo kModes[] = {
     {Mode::Hack, kInHack, "hack", 1, "draw as an XScreenSaver hack (also $XSCREENSAVER_WINDOW)"},
     {Mode::Record, kInRecord, "record", 2, "write frames offline to DIR/frame-00001.png ..."},
     {Mode::Check, kInCheck, "check", 2,
-     "list the pictures the module would find, and whether each decodes"},
+     "list the pictures as they will be shown, or why each is skipped (--flat: as the module finds "
+     "them)"},
     {Mode::Version, 0, "version", 3, "say the version"},
     {Mode::AddToXScreenSaver, 0, "add-to-xscreensaver", 3,
      "add the hack to XScreenSaver's list in ~/.xscreensaver"},
@@ -83,7 +84,8 @@ const OptionRow kRows[] = {
      .kind = ValueKind::Text,
      .what = "folder",
      .store = [](Options* o, const OptionValue& v) { o->images = v.text; },
-     .help = "the pictures (default: the bundled ones; hack mode: XScreenSaver's imageDirectory)"},
+     .help = "the picture folder, subfolders and common photo formats included (default: the "
+             "bundled pictures; hack mode: XScreenSaver's imageDirectory)"},
     {.name = "fps",
      .modes = kInWindow | kInHack,
      .store = [](Options* o, const OptionValue&) { o->showFps = true; },
@@ -232,7 +234,7 @@ const OptionRow kRows[] = {
      .what = "folder",
      .selects = Mode::Check,
      .store = [](Options* o, const OptionValue& v) { o->checkFolder = v.text; },
-     .help = "the folder to check"},
+     .help = "list the folder's pictures as they will be shown, or why each is skipped"},
     {.name = "display",
      .arg = "D",
      .kind = ValueKind::Text,
@@ -535,9 +537,56 @@ bool CheckModes(const std::vector<Given>& given, Mode mode, std::string* bad) {
     return true;
 }
 
+constexpr size_t kUsageWidth = 79;
+constexpr size_t kModesColumn = 20;
+
+// Appends lead, then text from column indent on, wrapped at kUsageWidth; a
+// lead too long for its column gets a line of its own.
+void AppendWrapped(std::string* out, const std::string& lead, const std::string& text,
+                   size_t indent) {
+    std::string line = lead;
+    // At least one space between the lead and the text.
+    if (line.size() > indent || (!line.empty() && line.size() == indent && line.back() != ' ')) {
+        out->append(line);
+        out->push_back('\n');
+        line.clear();
+    }
+    line.resize(indent, ' ');
+    bool empty = true;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const size_t length = end - at;
+        if (!empty && line.size() + 1 + length > kUsageWidth) {
+            out->append(line);
+            out->push_back('\n');
+            line.assign(indent, ' ');
+            empty = true;
+        }
+        if (!empty) line.push_back(' ');
+        line.append(text, at, length);
+        empty = false;
+        at = end + 1;
+    }
+    out->append(line);
+    out->push_back('\n');
+}
+
+// A row's help line with its range and default.
+std::string HelpOf(const OptionRow& r, const Options& defaults) {
+    std::string help = r.help != nullptr ? r.help : "";
+    if (r.kind == ValueKind::Integer || r.kind == ValueKind::Real || r.kind == ValueKind::Size) {
+        if (!r.range.any) help += ", " + RangeText(r);
+        if (r.current != nullptr) help += " (default " + ShownNumber(r.current(defaults)) + ")";
+        if (r.kind == ValueKind::Size)
+            help += " (default " + std::to_string(defaults.width) + "x" +
+                    std::to_string(defaults.height) + ")";
+    }
+    return help;
+}
+
 std::string BuildUsage() {
     std::string text = "usage: tidepool [OPTION]...\nmodes:\n";
-    char line[512];
     for (const ModeInfo& m : kModes) {
         if (m.bit == 0) continue;
         std::string how;
@@ -551,39 +600,52 @@ std::string BuildUsage() {
             how += ' ';
             how += Shown(r);
         }
-        std::snprintf(line, sizeof(line), "  %-7s %s%s%s\n", m.name, how.c_str(),
-                      how.empty() ? "" : ": ", m.does);
-        text += line;
+        if (!how.empty()) how += ": ";
+        AppendWrapped(&text, std::string("  ") + m.name, how + m.does, 10);
     }
     text += "options, and the modes that take them (Window, Hack, Record, Check):\n";
     const Options defaults;
-    std::string ignored;
+    std::string ignored, alone;
     for (const OptionRow& r : kRows) {
-        std::string name = std::string("--") + r.name + (r.arg != nullptr ? " " : "") +
-                           (r.arg != nullptr ? r.arg : "");
+        std::string name = std::string("--") + r.name;
+        if (r.arg != nullptr) {
+            name += ' ';
+            name += r.arg;
+        }
         if (r.kind == ValueKind::Ignored) {
             ignored += " -";
             ignored.append(name, 2);
             continue;
         }
-        char modes[8] = "W H R C";
-        for (int i = 0; i < 4; ++i) {
+        // Actions such as --help, which take no mode.
+        if (r.selects != Mode::Window && InfoOf(r.selects).bit == 0) {
+            AppendWrapped(&alone, "  " + name, HelpOf(r, defaults), 30);
+            continue;
+        }
+        std::string modes = "W H R C";
+        for (size_t i = 0; i < 4; ++i) {
             if ((r.modes & (1u << i)) == 0) modes[i * 2] = '.';
         }
-        std::string help = r.help;
-        if (r.kind == ValueKind::Integer || r.kind == ValueKind::Real ||
-            r.kind == ValueKind::Size) {
-            if (!r.range.any) help += ", " + RangeText(r);
-            if (r.current != nullptr) help += " (default " + ShownNumber(r.current(defaults)) + ")";
-            if (r.kind == ValueKind::Size)
-                help += " (default " + std::to_string(defaults.width) + "x" +
-                        std::to_string(defaults.height) + ")";
+        // "  --name ARG       W H R .  help", wrapped under the help.
+        std::string lead = "  " + name;
+        if (lead.size() + 1 > kModesColumn) {
+            text += lead;
+            text += '\n';
+            lead.clear();
         }
-        std::snprintf(line, sizeof(line), "  %-17s %s  %s\n", name.c_str(), modes, help.c_str());
-        text += line;
+        lead.resize(kModesColumn, ' ');
+        lead += modes;
+        lead += "  ";
+        AppendWrapped(&text, lead, HelpOf(r, defaults), lead.size());
     }
-    text += "accepted and ignored, as in other hacks' lines:" + ignored + "\n";
+    text += "on their own:\n" + alone;
+    AppendWrapped(&text, "", "accepted and ignored, as in other hacks' lines:" + ignored, 0);
     text += "Options take one dash or two, and only their whole names.\n";
+    text +=
+        "environment: XSCREENSAVER_WINDOW (the window to draw into), DISPLAY,\n"
+        "  TMPDIR (the module's private folder), TIDEPOOL_SIMD=scalar|sse2|avx2|neon\n"
+        "  (the pixel loops' instruction set), TIDEPOOL_DECODE_AHEAD=0 (decode each\n"
+        "  picture when it is shown)\n";
     return text;
 }
 

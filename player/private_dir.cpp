@@ -135,6 +135,19 @@ bool PrivateModuleDir::Make(const std::string& pictures, std::string* error) {
     return true;
 }
 
+bool PrivateModuleDir::Relink(const std::string& pictures, std::string* error) {
+    const std::string textures = path_ + "/resources/textures";
+    const std::string next = textures + ".next";
+    unlink(next.c_str());
+    if (symlink(Absolute(pictures).c_str(), next.c_str()) != 0 ||
+        rename(next.c_str(), textures.c_str()) != 0) {
+        *error = "cannot relink " + QuoteName(textures) + ": " + std::strerror(errno);
+        unlink(next.c_str());
+        return false;
+    }
+    return true;
+}
+
 void PrivateModuleDir::Remove() {
     if (path_.empty()) return;
     const std::string resources = path_ + "/resources";

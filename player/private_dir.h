@@ -15,6 +15,9 @@ class PrivateModuleDir {
 
     // pictures must name an existing folder.
     bool Make(const std::string& pictures, std::string* error);
+    // Points the module's picture folder at pictures instead, in one rename,
+    // for the module's next start.
+    bool Relink(const std::string& pictures, std::string* error);
     // Removes the link and the two folders we made; never what they point to.
     void Remove();
     const std::string& path() const { return path_; }

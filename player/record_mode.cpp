@@ -128,8 +128,11 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     RecordClock saver(InProcessSaver(settings.tunables, virtualPlatform,
                                      settings.flat ? Pictures::Flat : Pictures::LibraryWalkedFirst),
                       settings.fps, &device);
-    HostView host{static_cast<Device*>(&device), settings.width, settings.height,
-                  settings.moduleDir, settings.stats};
+    HostView host{.device = static_cast<Device*>(&device),
+                  .width = settings.width,
+                  .height = settings.height,
+                  .moduleDir = settings.moduleDir,
+                  .stats = settings.stats};
     Stretcher stretcher;
     long k = 0;
     return RunHost(

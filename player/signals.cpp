@@ -21,8 +21,10 @@ namespace tp::player {
 namespace {
 
 // Time the frame loop gets to end by itself before the player is ended from
-// the side; well inside the tenth of a second a screensaver is given.
-constexpr long kQuitGraceNs = 50L * 1000 * 1000;
+// the side. An idle loop ends in a few milliseconds; the rest of the tenth
+// of a second a screensaver is given goes to the kernel's freeing of a huge
+// picture's memory at the end.
+constexpr long kQuitGraceNs = 25L * 1000 * 1000;
 
 volatile std::sig_atomic_t gQuit = 0;
 volatile std::sig_atomic_t gQuitSignal = 0;

@@ -167,15 +167,13 @@ bool OpenWindow(const Options& options, PrivateModuleDir* moduleDir, SdlWindow* 
     return true;
 }
 
-// The overlay, the frame, the check of the vsync, and the pacing.
-void PresentWindow(const Options& options, const std::vector<std::string>& note,
-                   const HostView& view, SdlWindow* w) {
+// The overlay, the frame, and the check of the vsync.
+void PresentWindow(const Options& options, std::span<const std::string> note, const HostView& view,
+                   SdlWindow* w) {
     if (options.showFps) w->meter.Frame(SDL_GetTicks64());
-    const bool noting = !note.empty() && SDL_GetTicks64() - w->started < kNoteMs;
-    if (options.showFps || noting) {
-        LayOutOverlay(options.showFps ? &w->meter.text() : nullptr,
-                      noting ? std::span<const std::string>(note) : std::span<const std::string>(),
-                      view.width, view.height, &w->overlay);
+    if (options.showFps || !note.empty()) {
+        LayOutOverlay(options.showFps ? &w->meter.text() : nullptr, note, view.width, view.height,
+                      &w->overlay);
         for (const TextRect& r : w->overlay) {
             const Uint8 level = r.white ? 255 : 0;
             SDL_SetRenderDrawColor(w->renderer, level, level, level, 255);
@@ -192,6 +190,11 @@ void PresentWindow(const Options& options, const std::vector<std::string>& note,
         w->lastPresent = now;
         w->vsync = w->vsyncCheck.Present(ms);
     }
+}
+
+// The next frame's start, once the events have had their say: cleared at
+// the window's new size, and paced unless the vsync already waited.
+void PaceWindow(SdlWindow* w) {
     SDL_RenderClear(w->renderer);
     if (w->vsync && !w->capped) {
         w->pacer.Restart();
@@ -230,7 +233,7 @@ bool PumpWindow(const Options& options, SdlWindow* w, HostView* view) {
         }
     }
     SDL_GetRendererOutputSize(w->renderer, &view->width, &view->height);
-    return !quit && !QuitRequested();
+    return !quit;
 }
 
 }  // namespace
@@ -241,13 +244,10 @@ int WindowMain(const Options& options) {
     EndPromptlyAfterQuit();
     PrivateModuleDir moduleDir;
     std::unique_ptr<HostedSaver> saver;
-    std::string fellBackFrom;
-    if (!PrepareShownModuleDir(options.images, &moduleDir, &fellBackFrom,
-                               options.flat || !options.module.empty()) ||
+    PictureFallback fallback;
+    if (!fallback.Prepare(options.images, options.flat || !options.module.empty(), &moduleDir) ||
         (saver = OpenSaver(options)) == nullptr)
         return 1;
-    const std::vector<std::string> note =
-        fellBackFrom.empty() ? std::vector<std::string>() : FallbackNote(fellBackFrom);
 
     // Ours stay: SIGTERM ends the loop and the cleanup runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -255,16 +255,22 @@ int WindowMain(const Options& options) {
     if (!OpenWindow(options, &moduleDir, &window)) return 1;
     // The device and its textures go before the renderer.
     SdlDevice device(window.renderer);
-    HostView view{static_cast<Device*>(&device), window.width, window.height, moduleDir.path()};
+    HostView view{.device = static_cast<Device*>(&device),
+                  .width = window.width,
+                  .height = window.height,
+                  .moduleDir = moduleDir.path()};
     FrameStats stats;
     if (options.stats) view.stats = &stats;
+    view.fallBack = [&] { return fallback.SwitchToBundled(); };
     SDL_GetRendererOutputSize(window.renderer, &view.width, &view.height);
     std::string error;
     const bool ran = RunHost(
         saver.get(), &view,
         [&]() {
-            PresentWindow(options, note, view, &window);
-            return PumpWindow(options, &window, &view);
+            PresentWindow(options, fallback.Note(), view, &window);
+            const bool go = PumpWindow(options, &window, &view);
+            PaceWindow(&window);
+            return go && !QuitRequested();
         },
         &error);
     if (!ran) std::fprintf(stderr, "tidepool: %s\n", error.c_str());

@@ -48,7 +48,8 @@ void Fill(HWND dialog, const SaverSettings& settings) {
         HWND bar = GetDlgItem(dialog, s.control);
         SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(s.low, s.high));
         const uint32_t value = settings.*s.field;
-        SendMessageW(bar, TBM_SETPOS, TRUE, static_cast<LPARAM>((value + s.perStep / 2) / s.perStep));
+        SendMessageW(bar, TBM_SETPOS, TRUE,
+                     static_cast<LPARAM>((value + s.perStep / 2) / s.perStep));
         ShowValue(dialog, s, value);
     }
 }

@@ -1,31 +1,85 @@
 #include "screensaver/frames.h"
 
 namespace tp::saver {
+namespace {
 
-bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* device, int width,
-                 int height, const std::string& fallbackDir) {
-    StopFrames(frames);
-    // Until the core walks a library, the session shows the bundled pictures.
-    (void)settings.folder;
-    frames->fallback = true;
-    frames->moduleDir = fallbackDir;
-    frames->session = std::make_unique<Session>(TunablesOf(settings), NativePlatform());
-    std::string folder;
-    std::vector<std::string> paths;
-    frames->session->ListImages(frames->moduleDir.c_str(), &folder, &paths);
-    frames->pictures = folder;
-
+bool Begin(FrameSource* frames, const char* folder, const std::string& moduleDir) {
+    frames->session = std::make_unique<Session>(frames->tunables, NativePlatform());
+    frames->session->UseLibrary(true);
+    frames->session->UsePictureFolder(folder);
     HostProperties properties{};
-    properties.device = device;
-    properties.viewWidth = width;
-    properties.viewHeight = height;
-    properties.addonDirectory = frames->moduleDir.c_str();
+    properties.device = frames->device;
+    properties.viewWidth = frames->width;
+    properties.viewHeight = frames->height;
+    properties.addonDirectory = moduleDir.c_str();
+    frames->frames = 0;
     frames->running = frames->session->Create(properties) == 0 && frames->session->Begin() == 1;
     return frames->running;
 }
 
+bool BeginFallback(FrameSource* frames) {
+    if (frames->session != nullptr) {
+        if (frames->running) frames->session->Stop();
+        frames->session.reset();
+    }
+    frames->fallback = true;
+    std::string folder;
+    ImageFolderOf(frames->fallbackDir.c_str(), &folder);
+    frames->pictures = folder;
+    frames->settled = true;
+    return Begin(frames, nullptr, frames->fallbackDir);
+}
+
+constexpr size_t kLongestFolder = 260;
+
+// Checked every so many frames while the walk may still show that the folder
+// has nothing to show, and no longer once a picture is known to show.
+constexpr uint32_t kCheckEvery = 30;
+
+void CheckForFallback(FrameSource* frames) {
+    if (frames->settled || frames->frames % kCheckEvery != 0) return;
+    const Session::LibraryStats stats = frames->session->libraryStats();
+    if (!stats.walkDone) return;
+    if (stats.entries == 0 || stats.bad >= stats.entries) {
+        frames->note = stats.entries == 0 ? "no picture in the folder" : "no picture there decodes";
+        BeginFallback(frames);
+    } else if (stats.firstPickMade && stats.bad == 0) {
+        frames->settled = true;  // the first pick decoded
+    }
+}
+
+}  // namespace
+
+bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* device, int width,
+                 int height, const std::string& picturesFolder, const std::string& fallbackDir) {
+    StopFrames(frames);
+    frames->device = device;
+    frames->width = width;
+    frames->height = height;
+    frames->tunables = TunablesOf(settings);
+    frames->fallbackDir = fallbackDir;
+    frames->fallback = false;
+    frames->settled = false;
+    frames->note.clear();
+    frames->pictures = settings.folder.empty() ? picturesFolder : settings.folder;
+    if (frames->pictures.empty()) {
+        frames->note = "Windows names no Pictures folder";
+        return BeginFallback(frames);
+    }
+    // The core's folder limit (pictures below it may have paths of any
+    // length up to the library's).
+    if (frames->pictures.size() >= kLongestFolder) {
+        frames->note = "the folder's path is longer than 259 bytes";
+        return BeginFallback(frames);
+    }
+    return Begin(frames, frames->pictures.c_str(), fallbackDir) || BeginFallback(frames);
+}
+
 void RenderFrame(FrameSource* frames) {
-    if (frames->running) frames->session->Render();
+    if (!frames->running) return;
+    frames->session->Render();
+    ++frames->frames;
+    CheckForFallback(frames);
 }
 
 void StopFrames(FrameSource* frames) {

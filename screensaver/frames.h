@@ -15,20 +15,27 @@ namespace tp::saver {
 struct FrameSource {
     std::unique_ptr<Session> session;
     bool running = false;
-    std::string pictures;    // the folder the session shows (UTF-8)
-    bool fallback = false;   // the bundled pictures, because the folder gave none
-    std::string moduleDir;   // what the session was created with
+    std::string pictures;     // the folder the session shows (UTF-8)
+    bool fallback = false;    // the bundled pictures, because the folder gave none
+    std::string fallbackDir;  // their module directory
+    void* device = nullptr;
+    int width = 0, height = 0;
+    Tunables tunables;
+    uint32_t frames = 0;   // rendered since the start
+    bool settled = false;  // no more checks whether to fall back
+    std::string note;      // why the folder was not shown, when it was not
 };
 
 // Starts a session drawing width x height frames on device (an
-// IDirect3DDevice9*), showing the settings' folder, or the bundled pictures
-// in fallbackDir when the folder gives no picture. False when the core
-// refuses to start.
+// IDirect3DDevice9*), showing the settings' folder (the user's Pictures when
+// it names none) as a library walked in the background. When that folder
+// gives no picture, it shows the bundled pictures of fallbackDir instead.
+// False when the core refuses to start.
 bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* device, int width,
-                 int height, const std::string& fallbackDir);
+                 int height, const std::string& picturesFolder, const std::string& fallbackDir);
 // One frame onto the device's current render target, inside its scene.
 void RenderFrame(FrameSource* frames);
-// Ends the run (Stop); the session itself goes with the source.
+// Ends the run (Stop) and the session.
 void StopFrames(FrameSource* frames);
 
 }  // namespace tp::saver

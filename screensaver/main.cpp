@@ -12,6 +12,7 @@
 #include "screensaver/saver_window.h"
 #include "screensaver/settings_registry.h"
 #include "screensaver/windows_text.h"
+#include "tidepool/embed.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ int Run() {
         case SaverMode::Password:
             return 0;
         case SaverMode::Invalid:
-            MessageBoxW(nullptr, Wide(command.error + "\n\nUse /s, /p HWND, /c or no argument.").c_str(),
+            MessageBoxW(nullptr,
+                        Wide(command.error + "\n\nUse /s, /p HWND, /c or no argument.").c_str(),
                         L"Tidepool", MB_OK | MB_ICONERROR);
             return 2;
         case SaverMode::Settings:
@@ -46,6 +48,13 @@ int Run() {
             break;
     }
 
+    // The core is linked in, so this fails only for a build mixed from
+    // two trees; say so rather than run on misread records.
+    if (!TIDEPOOL_CHECK_EMBED_VERSION()) {
+        MessageBoxW(nullptr, L"This build of Tidepool is broken: its parts do not match.",
+                    L"Tidepool", MB_OK | MB_ICONERROR);
+        return 1;
+    }
     const bool preview = command.mode == SaverMode::Preview;
     HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
     if (preview && !IsWindow(parent)) return 1;
@@ -59,6 +68,7 @@ int Run() {
     request.preview = preview;
     request.parent = parent;
     request.settings = LoadSettings();
+    request.picturesFolder = PicturesFolder();
     request.fallbackDir = UnpackBundledPictures();
     request.startTick = start;
     // The tests' switch: /s /gdi presents through GDI, as without a usable device.

@@ -24,7 +24,8 @@ bool CopyThroughGdi(D3dPresenter* p) {
     target->Release();
     if (hr == D3DERR_DEVICELOST) return false;
     D3DLOCKED_RECT locked{};
-    if (FAILED(hr) || FAILED(p->readback->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return true;
+    if (FAILED(hr) || FAILED(p->readback->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return true;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = locked.Pitch / 4;
@@ -33,8 +34,8 @@ bool CopyThroughGdi(D3dPresenter* p) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     if (HDC dc = GetDC(p->drawOn)) {
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p->width), static_cast<DWORD>(p->height), 0, 0,
-                          0, static_cast<UINT>(p->height), locked.pBits, &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p->width), static_cast<DWORD>(p->height), 0,
+                          0, 0, static_cast<UINT>(p->height), locked.pBits, &info, DIB_RGB_COLORS);
         ReleaseDC(p->drawOn, dc);
     }
     p->readback->UnlockRect();

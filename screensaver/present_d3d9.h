@@ -16,9 +16,9 @@ struct D3dPresenter {
     PresentVia via = PresentVia::Direct3D;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
-    HWND window = nullptr;        // where the frames show
-    HWND deviceWindow = nullptr;  // ours, hidden, for the GDI copy
-    HWND drawOn = nullptr;        // the window whose DC the GDI copy draws on
+    HWND window = nullptr;                  // where the frames show
+    HWND deviceWindow = nullptr;            // ours, hidden, for the GDI copy
+    HWND drawOn = nullptr;                  // the window whose DC the GDI copy draws on
     IDirect3DSurface9* readback = nullptr;  // system-memory copy of the back buffer (GDI)
     D3DPRESENT_PARAMETERS params{};
     int width = 0, height = 0;

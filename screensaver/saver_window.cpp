@@ -50,7 +50,8 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     Run* run = reinterpret_cast<Run*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         return DefWindowProcW(window, message, wparam, lparam);
     }
     if (run == nullptr) return DefWindowProcW(window, message, wparam, lparam);
@@ -158,15 +159,15 @@ void NoteInterval(Pacer* pacer, double intervalMs) {
     if (++pacer->judged < kJudgeFrames) return;
     // Well under the display's period on average: the present did not wait.
     if (pacer->judgedMs / kJudgeFrames < pacer->periodMs * 0.7) {
-        pacer->timer = CreateWaitableTimerExW(nullptr, nullptr,
-                                              kHighResolutionTimer, TIMER_ALL_ACCESS);
+        pacer->timer =
+            CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
         if (pacer->timer == nullptr) pacer->timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
         if (pacer->timer != nullptr) {
             LARGE_INTEGER due;
             due.QuadPart = -static_cast<LONGLONG>(pacer->periodMs * 10'000);
-            pacer->byTimer = SetWaitableTimer(pacer->timer, &due,
-                                              static_cast<LONG>(pacer->periodMs + 0.5), nullptr,
-                                              nullptr, FALSE) != FALSE;
+            pacer->byTimer =
+                SetWaitableTimer(pacer->timer, &due, static_cast<LONG>(pacer->periodMs + 0.5),
+                                 nullptr, nullptr, FALSE) != FALSE;
         }
     }
 }
@@ -229,15 +230,14 @@ int RunSaver(const RunRequest& request) {
         run.stats.endReason = "error: no Direct3D 9 device";
         status = 1;
     } else if (!StartFrames(&frames, request.settings, presenter.device, presenter.width,
-                            presenter.height, request.fallbackDir)) {
+                            presenter.height, request.picturesFolder, request.fallbackDir)) {
         run.stats.endReason = "error: the core did not start";
         status = 1;
     }
-    run.stats.pictures = frames.pictures;
-    run.stats.fallback = frames.fallback;
 
     Pacer pacer;
-    if (presenter.refreshHz >= 24 && presenter.refreshHz <= 500) pacer.periodMs = 1000.0 / presenter.refreshHz;
+    if (presenter.refreshHz >= 24 && presenter.refreshHz <= 500)
+        pacer.periodMs = 1000.0 / presenter.refreshHz;
     LARGE_INTEGER last{}, begin{}, drawn{};
     bool first = true;
     while (status == 0 && PumpMessages()) {
@@ -280,7 +280,14 @@ int RunSaver(const RunRequest& request) {
         NoteInterval(&pacer, interval);
     }
     run.stats.pacing = pacer.byTimer ? "timer" : "display";
+    run.stats.pictures = frames.pictures;
+    run.stats.fallback = frames.fallback;
+    run.stats.note = frames.note;
+    LARGE_INTEGER stopping{}, stopped{};
+    QueryPerformanceCounter(&stopping);
     StopFrames(&frames);
+    QueryPerformanceCounter(&stopped);
+    run.stats.stopMs = Milliseconds(stopping, stopped);
     if (pacer.timer != nullptr) CloseHandle(pacer.timer);
     StopMonitorScreens(&monitors);
     DestroyPresenter(&presenter);
@@ -288,7 +295,8 @@ int RunSaver(const RunRequest& request) {
     for (HWND other : run.windows)
         if (IsWindow(other)) DestroyWindow(other);
     if (run.endInputTime != 0)
-        run.stats.endLatencyMs = static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
+        run.stats.endLatencyMs =
+            static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
     if (!request.preview) ShowCursor(TRUE);
     WriteStats(run);
     return status;

@@ -11,12 +11,13 @@
 namespace tp::saver {
 
 struct RunRequest {
-    bool preview = false;    // inside `parent` (/p), else full screen (/s)
+    bool preview = false;  // inside `parent` (/p), else full screen (/s)
     HWND parent = nullptr;
     SaverSettings settings;
-    std::string fallbackDir;  // the module directory of the bundled pictures
-    ULONGLONG startTick = 0;  // the program's start, GetTickCount64
-    bool gdi = false;         // /s through GDI, not the device's present (the tests' /gdi)
+    std::string picturesFolder;  // the user's Pictures folder (UTF-8)
+    std::string fallbackDir;     // the module directory of the bundled pictures
+    ULONGLONG startTick = 0;     // the program's start, GetTickCount64
+    bool gdi = false;            // /s through GDI, not the device's present (the tests' /gdi)
 };
 
 // Runs until the window ends; the process's exit status.

@@ -17,7 +17,8 @@ uint32_t ReadDword(HKEY key, const NumberSetting& setting) {
     const LONG status = RegQueryValueExW(key, Wide(setting.name).c_str(), nullptr, &type,
                                          reinterpret_cast<BYTE*>(&value), &size);
     ValueKind kind = ValueKind::Missing;
-    if (status == ERROR_SUCCESS) kind = type == REG_DWORD && size == 4 ? ValueKind::Dword : ValueKind::OtherType;
+    if (status == ERROR_SUCCESS)
+        kind = type == REG_DWORD && size == 4 ? ValueKind::Dword : ValueKind::OtherType;
     if (status == ERROR_MORE_DATA) kind = ValueKind::OtherType;
     return ReadNumber(setting, kind, value);
 }
@@ -31,8 +32,8 @@ std::string ReadText(HKEY key, const char* name) {
         return {};
     }
     std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                         &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS) {
         return {};
     }
     text[size / sizeof(wchar_t)] = L'\0';  // stored without its NUL, perhaps
@@ -94,7 +95,8 @@ bool SaveSettings(const SaverSettings& settings) {
 std::string PicturesFolder() {
     PWSTR path = nullptr;
     std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path))) folder = Narrow(path);
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path)))
+        folder = Narrow(path);
     CoTaskMemFree(path);
     return folder;
 }

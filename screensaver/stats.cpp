@@ -20,7 +20,9 @@ void Summary(std::string* out, const char* name, std::vector<float> values) {
     std::string text = std::to_string(values.size());
     if (!values.empty()) {
         std::sort(values.begin(), values.end());
-        const auto at = [&](double q) { return values[static_cast<size_t>(q * (values.size() - 1))]; };
+        const auto at = [&](double q) {
+            return values[static_cast<size_t>(q * (values.size() - 1))];
+        };
         text += " median " + Number(at(0.5)) + " p95 " + Number(at(0.95)) + " max " +
                 Number(values.back());
     }
@@ -64,6 +66,7 @@ std::string FormatStats(const SaverStats& stats) {
     Line(&out, kSpeed.name, std::to_string(s.speedPercent));
     Line(&out, "pictures", stats.pictures);
     Line(&out, "fallback", stats.fallback ? "yes" : "no");
+    if (!stats.note.empty()) Line(&out, "note", stats.note);
     Line(&out, "focus", stats.focus);
     Line(&out, "pacing", stats.pacing);
     Line(&out, "start_ms", Number(stats.startMs));
@@ -77,6 +80,7 @@ std::string FormatStats(const SaverStats& stats) {
     Summary(&out, "others_present_ms", stats.othersPresentMs);
     Line(&out, "end", stats.endReason);
     Line(&out, "end_latency_ms", Number(stats.endLatencyMs));
+    Line(&out, "stop_ms", Number(stats.stopMs));
     return out;
 }
 

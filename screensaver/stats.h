@@ -15,19 +15,21 @@ struct SaverStats {
     SaverSettings settings;
     std::string pictures;  // the folder shown
     bool fallback = false;
-    std::string focus;        // at the first frame: "foreground", "active", "focus" or "none"
-    std::string pacing;       // "display" (the present waits) or "timer"
-    std::vector<float> renderMs;   // the core's frame, present excluded; preallocated
-    std::vector<float> intervalMs; // start to start of frames
-    std::string endReason;    // "key", "click", "mouse", "parent", "close", "error: ..."
-    double endLatencyMs = -1;  // from the input's own time to the window's end
-    double startMs = 0;        // from the program's start to the first frame
+    std::string note;               // why the folder was not shown
+    std::string focus;              // at the first frame: "foreground", "active", "focus" or "none"
+    std::string pacing;             // "display" (the present waits) or "timer"
+    std::vector<float> renderMs;    // the core's frame, present excluded; preallocated
+    std::vector<float> intervalMs;  // start to start of frames
+    std::string endReason;          // "key", "click", "mouse", "parent", "close", "error: ..."
+    double endLatencyMs = -1;       // from the input's own time to the window's end
+    double stopMs = 0;              // the core's Stop and unload, its threads joined
+    double startMs = 0;             // from the program's start to the first frame
     // Full screen: how frames reach the monitors.
-    std::string present;            // "direct3d", "gdi" or "none"
-    std::string dpiAwareness;       // as the system applied the manifest's
-    std::vector<std::string> monitors;  // "left top right bottom", the drawing one first
-    std::vector<float> presentMs;       // the drawing window's present; preallocated
-    std::vector<float> othersPresentMs; // every other monitor's, together; preallocated
+    std::string present;                 // "direct3d", "gdi" or "none"
+    std::string dpiAwareness;            // as the system applied the manifest's
+    std::vector<std::string> monitors;   // "left top right bottom", the drawing one first
+    std::vector<float> presentMs;        // the drawing window's present; preallocated
+    std::vector<float> othersPresentMs;  // every other monitor's, together; preallocated
 };
 
 // Room for this many frames; later ones are counted but not kept, so that

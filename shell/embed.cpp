@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/platform.h"
-#if !defined(_WIN32)
+#if !defined(TIDEPOOL_D3DX_DECODER)
 #include "textures/decoder_gdk.h"
 #endif
 #include "shell/state.h"
@@ -14,12 +14,21 @@
 
 namespace tp {
 
+bool CheckEmbedVersion(int version, size_t sessionSize, size_t tunablesSize,
+                       size_t hostPropertiesSize, size_t platformSize, size_t imageProbeSize,
+                       size_t pictureCheckSize) {
+    return version == TIDEPOOL_EMBED_VERSION && sessionSize == sizeof(Session) &&
+           tunablesSize == sizeof(Tunables) && hostPropertiesSize == sizeof(HostProperties) &&
+           platformSize == sizeof(Platform) && imageProbeSize == sizeof(ImageProbe) &&
+           pictureCheckSize == sizeof(PictureCheck);
+}
+
 Session::Session() : saved_(gPlatform) {
     SaverLoad();
 }
 
-Session::Session(const Tunables& tunables) : Session() {
-    gSaver.tunables = tunables;
+Session::Session(const Tunables& tunables) : saved_(gPlatform) {
+    SaverLoad(tunables);
 }
 
 Session::Session(const Tunables& tunables, const Platform& platform) : Session(tunables) {
@@ -49,12 +58,15 @@ void Session::Stop() {
 }
 
 const Tunables& Session::tunables() const {
-    return gSaver.tunables;
+    return SaverTunables();
+}
+
+void Session::UsePictureFolder(const char* folder) {
+    SaverUsePictureFolder(folder);
 }
 
 void Session::UseLibrary(bool walkInBackground) {
-    gSaver.textures.libraryMode = true;
-    gSaver.textures.libraryInBackground = walkInBackground;
+    SaverUseLibrary(walkInBackground);
 }
 
 namespace {
@@ -85,13 +97,14 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
 }  // namespace
 
 Session::LibraryStats Session::libraryStats() const {
-    const PictureLibrary* lib = gSaver.textures.library;
+    const PictureLibrary* lib = SaverLibrary();
     return lib != nullptr ? StatsOf(*lib) : LibraryStats{};
 }
 
 void Session::WaitForLibrary() {
-    WaitForLibraryWalk(gSaver.textures.library);
-    if (gSaver.textures.library != nullptr) RefreshLibrary(*gSaver.textures.library);
+    PictureLibrary* lib = SaverLibrary();
+    WaitForLibraryWalk(lib);
+    if (lib != nullptr) RefreshLibrary(*lib);
 }
 
 struct LibraryWalk::State {
@@ -156,8 +169,8 @@ Session::LibraryStats LibraryWalk::stats() const {
     return StatsOf(*state_->library);
 }
 
-#if defined(_WIN32)
-// The Direct3D 9 build decodes only through the host's device.
+#if defined(TIDEPOOL_D3DX_DECODER)
+// The DLL's build decodes only through the host's device.
 PictureCheck CheckPicture(const char*) {
     PictureCheck check;
     check.reason = "not checked in this build";
@@ -224,13 +237,9 @@ PictureCheck CheckPicture(const char* path) {
 bool Session::ListImages(const char* moduleDirectory, std::string* folder,
                          std::vector<std::string>* paths) {
     paths->clear();
-    TextureState& textures = gSaver.textures;
-    if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", textures.imageFolder)) {
-        ClearCatalogue(textures.slots);
-        folder->clear();
-        return false;
-    }
-    ScanImageFolder(textures.slots, textures.imageFolder);
+    folder->clear();
+    if (!SaverScanImageFolder(moduleDirectory)) return false;
+    const TextureState& textures = SaverTextures();
     folder->assign(textures.imageFolder);
     for (const ImagePathNode* node = textures.slots.head; node != nullptr; node = node->next) {
         paths->emplace_back(node->path);

@@ -12,9 +12,9 @@ namespace tp {
 
 SaverState gSaver;
 
-void SaverLoad() {
+void SaverLoad(const Tunables& tunables) {
     gSaver.shell = ShellState{};
-    gSaver.tunables = Tunables{};
+    gSaver.tunables = tunables;
     gSaver.targets = RenderTargets{};
     gSaver.motion = MotionState{};
     gSaver.compose = ComposeState{};
@@ -22,11 +22,12 @@ void SaverLoad() {
 }
 
 void SaverUnload() {
-    StopDecodeAhead();
+    EndDecodeAhead();
     FreeLibrary(&gSaver.textures.library);
     FreeSlots(gSaver.textures.slots);
-    std::free(gSaver.shell.addonDirectory);
-    gSaver.shell.addonDirectory = nullptr;
+    std::free(gSaver.shell.moduleDirectory);
+    gSaver.shell.moduleDirectory = nullptr;
+    SaverUsePictureFolder(nullptr);
 }
 
 namespace {
@@ -69,13 +70,33 @@ FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& target
     return frame;
 }
 
+// A host's own picture folder, scanned as the image folder is; one too long
+// for the module's folder scans as empty.
+bool ScanPictureFolder(const char* folder) {
+    TextureState& textures = gSaver.textures;
+    const size_t length = std::strlen(folder);
+    if (length >= kImageFolderSize) {
+        textures.imageFolder[0] = '\0';
+        ClearCatalogue(textures.slots);
+        return false;
+    }
+    std::memcpy(textures.imageFolder, folder, length + 1);
+    ScanImageFolder(textures.slots, textures.imageFolder);
+    return true;
+}
+
 }  // namespace
 
-int32_t SaverCreate(const void* record) {
-    if (record == nullptr) return kCreateWithoutRecord;
-    const auto* properties = static_cast<const HostProperties*>(record);
-    std::free(gSaver.shell.addonDirectory);
-    gSaver.shell.addonDirectory = CopyHostString(properties->addonDirectory);
+void SaverUsePictureFolder(const char* folder) {
+    std::free(gSaver.shell.pictureFolder);
+    gSaver.shell.pictureFolder =
+        folder != nullptr && *folder != '\0' ? CopyHostString(folder) : nullptr;
+}
+
+int32_t SaverCreate(const HostProperties* properties) {
+    if (properties == nullptr) return kCreateWithoutRecord;
+    std::free(gSaver.shell.moduleDirectory);
+    gSaver.shell.moduleDirectory = CopyHostString(properties->addonDirectory);
     gSaver.tunables.baseWidth = 512;
     gSaver.tunables.baseHeight = 512;
     gSaver.shell.viewWidth = properties->viewWidth;
@@ -96,14 +117,10 @@ int32_t SaverBegin() {
 
     gPlatform.seedRandom(gPlatform.tickMs());
 
-    // The image folder; one that cannot be formed scans as empty.
-    const bool formed = FormImageFolder(shell.addonDirectory != nullptr ? shell.addonDirectory : "",
-                                        textures.imageFolder);
-    if (formed) {
-        ScanImageFolder(textures.slots, textures.imageFolder);
-    } else {
-        ClearCatalogue(textures.slots);
-    }
+    // The image folder (a host's own picture folder, or the one below the
+    // module directory); one that cannot be formed scans as empty.
+    const bool formed = shell.pictureFolder != nullptr ? ScanPictureFolder(shell.pictureFolder)
+                                                       : SaverScanImageFolder(shell.moduleDirectory);
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {
@@ -155,6 +172,33 @@ int32_t SaverRender() {
         UnlockFrameTargets(locked);
     }
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
+}
+
+bool SaverScanImageFolder(const char* moduleDirectory) {
+    TextureState& textures = gSaver.textures;
+    if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", textures.imageFolder)) {
+        ClearCatalogue(textures.slots);
+        return false;
+    }
+    ScanImageFolder(textures.slots, textures.imageFolder);
+    return true;
+}
+
+const TextureState& SaverTextures() {
+    return gSaver.textures;
+}
+
+const Tunables& SaverTunables() {
+    return gSaver.tunables;
+}
+
+void SaverUseLibrary(bool walkInBackground) {
+    gSaver.textures.libraryMode = true;
+    gSaver.textures.libraryInBackground = walkInBackground;
+}
+
+PictureLibrary* SaverLibrary() {
+    return gSaver.textures.library;
 }
 
 void SaverStop() {

@@ -89,7 +89,9 @@ bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunab
         std::memset(locked[0].bits, 0, bytes);
         std::memset(locked[1].bits, 0, bytes);
     }
-    // Target 1's surface first, then target 0's.
+    // Target 1's surface first, then target 0's: the reverse of the locks, as
+    // every frame undoes its two locks, so that the host's device sees one
+    // nesting throughout (the call order is fixed, and the tests hold it).
     for (int i = 1; i >= 0; --i) {
         if (surface[i] == nullptr) continue;
         if (isLocked[i]) surface[i]->UnlockRect();

@@ -9,6 +9,7 @@
 #include "shell/render_targets.h"
 #include "textures/cycle.h"
 #include "tidepool/device.h"
+#include "tidepool/host.h"
 #include "tidepool/tunables.h"
 #include "warper/compose.h"
 
@@ -18,9 +19,12 @@ struct ShellState {
     Device* device = nullptr;  // the host's device; never referenced or released by us
     int32_t viewWidth = 0;     // output size, only the quad uses it
     int32_t viewHeight = 0;
-    char* addonDirectory = nullptr;  // our own copy; null reads as ""
-    bool running = false;            // a successful BeginSaver since load or the last Stop
-    uint32_t frameCounter = 0;       // advanced at the start of every frame, wraps
+    char* moduleDirectory = nullptr;  // our copy of the host's addonDirectory; null reads as ""
+    // In-process hosts only: the picture folder shown instead of the one
+    // below moduleDirectory (our own copy; null for none).
+    char* pictureFolder = nullptr;
+    bool running = false;             // a successful BeginSaver since load or the last Stop
+    uint32_t frameCounter = 0;        // advanced at the start of every frame, wraps
 };
 
 struct SaverState {
@@ -34,16 +38,31 @@ struct SaverState {
 
 extern SaverState gSaver;
 
-// Library load: every field to its initial value.
-void SaverLoad();
-// Library unload: the slots and the catalogue, then addonDirectory. Render
+// Library load: every field to its initial value (the tunables to these).
+void SaverLoad(const Tunables& tunables = Tunables{});
+// Library unload: the slots and the catalogue, then moduleDirectory. Render
 // targets are not released here; only Stop does that.
 void SaverUnload();
 
 // The lifecycle behind the exports (also callable in-process).
-int32_t SaverCreate(const void* properties);
+int32_t SaverCreate(const HostProperties* properties);
+// From the next start on, pictures come from `folder` instead of the image
+// folder below the module directory; null or "" goes back to that one.
+void SaverUsePictureFolder(const char* folder);
 int32_t SaverBegin();
 int32_t SaverRender();
 void SaverStop();
+
+// For the in-process API.
+const Tunables& SaverTunables();
+// Picks come from the picture library from the next start on.
+void SaverUseLibrary(bool walkInBackground);
+PictureLibrary* SaverLibrary();  // null until a library start
+// What a start does with the folder: forms the image folder below
+// moduleDirectory (null reads as "") and scans it into the catalogue. When
+// the folder cannot be formed, it clears the catalogue and returns false.
+bool SaverScanImageFolder(const char* moduleDirectory);
+// The image folder and the catalogue as the last scan left them.
+const TextureState& SaverTextures();
 
 }  // namespace tp

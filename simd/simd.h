@@ -1,7 +1,8 @@
 // The one choice of instruction set for every vector and pixel kernel: the
 // grid's node loop, the block warper's row loops and the slot blend. The CPU
 // is asked once per process; the path is chosen once per start, and each
-// subsystem turns it into its own kernels then.
+// subsystem turns it into its own kernels then. simd/README.md lists every
+// place a new kernel must be registered.
 #pragma once
 
 #include <cstdint>

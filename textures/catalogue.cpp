@@ -38,8 +38,8 @@ void AddEntry(TextureSlots& slots, const char* prefix, size_t prefixLength, cons
 
 }  // namespace
 
-bool FormImageFolder(const char* addonDirectory, char (&folder)[kImageFolderSize]) {
-    const int written = std::snprintf(folder, kImageFolderSize, "%s%c%s", addonDirectory,
+bool FormImageFolder(const char* moduleDirectory, char (&folder)[kImageFolderSize]) {
+    const int written = std::snprintf(folder, kImageFolderSize, "%s%c%s", moduleDirectory,
                                       kPathSeparator, "resources/textures");
     if (written < 0 || static_cast<size_t>(written) >= kImageFolderSize) {
         folder[0] = '\0';
@@ -74,12 +74,17 @@ void ScanImageFolder(TextureSlots& slots, const char* folder) {
     std::free(prefix);
 }
 
-const char* PickRandomImage(const TextureSlots& slots) {
+const char* CatalogueEntryForDraw(const TextureSlots& slots, int draw) {
     if (slots.head == nullptr || slots.count <= 0) return nullptr;
-    const int k = gPlatform.drawRandom() % slots.count;
+    const int k = draw % slots.count;
     const ImagePathNode* node = slots.head;
     for (int i = 0; i < k && node != nullptr; ++i) node = node->next;
     return node != nullptr ? node->path : nullptr;
+}
+
+const char* PickRandomImage(const TextureSlots& slots) {
+    if (slots.head == nullptr || slots.count <= 0) return nullptr;
+    return CatalogueEntryForDraw(slots, gPlatform.drawRandom());
 }
 
 void ClearCatalogue(TextureSlots& slots) {

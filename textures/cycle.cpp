@@ -51,9 +51,9 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
     const float hold = tunables.holdSeconds;
     const float fade = tunables.fadeSeconds;
 
-    if (cycle.initialImagePending != 0) {
-        cycle.initialImagePending = 0;
-        cycle.crossFadeActive = 0;
+    if (cycle.firstImagePending) {
+        cycle.firstImagePending = false;
+        cycle.fadeSwapped = false;
         cycle.lastChangeTime = t;
         if (textures.library != nullptr) {
             LoadLibraryPick(textures, device, 0, -1);
@@ -65,8 +65,8 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
     const float age = t - cycle.lastChangeTime;
     if (age <= hold) return;
     if (age < hold + fade) {
-        if (cycle.crossFadeActive == 0) {
-            cycle.crossFadeActive = 1;
+        if (!cycle.fadeSwapped) {
+            cycle.fadeSwapped = true;
             SwapSlots(slots, 0, 2);  // the image on show becomes the outgoing one
             if (textures.library != nullptr) {
                 LoadLibraryPick(textures, device, 1, 2);
@@ -78,7 +78,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         BlendSlots(slots, 2, 1, 0, x);
         return;
     }
-    cycle.crossFadeActive = 0;
+    cycle.fadeSwapped = false;
     cycle.lastChangeTime = t;
     SwapSlots(slots, 0, 1);
 }

@@ -12,9 +12,9 @@
 namespace tp {
 
 struct ImageCycle {
-    int32_t initialImagePending = 1;  // the first image has not been placed yet
-    float lastChangeTime = 0.0f;      // smoothedClock when the current image became the sole one
-    int32_t crossFadeActive = 0;      // this fade has already swapped and loaded
+    bool firstImagePending = true;  // the first image has not been placed yet
+    float lastChangeTime = 0.0f;    // smoothedClock when the current image became the sole one
+    bool fadeSwapped = false;       // this fade has already swapped the slots and loaded its image
 };
 
 // The texture subsystem's record.
@@ -25,10 +25,9 @@ struct TextureState {
     // The in-process core's picture library, in place of the catalogue's
     // picks when a session asks for it; null in the module.
     bool libraryMode = false;
-    bool libraryInBackground = false;  // subfolders walked on the library's thread
+    bool libraryInBackground = false;   // subfolders walked on the library's thread
     PictureLibrary* library = nullptr;  // owned; from the first library start to unload
 };
-
 
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.
 void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,

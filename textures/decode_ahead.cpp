@@ -1,18 +1,19 @@
-// The decode-ahead worker (portable build). Its record lives here, outside
+// The decode-ahead worker (the builds that decode on the CPU: the portable
+// build and the Windows screensaver). Its record lives here, outside
 // the module's state, because the worker reads and writes it: the host's
 // thread and the worker share only this, under its mutex (the request, a
 // copy of the path; the cancel flag; the result in the hand-off buffer).
 #include "textures/decode_ahead.h"
 
 #include <fenv.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/thread.h"
+#include "textures/catalogue.h"
 #include "textures/decoder_gdk.h"
 #include "textures/slots.h"
 #include "tidepool/decode_ahead_setting.h"
@@ -28,12 +29,23 @@ bool ReadEnabledAtLoad() {
 }
 bool gEnabled = ReadEnabledAtLoad();
 
+// How long Stop waits for the worker to leave; past it, the worker ends by
+// itself once the stretch it is in (a loader call that nothing interrupts)
+// is over, and the next start or unload joins it.
+constexpr long kStopWaitNs = 30L * 1000 * 1000;
+
 struct Worker {
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;  // a request, or quit
-    pthread_cond_t done = PTHREAD_COND_INITIALIZER;  // a decode finished
-    pthread_t thread{};
-    bool started = false;  // host's thread only
+    Mutex mutex;
+    Condition wake;    // a request, or quit
+    Condition done;    // a decode finished
+    Condition exited;  // the thread left WorkerMain
+    // Held by the worker over each decode; a fork takes it, so that no
+    // decoder or GLib lock is held by the worker at the fork.
+    Mutex decoding;
+    Thread thread;
+    bool started = false;    // a run's worker (host's thread only)
+    bool lingering = false;  // a stopped worker not joined yet (host's thread only)
+    bool running = false;    // the thread is inside WorkerMain (under the mutex)
     fenv_t hostFloatEnv{};
 
     // Written by the host's thread.
@@ -56,11 +68,7 @@ struct Worker {
 };
 Worker gWorker;
 
-struct Lock {
-    explicit Lock(pthread_mutex_t* m) : mutex(m) { pthread_mutex_lock(mutex); }
-    ~Lock() { pthread_mutex_unlock(mutex); }
-    pthread_mutex_t* mutex;
-};
+using Lock = MutexLock;
 
 // One decode, as LoadSlot's would go, into the hand-off buffer.
 void DecodeRequest(Worker& w, const char* path, bool library) {
@@ -68,11 +76,13 @@ void DecodeRequest(Worker& w, const char* path, bool library) {
     bool decoded = false;
     DecodeLimits limits;
     limits.libraryFormats = library;
+    Lock gate(&w.decoding);
     Texture* texture =
         DecodeImageFile(path, kSlotSize, kSlotSize, limits, DecodeControl{&w.cancel, &identity});
     Lock lock(&w.mutex);
     if (texture != nullptr) {
-        if (w.takenId == w.requestId) decoded = CopyDecodedImage(texture, w.handoff);
+        // After a Stop the hand-off buffer is no longer this run's.
+        if (w.takenId == w.requestId && !w.quit) decoded = CopyDecodedImage(texture, w.handoff);
         texture->Release();
     }
     w.busy = false;
@@ -81,27 +91,63 @@ void DecodeRequest(Worker& w, const char* path, bool library) {
         w.decoded = decoded;
         w.identity = identity;
     }
-    pthread_cond_broadcast(&w.done);
+    BroadcastCondition(&w.done);
 }
 
-void* WorkerMain(void* arg) {
+void WorkerMain(void* arg) {
     Worker& w = *static_cast<Worker*>(arg);
     fesetenv(&w.hostFloatEnv);
     char path[kMaxRequestPath];
     Lock lock(&w.mutex);
     for (;;) {
-        while (!w.quit && w.takenId == w.requestId) pthread_cond_wait(&w.wake, &w.mutex);
+        while (!w.quit && w.takenId == w.requestId) WaitCondition(&w.wake, &w.mutex);
         if (w.quit) break;
         w.takenId = w.requestId;
         w.cancel.store(false);
         w.busy = true;
         std::memcpy(path, w.requestPath, sizeof(path));
         const bool library = w.requestLibrary;
-        pthread_mutex_unlock(&w.mutex);
+        UnlockMutex(&w.mutex);
         DecodeRequest(w, path, library);
-        pthread_mutex_lock(&w.mutex);
+        LockMutex(&w.mutex);
     }
-    return nullptr;
+    w.running = false;
+    BroadcastCondition(&w.exited);
+}
+
+// The stopped worker, should it still be finishing a stretch: joined.
+void JoinLingering(Worker& w) {
+    if (!w.lingering) return;
+    JoinThread(&w.thread);
+    w.lingering = false;
+}
+
+// Fork: the prepare handler waits until the worker is outside the decoder
+// (its decode cancelled) and holds it there; the parent goes on as before;
+// in the child, which has no worker, the prefetch is void and picks decode
+// on the host's thread until the next start.
+void BeforeFork() {
+    Worker& w = gWorker;
+    w.cancel.store(true);
+    LockMutex(&w.decoding);
+    LockMutex(&w.mutex);
+}
+void AfterForkInParent() {
+    Worker& w = gWorker;
+    UnlockMutex(&w.mutex);
+    UnlockMutex(&w.decoding);
+}
+void AfterForkInChild() {
+    Worker& w = gWorker;
+    ResetInChild(&w.mutex);
+    ResetInChild(&w.decoding);
+    ResetInChild(&w.wake);
+    ResetInChild(&w.done);
+    ResetInChild(&w.exited);
+    w.started = w.lingering = w.running = false;
+    w.predicted = false;
+    w.busy = false;
+    w.takenId = w.requestId;
 }
 
 // Hands the worker a path to decode ahead.
@@ -115,7 +161,7 @@ void Request(Worker& w, const char* path, bool library) {
     w.predicted = true;
     ++w.counts.requests;
     w.cancel.store(true);  // whatever is in flight is no longer wanted
-    pthread_cond_signal(&w.wake);
+    SignalCondition(&w.wake);
 }
 
 // Hands the worker the entry the generator's next draw would pick.
@@ -123,11 +169,9 @@ void PredictNextPick(const TextureSlots& slots) {
     Worker& w = gWorker;
     if (!w.started || gPlatform.peekRandom == nullptr) return;
     if (slots.head == nullptr || slots.count <= 0) return;
-    const int k = gPlatform.peekRandom() % slots.count;
-    const ImagePathNode* node = slots.head;
-    for (int i = 0; i < k && node != nullptr; ++i) node = node->next;
-    if (node == nullptr) return;
-    Request(w, node->path, false);
+    const char* path = CatalogueEntryForDraw(slots, gPlatform.peekRandom());
+    if (path == nullptr) return;
+    Request(w, path, false);
 }
 
 // Under the mutex: the prefetch into `slot` when it is of `path`, finished
@@ -137,7 +181,7 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
     if (!w.predicted || w.requestLibrary != library || std::strcmp(w.requestPath, path) != 0)
         return false;
     while (w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId))
-        pthread_cond_wait(&w.done, &w.mutex);
+        WaitCondition(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
     if (!StillSameFile(path, w.identity)) return false;
     PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
@@ -149,7 +193,9 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
 bool StartWorker() {
     Worker& w = gWorker;
     StopDecodeAhead();
-    if (!gEnabled || gPlatform.peekRandom == nullptr) return false;
+    JoinLingering(w);
+    static const bool forkHandlers = OnFork(BeforeFork, AfterForkInParent, AfterForkInChild);
+    if (!forkHandlers || !gEnabled || gPlatform.peekRandom == nullptr) return false;
     if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
     if (w.handoff == nullptr) return false;
     w.requestId = w.takenId = w.finishedId = 0;
@@ -159,13 +205,10 @@ bool StartWorker() {
     w.cancel.store(false);
     fegetenv(&w.hostFloatEnv);
 
-    // The thread starts with every signal blocked, so that they keep going
-    // to the host's threads.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    w.started = pthread_create(&w.thread, nullptr, WorkerMain, &w) == 0;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Named, so that it can be told from the host's threads (and tools').
+    w.running = true;
+    w.started = StartThread(&w.thread, WorkerMain, &w, "tidepool-decode");
+    if (!w.started) w.running = false;
     return w.started;
 }
 
@@ -211,16 +254,30 @@ void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library) 
 
 void StopDecodeAhead() {
     Worker& w = gWorker;
-    if (w.started) {
-        {
-            Lock lock(&w.mutex);
-            w.quit = true;
-            w.cancel.store(true);
-            pthread_cond_signal(&w.wake);
+    if (!w.started) return;
+    w.started = false;
+    bool left;
+    {
+        Lock lock(&w.mutex);
+        w.quit = true;
+        w.cancel.store(true);
+        SignalCondition(&w.wake);
+        const int64_t until = MonotonicNs() + kStopWaitNs;
+        while (w.running && WaitConditionUntil(&w.exited, &w.mutex, until)) {
         }
-        pthread_join(w.thread, nullptr);
-        w.started = false;
+        left = !w.running;
     }
+    if (left) {
+        JoinThread(&w.thread);
+    } else {
+        w.lingering = true;
+    }
+}
+
+void EndDecodeAhead() {
+    Worker& w = gWorker;
+    StopDecodeAhead();
+    JoinLingering(w);
     std::free(w.handoff);
     w.handoff = nullptr;
 }
@@ -269,6 +326,11 @@ bool DecodeAheadBusy() {
 bool DecodeAheadSettled() {
     Lock lock(&gWorker.mutex);
     return !gWorker.started || (gWorker.takenId == gWorker.requestId && !gWorker.busy);
+}
+
+bool DecodeAheadThreadAlive() {
+    Lock lock(&gWorker.mutex);
+    return gWorker.running;
 }
 
 }  // namespace tp

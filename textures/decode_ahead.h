@@ -28,8 +28,14 @@ void SetDecodeAheadEnabled(bool enabled);  // tests and benchmarks
 void StartDecodeAhead(const TextureSlots& slots);
 // The same for a library start: the first prediction from `library`.
 void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library);
-// Stop, a new start and unload: cancels the decode in flight and joins.
+// Stop and a new start: cancels the decode in flight and joins the worker,
+// waiting 30 ms at most; a worker inside a stretch that cannot be
+// cancelled (a loader's set-up of a huge picture) finishes it in the
+// background and is joined by the next start or by EndDecodeAhead.
 void StopDecodeAhead();
+// Unload: as Stop, then waits for any worker still finishing, and frees
+// the hand-off buffer.
+void EndDecodeAhead();
 
 // A pick: `path` (or none) into `slot` exactly as LoadSlot would put it,
 // taken from the prefetch when that is this entry and still current (waiting
@@ -56,5 +62,8 @@ bool DecodeAheadRunning();
 bool DecodeAheadBusy();
 // True when the worker has nothing left to do (or is not running).
 bool DecodeAheadSettled();
+// True while a worker thread exists: a run's, or a stopped one finishing a
+// stretch in the background (tests and benchmarks).
+bool DecodeAheadThreadAlive();
 
 }  // namespace tp

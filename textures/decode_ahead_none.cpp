@@ -11,6 +11,7 @@ void SetDecodeAheadEnabled(bool) {}
 void StartDecodeAhead(const TextureSlots&) {}
 void StartDecodeAhead(const TextureSlots&, const PictureLibrary&) {}
 void StopDecodeAhead() {}
+void EndDecodeAhead() {}
 void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
     LoadSlot(slots, device, path, slot);
 }
@@ -29,6 +30,9 @@ bool DecodeAheadBusy() {
 }
 bool DecodeAheadSettled() {
     return true;
+}
+bool DecodeAheadThreadAlive() {
+    return false;
 }
 
 }  // namespace tp

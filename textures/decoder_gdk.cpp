@@ -93,7 +93,29 @@ struct LoadContext {
     size_t chunkBytes;
     bool refused = false;
     int loadedWidth = 0, loadedHeight = 0;  // as the loader found it
+    bool scaleHere = false;                 // the loader decodes unscaled, we scale in strips
 };
+
+// The size the loader decodes at when asked for the requested size: the
+// JPEG loader takes the smallest DCT scale (1/2, 1/4, 1/8) that still
+// covers it, the others the full size. Asking for exactly this leaves the
+// loader nothing to scale.
+void DecodedSize(const LoadContext& ctx, int width, int height, int* w, int* h) {
+    *w = width;
+    *h = height;
+    if (ctx.kind != ImageFormat::Jpeg) return;
+    const auto at = [](int side, int denom) { return (side + denom - 1) / denom; };
+    int denom = 2;
+    for (; denom <= 8; denom *= 2) {
+        if (at(width, denom) < static_cast<int>(ctx.width) ||
+            at(height, denom) < static_cast<int>(ctx.height)) {
+            break;
+        }
+    }
+    denom = std::min(denom / 2, 8);
+    *w = at(width, denom);
+    *h = at(height, denom);
+}
 
 // Working memory of the decode, in bytes (as a double: absurd headers must
 // not wrap). The JPEG loader decodes at the smallest DCT scale that still
@@ -124,6 +146,12 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
         WorkBytes(*ctx, width, height) > static_cast<double>(ctx->maxWorkBytes)) {
         ctx->refused = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);  // a zero size tells the loader to stop
+        return;
+    }
+    if (ctx->scaleHere) {
+        int w = 0, h = 0;
+        DecodedSize(*ctx, width, height, &w, &h);
+        gdk_pixbuf_loader_set_size(loader, w, h);
         return;
     }
     gdk_pixbuf_loader_set_size(loader, static_cast<int>(ctx->width), static_cast<int>(ctx->height));
@@ -226,6 +254,82 @@ GdkPixbuf* Finish(GdkPixbuf* pixbuf, uint32_t width, uint32_t height) {
     return scaled;
 }
 
+// GdkPixbuf's bilinear scaler does a reduction too steep for one filter
+// table in two steps (a first pass by the square root of the scale); the
+// rule is its own, so that the strips below take the same two steps.
+bool ScalerTakesTwoSteps(double scaleX, double scaleY) {
+    if (g_getenv("GDK_PIXBUF_DISABLE_TWO_STEP_SCALER") != nullptr) return false;
+    const int taps = static_cast<int>(std::ceil(1 / scaleX + 1) * std::ceil(1 / scaleY + 1));
+    return taps > 1000;
+}
+
+// dest's rows from source, a strip at a time, as gdk_pixbuf_scale of the
+// whole would write them: each row depends only on its own position.
+bool ScaleRows(const GdkPixbuf* source, GdkPixbuf* dest, double scaleX, double scaleY,
+               uint32_t stripRows, const DecodeControl& control) {
+    const int width = gdk_pixbuf_get_width(dest), height = gdk_pixbuf_get_height(dest);
+    for (int y = 0; y < height; y += static_cast<int>(stripRows)) {
+        if (Cancelled(control)) return false;
+        const int rows = std::min(static_cast<int>(stripRows), height - y);
+        gdk_pixbuf_scale(source, dest, 0, y, width, rows, 0, 0, scaleX, scaleY,
+                         GDK_INTERP_BILINEAR);
+    }
+    return true;
+}
+
+// The loader's unscaled picture stretched to width x height, as the
+// loader's own scaling would (gdk_pixbuf_scale_simple), but in strips with a
+// cancel between them; its options (the orientation) carried over. Null
+// when cancelled or out of memory.
+GdkPixbuf* ScaleInStrips(GdkPixbuf* pixbuf, uint32_t width, uint32_t height, uint32_t stripRows,
+                         const DecodeControl& control) {
+    const int srcWidth = gdk_pixbuf_get_width(pixbuf), srcHeight = gdk_pixbuf_get_height(pixbuf);
+    if (static_cast<uint32_t>(srcWidth) == width && static_cast<uint32_t>(srcHeight) == height)
+        return pixbuf;
+    const gboolean alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    GdkPixbuf* dest = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, static_cast<int>(width),
+                                     static_cast<int>(height));
+    double scaleX = static_cast<double>(width) / srcWidth;
+    double scaleY = static_cast<double>(height) / srcHeight;
+    GdkPixbuf* first = nullptr;  // the first of two steps
+    if (dest != nullptr && ScalerTakesTwoSteps(scaleX, scaleY)) {
+        const double stepX = std::sqrt(scaleX), stepY = std::sqrt(scaleY);
+        first = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8,
+                               static_cast<int>(std::lrint(srcWidth * stepX)),
+                               static_cast<int>(std::lrint(srcHeight * stepY)));
+        if (first != nullptr) {
+            scaleX /= stepX;
+            scaleY /= stepY;
+        }
+        // The scaler's own second step never takes two more; should the
+        // rule say otherwise here, the whole is scaled in one call instead.
+        const bool rowsMatch = first != nullptr && !ScalerTakesTwoSteps(scaleX, scaleY);
+        if (rowsMatch && !ScaleRows(pixbuf, first, stepX, stepY, stripRows, control)) {
+            g_object_unref(first);
+            g_object_unref(dest);
+            g_object_unref(pixbuf);
+            return nullptr;
+        }
+        if (!rowsMatch) {
+            if (first != nullptr) g_object_unref(first);
+            first = nullptr;
+            scaleX = static_cast<double>(width) / srcWidth;
+            scaleY = static_cast<double>(height) / srcHeight;
+            stripRows = height;
+        }
+    }
+    const bool done = dest != nullptr && ScaleRows(first != nullptr ? first : pixbuf, dest, scaleX,
+                                                   scaleY, stripRows, control);
+    if (first != nullptr) g_object_unref(first);
+    if (done) gdk_pixbuf_copy_options(pixbuf, dest);
+    g_object_unref(pixbuf);
+    if (!done && dest != nullptr) {
+        g_object_unref(dest);
+        dest = nullptr;
+    }
+    return dest;
+}
+
 // The size as shown: turned a quarter when the orientation says so.
 void NoteShownSize(GdkPixbuf* pixbuf, const LoadContext& ctx, const DecodeControl& control) {
     if (control.report == nullptr) return;
@@ -302,6 +406,12 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
                     height,
                     limits.maxWorkBytes,
                     limits.chunkBytes};
+    const bool moduleFormat = header.format == ImageFormat::Jpeg ||
+                              header.format == ImageFormat::Bmp ||
+                              header.format == ImageFormat::Tga;
+    // The others' loaders may scale while they decode, which strips could
+    // not reproduce: they keep the loader's scaling.
+    ctx.scaleHere = moduleFormat && limits.scaleStripRows > 0;
     // The header's own claim is checked first, so that the usual refusals
     // never reach a loader (some complain on stderr when stopped); the
     // loader's size-prepared check stays the one that counts.
@@ -320,6 +430,14 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     }
     if (pixbuf == nullptr) return nullptr;
     NoteShownSize(pixbuf, ctx, control);
+    if (ctx.scaleHere) {
+        // Scaled first and then turned, as the loader's scaling came first.
+        pixbuf = ScaleInStrips(pixbuf, width, height, limits.scaleStripRows, control);
+        if (pixbuf == nullptr) {
+            Fail(control, Cancelled(control) ? DecodeFailure::Cancelled : DecodeFailure::Damaged);
+            return nullptr;
+        }
+    }
     pixbuf = Finish(pixbuf, width, height);
     if (pixbuf == nullptr) {
         Fail(control, DecodeFailure::Damaged);
@@ -328,19 +446,8 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     MemoryTexture* texture = ToTexture(pixbuf);
     g_object_unref(pixbuf);
     if (texture == nullptr) Fail(control, DecodeFailure::Damaged);
-    const bool moduleFormat = header.format == ImageFormat::Jpeg ||
-                              header.format == ImageFormat::Bmp ||
-                              header.format == ImageFormat::Tga;
     if (texture != nullptr && limits.libraryFormats && !moduleFormat) OverBlack(texture);
     return texture;
-}
-
-DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, uint32_t height,
-                                     uint32_t, uint32_t, Format format, Pool, uint32_t, uint32_t,
-                                     uint32_t, void*, void*, Texture** texture) {
-    *texture =
-        format == Format::A8R8G8B8 ? DecodeImageFile(path, width, height, DecodeLimits{}) : nullptr;
-    return *texture != nullptr ? kDeviceOk : kDeviceFail;
 }
 
 }  // namespace tp

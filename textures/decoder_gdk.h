@@ -1,5 +1,7 @@
-// The portable image decoder behind CreateTextureFromFileEx, with its limits
-// as parameters so that tests can show each one take effect.
+// The image decoder behind CreateTextureFromFileEx in the builds that decode
+// on the CPU, with its limits as parameters so that tests can show each one
+// take effect: GdkPixbuf's (decoder_gdk.cpp) in the portable build, the
+// Windows Imaging Component's (decoder_wic.cpp) in the Windows screensaver.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,12 @@ inline constexpr uint64_t kDecodeMaxWorkBytes = uint64_t{512} << 20;  // refuse 
 // whole picture.
 inline constexpr size_t kDecodeChunkBytes = size_t{64} << 10;
 
+// The module's three formats are scaled to the requested size here, this
+// many rows of the result at a time, so that a cancel is seen between them;
+// left to the loader, the scaling is one stretch that nothing interrupts.
+// The rows come out as the loader's own scaling of the whole would give.
+inline constexpr uint32_t kDecodeScaleStripRows = 16;
+
 struct DecodeLimits {
     size_t maxFileBytes = kDecodeMaxFileBytes;
     uint64_t maxWorkBytes = kDecodeMaxWorkBytes;
@@ -29,6 +37,9 @@ struct DecodeLimits {
     // acceptEndsEarly is set.
     bool libraryFormats = false;
     bool acceptEndsEarly = false;
+    // Rows per strip of that scaling; 0 leaves it to the loader, as a
+    // reference for the strips' bytes.
+    uint32_t scaleStripRows = kDecodeScaleStripRows;
 };
 
 // Why a decode gave no picture.
@@ -63,7 +74,8 @@ struct DecodeControl {
     DecodeReport* report = nullptr;
 };
 
-// Decodes a JPEG, BMP or TGA file into a width x height system-memory
+// Decodes a JPEG, BMP or TGA file (and the library's formats, when asked)
+// into a width x height system-memory
 // texture, bytes blue, green, red, alpha; null when the file is refused,
 // unusable, or the decode was cancelled.
 Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,

@@ -5,15 +5,15 @@
 // rules, TGA by its name and header, the others by signature), and the codec
 // WIC picks must be one of those formats, so an icon or a camera-raw codec
 // installed on the machine cannot be reached from the picture folder.
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/win64_paths.h"
-#include "textures/decoder.h"
+#include "textures/decoder_gdk.h"
 #include "textures/image_header.h"
 #include "textures/resample.h"
 #include "textures/tga.h"
@@ -26,6 +26,11 @@ bool Cancelled(const DecodeControl& control) {
     return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
 }
 
+void Fail(const DecodeControl& control, DecodeFailure failure) {
+    if (control.report != nullptr && control.report->failure == DecodeFailure::None)
+        control.report->failure = failure;
+}
+
 // Reads a regular file of 1..maxBytes bytes whole, a chunk at a time. A
 // cloud placeholder is refused before it is opened, and the open itself asks
 // for no recall, so a synced folder is never downloaded.
@@ -36,21 +41,32 @@ bool ReadCapped(const char* path, const DecodeLimits& limits, const DecodeContro
         NoteOpenTime(control.identity);
     }
     const std::wstring wide = WidePath(path);
-    if (wide.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        (attributes & kCloudOnlyAttributes) != 0) {
+    const DWORD attributes =
+        wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        Fail(control, DecodeFailure::Unreadable);
         return false;
     }
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_NO_RECALL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
+        (attributes & kCloudOnlyAttributes) != 0) {
+        Fail(control, DecodeFailure::NotFile);
+        return false;
+    }
+    HANDLE file = CreateFileW(
+        wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_NO_RECALL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Fail(control, DecodeFailure::Unreadable);
+        return false;
+    }
     if (control.identity != nullptr) DescribeOpenHandle(file, control.identity);
     LARGE_INTEGER size{};
-    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
-              size.QuadPart > 0 && static_cast<uint64_t>(size.QuadPart) <= limits.maxFileBytes;
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size);
+    if (!ok) Fail(control, DecodeFailure::NotFile);
+    if (ok && size.QuadPart == 0) Fail(control, DecodeFailure::Empty);
+    if (ok && static_cast<uint64_t>(size.QuadPart) > limits.maxFileBytes)
+        Fail(control, DecodeFailure::TooLarge);
+    ok = ok && size.QuadPart > 0 && static_cast<uint64_t>(size.QuadPart) <= limits.maxFileBytes;
     if (ok) {
         out->resize(static_cast<size_t>(size.QuadPart));
         size_t done = 0;
@@ -69,28 +85,11 @@ bool ReadCapped(const char* path, const DecodeLimits& limits, const DecodeContro
     return ok;
 }
 
-bool StartsWith(const std::vector<uint8_t>& b, size_t at, const char* text, size_t n) {
-    return b.size() >= at + n && std::memcmp(b.data() + at, text, n) == 0;
-}
-
-// The formats beyond the module's three, by signature.
-bool OtherKnownFormat(const std::vector<uint8_t>& b) {
-    if (StartsWith(b, 0, "\x89PNG\r\n\x1a\n", 8)) return true;
-    if (StartsWith(b, 0, "GIF87a", 6) || StartsWith(b, 0, "GIF89a", 6)) return true;
-    if (StartsWith(b, 0, "II*\0", 4) || StartsWith(b, 0, "MM\0*", 4)) return true;
-    if (StartsWith(b, 0, "RIFF", 4) && StartsWith(b, 8, "WEBP", 4)) return true;
-    if (StartsWith(b, 4, "ftyp", 4)) {
-        for (const char* brand : {"heic", "heix", "hevc", "heim", "heis", "mif1", "msf1", "avif"})
-            if (StartsWith(b, 8, brand, 4)) return true;
-    }
-    return false;
-}
-
 bool AllowedContainer(const GUID& format) {
-    for (const GUID* known : {&GUID_ContainerFormatJpeg, &GUID_ContainerFormatPng,
-                              &GUID_ContainerFormatBmp, &GUID_ContainerFormatGif,
-                              &GUID_ContainerFormatTiff, &GUID_ContainerFormatWebp,
-                              &GUID_ContainerFormatHeif}) {
+    for (const GUID* known :
+         {&GUID_ContainerFormatJpeg, &GUID_ContainerFormatPng, &GUID_ContainerFormatBmp,
+          &GUID_ContainerFormatGif, &GUID_ContainerFormatTiff, &GUID_ContainerFormatWebp,
+          &GUID_ContainerFormatHeif}) {
         if (IsEqualGUID(format, *known)) return true;
     }
     return false;
@@ -119,8 +118,10 @@ bool EnsureCom() {
 }
 
 // The first frame of the file through WIC, composited over black (alpha 255).
+// The module's three keep their alpha as the DLL's decoder gives it; the
+// library's other formats are composited over black.
 bool DecodeWithWic(const std::vector<uint8_t>& bytes, const DecodeLimits& limits,
-                   const DecodeControl& control, Picture* out) {
+                   const DecodeControl& control, bool overBlack, Picture* out) {
     if (!EnsureCom()) return false;
     ComRef<IWICImagingFactory> factory;
     ComRef<IWICStream> stream;
@@ -137,7 +138,8 @@ bool DecodeWithWic(const std::vector<uint8_t>& bytes, const DecodeLimits& limits
         return false;
     }
     GUID container{};
-    if (FAILED(decoder->GetContainerFormat(&container)) || !AllowedContainer(container)) return false;
+    if (FAILED(decoder->GetContainerFormat(&container)) || !AllowedContainer(container))
+        return false;
     UINT width = 0, height = 0;
     if (FAILED(decoder->GetFrame(0, frame.put())) || FAILED(frame->GetSize(&width, &height)))
         return false;
@@ -148,6 +150,7 @@ bool DecodeWithWic(const std::vector<uint8_t>& bytes, const DecodeLimits& limits
         FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppPBGRA,
                                      WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom))) {
+        Fail(control, DecodeFailure::Damaged);
         return false;
     }
     out->width = width;
@@ -157,16 +160,21 @@ bool DecodeWithWic(const std::vector<uint8_t>& bytes, const DecodeLimits& limits
     // A band at a time, so that a cancel is seen between bands.
     const UINT band = std::max<UINT>(1, static_cast<UINT>(limits.chunkBytes / stride));
     for (UINT y = 0; y < height; y += band) {
-        if (Cancelled(control)) return false;
+        if (Cancelled(control)) {
+            Fail(control, DecodeFailure::Cancelled);
+            return false;
+        }
         const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(width),
                            static_cast<INT>(std::min(band, height - y))};
         if (FAILED(converter->CopyPixels(&rect, stride, stride * static_cast<UINT>(rect.Height),
                                          out->bgra.data() + size_t{y} * stride))) {
+            Fail(control, DecodeFailure::Damaged);
             return false;
         }
     }
     // Premultiplied is the picture over black; shown, it is opaque.
-    for (size_t i = 3; i < out->bgra.size(); i += 4) out->bgra[i] = 255;
+    if (overBlack)
+        for (size_t i = 3; i < out->bgra.size(); i += 4) out->bgra[i] = 255;
     return true;
 }
 
@@ -178,34 +186,51 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
         return nullptr;
     std::vector<uint8_t> bytes;
     if (!ReadCapped(path, limits, control, &bytes)) return nullptr;
-    const ImageHeader header = ReadImageHeader(bytes.data(), bytes.size(), path);
+    const ImageHeader header = limits.libraryFormats
+                                   ? ReadPictureHeader(bytes.data(), bytes.size(), path)
+                                   : ReadImageHeader(bytes.data(), bytes.size(), path);
+    if (control.report != nullptr) {
+        control.report->format = static_cast<int>(header.format);
+        control.report->endsEarly = header.endsEarly;
+    }
+    if (!header.accepted) {
+        Fail(control, DecodeFailure::NotPicture);
+        return nullptr;
+    }
+    if (limits.libraryFormats && header.endsEarly && !limits.acceptEndsEarly) {
+        Fail(control, DecodeFailure::EndsEarly);
+        return nullptr;
+    }
+    const bool moduleFormat = header.format == ImageFormat::Jpeg ||
+                              header.format == ImageFormat::Bmp ||
+                              header.format == ImageFormat::Tga;
     Picture picture;
     bool decoded = false;
     if (header.format == ImageFormat::Tga) {
-        decoded = header.accepted && DecodeTga(bytes.data(), bytes.size(), limits.maxWorkBytes / 2,
-                                               &picture);
-    } else if (header.format != ImageFormat::None) {
-        decoded = header.accepted && DecodeWithWic(bytes, limits, control, &picture);
-    } else if (OtherKnownFormat(bytes)) {
-        decoded = DecodeWithWic(bytes, limits, control, &picture);
+        decoded = DecodeTga(bytes.data(), bytes.size(), limits.maxWorkBytes / 2, &picture);
+        if (!decoded) Fail(control, DecodeFailure::Damaged);
+    } else {
+        decoded = DecodeWithWic(bytes, limits, control, !moduleFormat, &picture);
     }
+    if (decoded && Cancelled(control)) Fail(control, DecodeFailure::Cancelled);
     if (!decoded || Cancelled(control)) return nullptr;
     bytes.clear();
     bytes.shrink_to_fit();
 
     MemoryTexture* texture = MemoryTexture::Create(width, height);
-    if (texture == nullptr) return nullptr;
+    if (texture == nullptr) {
+        Fail(control, DecodeFailure::TooBig);
+        return nullptr;
+    }
     ScalePicture(picture, width, height, texture->bytes());
-    if (width == height) OrientSquare(texture->bytes(), width, header.jpegOrientation);
+    const int orientation = header.format == ImageFormat::Jpeg ? header.jpegOrientation : 0;
+    if (width == height) OrientSquare(texture->bytes(), width, orientation);
+    if (control.report != nullptr) {
+        const bool turned = orientation >= 5;
+        control.report->shownWidth = turned ? picture.height : picture.width;
+        control.report->shownHeight = turned ? picture.width : picture.height;
+    }
     return texture;
-}
-
-DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, uint32_t height,
-                                     uint32_t, uint32_t, Format format, Pool, uint32_t, uint32_t,
-                                     uint32_t, void*, void*, Texture** texture) {
-    *texture =
-        format == Format::A8R8G8B8 ? DecodeImageFile(path, width, height, DecodeLimits{}) : nullptr;
-    return *texture != nullptr ? kDeviceOk : kDeviceFail;
 }
 
 }  // namespace tp

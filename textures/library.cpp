@@ -9,12 +9,8 @@
 #include <cstring>
 #include <new>
 
-#if !defined(_WIN32)
-#include <pthread.h>
-#include <signal.h>
-#endif
-
 #include "platform/platform.h"
+#include "platform/thread.h"
 
 namespace tp {
 
@@ -40,10 +36,8 @@ struct LibraryWalker {
     size_t nameCount = 0, nameCapacity = 0;
     char path[kLibraryMaxPath] = {};  // the folder being read
     std::chrono::steady_clock::time_point began;
-#if !defined(_WIN32)
-    pthread_t thread{};
+    Thread thread;
     bool threadStarted = false;
-#endif
 };
 
 namespace {
@@ -370,12 +364,9 @@ void WalkPending(PictureLibrary& lib) {
     FinishWalk(lib);
 }
 
-#if !defined(_WIN32)
-void* WalkerMain(void* arg) {
+void WalkerMain(void* arg) {
     WalkPending(*static_cast<PictureLibrary*>(arg));
-    return nullptr;
 }
-#endif
 
 void FreeStorage(PictureLibrary& lib) {
     for (auto& chunk : lib.entries) std::free(chunk), chunk = nullptr;
@@ -415,24 +406,18 @@ bool FormLibraryPath(const PictureLibrary& lib, uint32_t index, char* buffer, si
 void EndLibraryWalk(PictureLibrary* library) {
     if (library == nullptr || library->walker == nullptr) return;
     library->stop.store(true);
-#if !defined(_WIN32)
     if (library->walker->threadStarted) {
-        pthread_join(library->walker->thread, nullptr);
+        JoinThread(&library->walker->thread);
         library->walker->threadStarted = false;
     }
-#endif
     if (!library->done.load()) FinishWalk(*library);
 }
 
 void WaitForLibraryWalk(PictureLibrary* library) {
-#if !defined(_WIN32)
     if (library != nullptr && library->walker != nullptr && library->walker->threadStarted) {
-        pthread_join(library->walker->thread, nullptr);
+        JoinThread(&library->walker->thread);
         library->walker->threadStarted = false;
     }
-#else
-    (void)library;
-#endif
 }
 
 void FreeLibrary(PictureLibrary** library) {
@@ -507,19 +492,10 @@ bool BeginLibrary(PictureLibrary** library, const TextureSlots& slots, const cha
     Publish(lib);
     lib.visible = lib.entryCount;
 
-#if !defined(_WIN32)
     if (background && w.pendingCount > 0) {
-        // Every signal blocked, so that they keep going to the host's threads.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        w.threadStarted = pthread_create(&w.thread, nullptr, WalkerMain, &lib) == 0;
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        w.threadStarted = StartThread(&w.thread, WalkerMain, &lib);
         if (w.threadStarted) return true;
     }
-#else
-    (void)background;
-#endif
     WalkPending(lib);
     lib.visible = lib.entryCount;
     return true;

@@ -50,7 +50,8 @@ void ScalePicture(const Picture& src, uint32_t width, uint32_t height, uint8_t* 
         std::fill(sum.begin(), sum.end(), 0.0f);
         const Taps& v = down[y];
         for (size_t k = 0; k < v.weights.size(); ++k) {
-            const uint8_t* line = &src.bgra[size_t{v.first + static_cast<uint32_t>(k)} * src.width * 4];
+            const uint8_t* line =
+                &src.bgra[size_t{v.first + static_cast<uint32_t>(k)} * src.width * 4];
             for (uint32_t x = 0; x < width; ++x) {
                 const Taps& h = across[x];
                 float c[4] = {0, 0, 0, 0};
@@ -76,13 +77,27 @@ void OrientSquare(uint8_t* pixels, uint32_t size, int orientation) {
             // The stored pixel that shows at (x, y).
             size_t sx = x, sy = y;
             switch (orientation) {
-                case 2: sx = n - 1 - x; break;
-                case 3: sx = n - 1 - x, sy = n - 1 - y; break;
-                case 4: sy = n - 1 - y; break;
-                case 5: sx = y, sy = x; break;
-                case 6: sx = y, sy = n - 1 - x; break;
-                case 7: sx = n - 1 - y, sy = n - 1 - x; break;
-                case 8: sx = n - 1 - y, sy = x; break;
+                case 2:
+                    sx = n - 1 - x;
+                    break;
+                case 3:
+                    sx = n - 1 - x, sy = n - 1 - y;
+                    break;
+                case 4:
+                    sy = n - 1 - y;
+                    break;
+                case 5:
+                    sx = y, sy = x;
+                    break;
+                case 6:
+                    sx = y, sy = n - 1 - x;
+                    break;
+                case 7:
+                    sx = n - 1 - y, sy = n - 1 - x;
+                    break;
+                case 8:
+                    sx = n - 1 - y, sy = x;
+                    break;
             }
             std::memcpy(pixels + (y * n + x) * 4, &copy[(sy * n + sx) * 4], 4);
         }

@@ -12,6 +12,10 @@
 namespace tp {
 namespace {
 
+// Room for moving the pixels up to 8-alignment (at most 7 bytes), so that
+// they stay inside the block whatever alignment an allocator gives. The
+// allocators of our builds return 8-aligned blocks already, so none of it
+// is used there.
 constexpr size_t kAllocationSlack = 16;
 
 bool ValidSlot(int slot) {

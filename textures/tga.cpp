@@ -101,8 +101,8 @@ bool DecodeTga(const uint8_t* bytes, size_t size, uint64_t maxBytes, Picture* ou
     }
     // An index counts from the map's first entry.
     if (base == 1 && mapFirst != 0) return false;
-    const PixelReader reader{base, depth, (descriptor & 0x0F) != 0 && depth == 32, map, mapLength,
-                             mapDepth};
+    const PixelReader reader{base, depth,     (descriptor & 0x0F) != 0 && depth == 32,
+                             map,  mapLength, mapDepth};
     const size_t pixelBytes = static_cast<size_t>((depth + 7) / 8);
     const size_t count = size_t{width} * height;
 

@@ -153,7 +153,7 @@ void WarpBlockDispatch(const RowKernels& chosen, const BlockJob& job) {
             const int k = side * 4 + q;
             edges.c2[k] = edges.c3[k] = 0.0f;  // what a zero-length span leaves
             SolvePreparedSpan(spanHeight, top[q][0], bottom[q][0], top[q][1], bottom[q][1],
-                              &edges.c0[k], &edges.c1[k], &edges.c2[k], &edges.c3[k], KeepFloat);
+                              &edges.c0[k], &edges.c1[k], &edges.c2[k], &edges.c3[k], LeaveAsFloat);
         }
     }
 

@@ -49,7 +49,7 @@ void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel) {
 
 void BuildFrameInWarpFloatMode(MotionState& motion, ComposeState& compose, const Tunables& tunables,
                                int32_t width, int32_t height) {
-    TakeCallerModeParams(motion, tunables);
+    TakeParamsInCallerFloatMode(motion, tunables);
     const FloatMode caller = EnterWarpFloatMode();
     BuildWarpGrid(motion, tunables, width, height);
     TakeFeedbackWeights(compose, tunables.motionBlurLevel);

@@ -29,7 +29,7 @@ inline int32_t TruncateToInt32(float x) {
 #endif
 }
 
-inline float KeepFloat(float x) {
+inline float LeaveAsFloat(float x) {
     return x;
 }
 

@@ -77,14 +77,6 @@ struct PackedRow {
                                          Ops::Mullo32(Ops::Set1(a[3][j]), p.t3)));
     }
 
-    // Each 64-bit lane of a padded pair row holds a texel and the one below
-    // it, so one 128-bit load brings TL, BL, TR, BR of a pixel. Ops places
-    // the loaded pixels so that after these unpacks every result lands in
-    // pixel order.
-    //
-    // Every product is floored on its own, as the lost low-byte carries
-    // require. The channel sits in the high byte of one factor, so mulhi is
-    // that floored product in a single step.
     // The bilinear weights of the first and the second half of the pixels:
     // left ones (255 - fu) for TL and BL, right ones (fu) for TR and BR, both
     // in the low byte of each 16-bit lane; and down ones as (255 - fv, 255 -
@@ -107,6 +99,14 @@ struct PackedRow {
                 {Ops::Unpacklo64(notFv, fvBoth), Ops::Unpackhi64(notFv, fvBoth)}};
     }
 
+    // Each 64-bit lane of a padded pair row holds a texel and the one below
+    // it, so one 128-bit load brings TL, BL, TR, BR of a pixel. Ops places
+    // the loaded pixels so that after these unpacks every result lands in
+    // pixel order.
+    //
+    // Every product is floored on its own, as the lost low-byte carries
+    // require. The channel sits in the high byte of one factor, so mulhi is
+    // that floored product in a single step.
     static Split Bilinear(const Context& c, R u3, R v3, const R (&q)[4]) {
         Weights w;
         if constexpr (Ops::kByteShuffle) {

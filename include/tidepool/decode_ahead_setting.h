@@ -3,6 +3,8 @@
 // says nothing about a value it does not know: it writes no log.
 #pragma once
 
+#include <initializer_list>
+
 namespace tp {
 
 enum class DecodeAheadSetting {

@@ -6,6 +6,11 @@
 // exports drive it, but with tunables and a platform of the host's choosing.
 // The core keeps one module-level state, so one session lives at a time,
 // on one thread.
+//
+// A host checks once, before its first session, that the core it links was
+// built from the same version of this header:
+//
+//     if (!TIDEPOOL_CHECK_EMBED_VERSION()) { /* refuse to run */ }
 #pragma once
 
 #include <cstddef>
@@ -18,7 +23,22 @@
 #include "tidepool/platform.h"
 #include "tidepool/tunables.h"
 
+// Raised whenever a declaration here or in the headers it includes changes
+// in a way a host built against the old one would misread.
+#define TIDEPOOL_EMBED_VERSION 1
+
 namespace tp {
+
+// True when `version` and the sizes are the core's own: the core and the
+// host were compiled from the same headers with the same layouts. Use the
+// macro, which passes the host's.
+bool CheckEmbedVersion(int version, size_t sessionSize, size_t tunablesSize,
+                       size_t hostPropertiesSize, size_t platformSize, size_t imageProbeSize,
+                       size_t pictureCheckSize);
+#define TIDEPOOL_CHECK_EMBED_VERSION()                                                             \
+    ::tp::CheckEmbedVersion(TIDEPOOL_EMBED_VERSION, sizeof(::tp::Session), sizeof(::tp::Tunables), \
+                            sizeof(::HostProperties), sizeof(::tp::Platform),                      \
+                            sizeof(::tp::ImageProbe), sizeof(::tp::PictureCheck))
 
 class Session {
   public:
@@ -51,6 +71,13 @@ class Session {
     // folder. A folder of top-level .jpg, .bmp and .tga files only gives
     // the module's picks exactly.
     void UseLibrary(bool walkInBackground);
+
+    // From the next start on, the pictures come from `folder` (UTF-8 on
+    // Windows) instead of the image folder formed below the module
+    // directory; null or "" goes back to that one. A folder path of 260
+    // bytes or more shows nothing, as a module directory too long for the
+    // image folder does.
+    void UsePictureFolder(const char* folder);
 
     // The library's walk so far, and the run's first pick.
     struct LibraryStats {

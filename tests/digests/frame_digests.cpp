@@ -55,7 +55,7 @@ const test::FakeTexture* DrawnTexture(const test::FakeDevice& device) {
     return drawn && texture >= 0 ? device.TextureById(texture) : nullptr;
 }
 
-bool Record(const Run& run, const std::string& moduleDir, FILE* out) {
+bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
     test::ScriptedPlatform platform;
     platform.seconds = run.seed;
     test::FakeDevice device;
@@ -69,7 +69,7 @@ bool Record(const Run& run, const std::string& moduleDir, FILE* out) {
         properties.device = static_cast<Device*>(&device);
         properties.viewWidth = 64;
         properties.viewHeight = 36;
-        properties.addonDirectory = moduleDir.c_str();
+        properties.addonDirectory = moduleDirectory.c_str();
         ok = session.Create(properties) == 0 && session.Begin() == 1;
         for (int k = 1; ok && k <= run.frames; ++k) {
             platform.tick = static_cast<uint32_t>(k * 1000 / kFps);
@@ -96,14 +96,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The module finds its pictures in <directory>/resources/textures.
-    const std::string moduleDir = argc == 3 ? argv[2] : TIDEPOOL_SOURCE_DIR;
+    const std::string moduleDirectory = argc == 3 ? argv[2] : TIDEPOOL_SOURCE_DIR;
     FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) {
         std::perror(argv[1]);
         return 1;
     }
     bool ok = true;
-    for (const tp::Run& run : tp::kRuns) ok = tp::Record(run, moduleDir, out) && ok;
+    for (const tp::Run& run : tp::kRuns) ok = tp::Record(run, moduleDirectory, out) && ok;
     ok = std::fclose(out) == 0 && ok;
     return ok ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,29 +22,57 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The folders written in backquotes in text ("`shell/`"), in order. Plain
+// string reading rather than <regex>, which GCC 12 warns about inside its
+// own headers in an optimised sanitizer build.
+std::vector<std::string> QuotedFolders(const std::string& text) {
+    std::vector<std::string> folders;
+    for (size_t open = text.find('`'); open != std::string::npos;) {
+        const size_t close = text.find('`', open + 1);
+        if (close == std::string::npos) break;
+        const std::string inside = text.substr(open + 1, close - open - 1);
+        if (!inside.empty() && inside.back() == '/') folders.push_back(inside);
+        open = text.find('`', close + 1);
+    }
+    return folders;
+}
+
 // The rows between the layering markers: the first cell's folder, then every
 // folder named in the second.
 std::vector<Row> ReadTable(const fs::path& readme) {
     std::ifstream in(readme);
     std::vector<Row> rows;
     bool inside = false;
-    const std::regex cell(R"(\|([^|]*)\|([^|]*)\|)");
-    const std::regex folder("`([^`]+/)`");
     for (std::string line; std::getline(in, line);) {
         if (line.find("<!-- layering:begin -->") != std::string::npos) inside = true;
         if (line.find("<!-- layering:end -->") != std::string::npos) break;
-        std::smatch cells;
-        if (!inside || !std::regex_search(line, cells, cell)) continue;
-        const std::string first = cells[1], second = cells[2];
-        std::smatch name;
-        if (!std::regex_search(first, name, folder)) continue;  // the header rows
-        Row row{name[1], {}};
-        for (std::sregex_iterator it(second.begin(), second.end(), folder), end; it != end; ++it) {
-            row.allowed.push_back((*it)[1]);
-        }
-        rows.push_back(row);
+        if (!inside) continue;
+        const size_t a = line.find('|');
+        const size_t b = a == std::string::npos ? a : line.find('|', a + 1);
+        const size_t c = b == std::string::npos ? b : line.find('|', b + 1);
+        if (c == std::string::npos) continue;
+        const std::vector<std::string> names = QuotedFolders(line.substr(a + 1, b - a - 1));
+        if (names.empty()) continue;  // the header rows
+        rows.push_back(Row{names.front(), QuotedFolders(line.substr(b + 1, c - b - 1))});
     }
     return rows;
+}
+
+// An #include line's bracket ('<' or '"') and the name inside; false for any
+// other line.
+bool ReadInclude(const std::string& line, char* bracket, std::string* target, std::string* text) {
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line[p] != '#') return false;
+    p = line.find_first_not_of(" \t", p + 1);
+    if (p == std::string::npos || line.compare(p, 7, "include") != 0) return false;
+    p = line.find_first_not_of(" \t", p + 7);
+    if (p == std::string::npos || (line[p] != '<' && line[p] != '"')) return false;
+    const size_t end = line.find_first_of(">\"", p + 1);
+    if (end == std::string::npos || end == p + 1) return false;
+    *bracket = line[p];
+    *target = line.substr(p + 1, end - p - 1);
+    *text = line.substr(0, end + 1);
+    return true;
 }
 
 const Row* RowOf(const std::vector<Row>& rows, const std::string& folder) {
@@ -70,7 +97,6 @@ bool IsSource(const fs::path& path) {
 // out. Angle includes count when they name one of the tree's folders.
 std::vector<std::string> CheckTree(const fs::path& root, const std::vector<Row>& rows) {
     std::vector<std::string> problems;
-    const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<std::string> topFolders = {"tidepool/"};
     for (const Row& row : rows)
         topFolders.push_back(row.folder.substr(0, row.folder.find('/') + 1));
@@ -96,13 +122,13 @@ std::vector<std::string> CheckTree(const fs::path& root, const std::vector<Row>&
         int lineNumber = 0;
         for (std::string line; std::getline(in, line);) {
             ++lineNumber;
-            std::smatch m;
-            if (!std::regex_search(line, m, include)) continue;
-            std::string target = m[2];
+            char bracket = 0;
+            std::string target, text;
+            if (!ReadInclude(line, &bracket, &target, &text)) continue;
             const size_t slash = target.find('/');
             if (slash == std::string::npos) continue;  // beside the including file
             const std::string top = target.substr(0, slash + 1);
-            if (m[1] == "<" &&
+            if (bracket == '<' &&
                 std::find(topFolders.begin(), topFolders.end(), top) == topFolders.end()) {
                 continue;  // a system or library header
             }
@@ -112,8 +138,8 @@ std::vector<std::string> CheckTree(const fs::path& root, const std::vector<Row>&
             for (const std::string& a : row->allowed)
                 allowed = allowed || StartsWith(targetFolder, a);
             if (!allowed) {
-                problems.push_back(file + ":" + std::to_string(lineNumber) + ": " + m.str(0) +
-                                   " (" + row->folder + " may not include " + targetFolder + ")");
+                problems.push_back(file + ":" + std::to_string(lineNumber) + ": " + text + " (" +
+                                   row->folder + " may not include " + targetFolder + ")");
             }
         }
     }

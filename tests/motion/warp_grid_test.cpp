@@ -38,7 +38,7 @@ class WarpGridTest : public ::testing::Test {
     // bracket stays open until RestoreFloatMode.
     void BuildInBracket(NodeLoop loop) {
         motion.nodeLoop = loop;
-        TakeCallerModeParams(motion, tunables);
+        TakeParamsInCallerFloatMode(motion, tunables);
         floatMode = EnterWarpFloatMode();
         BuildWarpGrid(motion, tunables, targetWidth, targetHeight);
     }
@@ -107,7 +107,7 @@ TEST_F(WarpGridTest, FrameParamsTakeBothArgumentShapes) {
     SetSeeds();
     for (float t : {0.0f, 3.5f, 41.25f}) {
         motion.clock.animationTime = t;
-        Build(EvaluateNodesPlain);
+        Build(NodeLoopReference);
         const WarpFrameParams& p = motion.params;
         const Params r = ReferenceParams(t, motion.seeds);
         EXPECT_NEAR(p.waveTime, 22.5 * t, 1e-5);
@@ -136,7 +136,7 @@ Mapped ReferenceMode(const MotionState& motion, const Tunables& tunables, Motion
     const WarpFrameParams& p = motion.params;
     const double A = tunables.waveAmplitude;
     switch (mode) {
-        case Wave: {
+        case MotionMode::Wave: {
             const double wt = p.waveTime;
             const float* r = s.waveTimeRate;
             const float* fx = s.waveFreqX;
@@ -154,11 +154,11 @@ Mapped ReferenceMode(const MotionState& motion, const Tunables& tunables, Motion
             return {std::cos(a) * wx - std::sin(a) * wy + 2 * std::sin(0.00613 * wt),
                     std::sin(a) * wx + std::cos(a) * wy + 2 * std::cos(0.0138 * wt)};
         }
-        case Swirl:
-        case FineSwirl: {
+        case MotionMode::Swirl:
+        case MotionMode::FineSwirl: {
             const double r = std::hypot(x, y);
             const double th = std::atan2(x, y);
-            if (mode == Swirl) {
+            if (mode == MotionMode::Swirl) {
                 const double r1 = r * (1 + 0.3 * std::sin(0.53 * t + th + s.phaseB));
                 const double th1 = th + 0.9 * std::sin(0.45 * t + 4.2 * r1 + s.phaseC);
                 return {1.7 * r1 * std::cos(th1), 1.7 * r1 * std::sin(th1)};
@@ -167,13 +167,13 @@ Mapped ReferenceMode(const MotionState& motion, const Tunables& tunables, Motion
             const double th1 = th + 1.8 * std::sin(1.35 * t + 22.1 * r1 + s.phaseD);
             return {r1 * std::cos(th1), r1 * std::sin(th1)};
         }
-        case PivotSpin: {
+        case MotionMode::PivotSpin: {
             const double px = p.pivotA.x, py = p.pivotA.y, a = p.pivotAngleA;
             const double ax = 1.6 * x - px, ay = 1.6 * y - py;
             return {ax * std::cos(a) - ay * std::sin(a) + px,
                     ax * std::sin(a) + ay * std::cos(a) + py};
         }
-        case PivotZoom: {
+        case MotionMode::PivotZoom: {
             const double px = p.pivotA.x, py = p.pivotA.y, qx = p.pivotB.x, qy = p.pivotB.y;
             const double bx = (x - qx) * p.zoomPulse + qx - px;
             const double by = (y - qy) * p.zoomPulse + qy - py;
@@ -181,7 +181,7 @@ Mapped ReferenceMode(const MotionState& motion, const Tunables& tunables, Motion
             return {bx * std::cos(b) - by * std::sin(b) + px,
                     bx * std::sin(b) + by * std::cos(b) + py};
         }
-        case Ripple: {
+        case MotionMode::Ripple: {
             const float* f = p.rippleFreq;
             const double sx = 1.4 * x, sy = 1.4 * y;
             const double mx =
@@ -192,7 +192,7 @@ Mapped ReferenceMode(const MotionState& motion, const Tunables& tunables, Motion
                 0.024 * std::cos(0.9 * f[0] * sx - 0.1 * f[2] * sy + s.phaseA + 0.58 * t + 2);
             return {1.25 * mx, 1.25 * my};
         }
-        case Radial: {
+        case MotionMode::Radial: {
             const double qx = p.pivotB.x, qy = p.pivotB.y;
             const double ex = 1.4 * x - qy, ey = 1.4 * y - qx;
             const double r = std::hypot(ex, ey);
@@ -200,8 +200,6 @@ Mapped ReferenceMode(const MotionState& motion, const Tunables& tunables, Motion
             return {3 * std::sin(0.133 * t + s.phaseA) + r + qy,
                     0.05 * r * std::cos(0.079 * t + th + s.phaseD) + qx};
         }
-        case kModeCount:
-            break;
     }
     return {0, 0};
 }
@@ -212,7 +210,7 @@ TEST_F(WarpGridTest, EveryModeFollowsItsFormula) {
     const Point2 points[] = {{-0.6665f, 0.5f}, {0.31f, -0.17f}, {0.05f, 0.42f}, {0.73315f, -0.55f}};
     for (float t : {0.0f, 7.25f, 63.5f}) {
         motion.clock.animationTime = t;
-        Build(EvaluateNodesPlain);  // the frame's params
+        Build(NodeLoopReference);  // the frame's params
         for (int k = 0; k < kModeCount; ++k) {
             const auto mode = static_cast<MotionMode>(k);
             for (const Point2& at : points) {
@@ -220,7 +218,8 @@ TEST_F(WarpGridTest, EveryModeFollowsItsFormula) {
                 const Mapped want = ReferenceMode(motion, tunables, mode, at.x, at.y);
                 // Single-precision sums lose digits as T grows, and FineSwirl
                 // multiplies its angle by 20.4 and its radius by 22.1.
-                const double tolerance = (mode == FineSwirl ? 2e-5 : 5e-6) * (1 + t / 8);
+                const double tolerance =
+                    (mode == MotionMode::FineSwirl ? 2e-5 : 5e-6) * (1 + t / 8);
                 EXPECT_NEAR(got.x, want.x, tolerance)
                     << "mode " << k << " t " << t << " at " << at.x;
                 EXPECT_NEAR(got.y, want.y, tolerance)
@@ -239,13 +238,13 @@ TEST_F(WarpGridTest, SwirlsExchangeTheAxesWhenTheirModulationVanishes) {
 
     s.phaseB = -theta;
     s.phaseC = -4.2f * r;
-    const Point2 swirl = Map(Swirl, x, y);
+    const Point2 swirl = Map(MotionMode::Swirl, x, y);
     EXPECT_NEAR(swirl.x, 1.7f * y, 1e-6f);
     EXPECT_NEAR(swirl.y, 1.7f * x, 1e-6f);
 
     s.phaseC = -20.4f * theta;
     s.phaseD = -22.1f * r;
-    const Point2 fine = Map(FineSwirl, x, y);
+    const Point2 fine = Map(MotionMode::FineSwirl, x, y);
     EXPECT_NEAR(fine.x, y, 1e-6f);
     EXPECT_NEAR(fine.y, x, 1e-6f);
 }
@@ -257,7 +256,7 @@ TEST_F(WarpGridTest, RadialCentreIsPivotBWithItsComponentsExchanged) {
     // Centre (qy, qx) = (-0.1, 0.15): e = (0.28 + 0.1, 0.42 - 0.15).
     const float ex = 0.38f, ey = 0.27f;
     const float r = std::sqrt(ex * ex + ey * ey);
-    const Point2 m = Map(Radial, x, y);
+    const Point2 m = Map(MotionMode::Radial, x, y);
     EXPECT_NEAR(m.x, r - 0.1f, 1e-6f);
     EXPECT_NEAR(m.y, 0.05f * r * std::cos(std::atan2(ex, ey) + 1.0f) + 0.15f, 1e-6f);
 }
@@ -273,7 +272,7 @@ TEST_F(WarpGridTest, WaveTermsAreTakenBeforeTheBracket) {
     const float waveUp = 22.5f * t;
     const float spinUp = t * rate * 6.28f;
     const float divisorUp = 0.45f + 0.1f * std::sin(0.01f * waveUp);
-    BuildInBracket(EvaluateNodesPlain);
+    BuildInBracket(NodeLoopReference);
     const FloatMode saved = floatMode;
     const int inside = std::fegetround();
     RestoreFloatMode();
@@ -327,7 +326,7 @@ TEST_F(WarpGridTest, DerivativesAreProbeDifferencesAndTheRestStaysZero) {
 TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
     SetSeeds();
     motion.clock.animationTime = 5.0f;
-    Build(EvaluateNodesPlain);
+    Build(NodeLoopReference);
     // Warp-space u and v of node (4, 6), from the defaults' scale 1/1.8.
     const double half = 268435456.0;
     const double u = (Node(4, 6).u / 536870912.0 - 0.5) * 1.8;
@@ -342,7 +341,7 @@ TEST_F(WarpGridTest, ScaleFollowsWarpScaleAndZoomLevel) {
     for (const Case& c : cases) {
         tunables.zoomLevel = c.zoomLevel;
         tunables.warpScale = c.warpScale;
-        Build(EvaluateNodesPlain);
+        Build(NodeLoopReference);
         EXPECT_NEAR(Node(4, 6).u, (u * c.scale) * 536870912.0 + half, 1e-5 * half) << c.zoomLevel;
         EXPECT_NEAR(Node(4, 6).v, (v * c.scale) * 536870912.0 + half, 1e-5 * half) << c.zoomLevel;
     }
@@ -352,9 +351,9 @@ TEST_F(WarpGridTest, VectorPathsMatchThePlainOne) {
     SetSeeds();
     for (float t : {0.0f, 2.5f, 137.25f, 1800.0f, 20000.0f}) {
         motion.clock.animationTime = t;
-        Build(EvaluateNodesPlain);
+        Build(NodeLoopReference);
         const WarpGrid plain = motion.grid;
-        Build(EvaluateNodesBaseline);
+        Build(NodeLoopFourLanes);
         const WarpGrid baseline = motion.grid;
         // Every instruction set rounds the same operations alike.
         for (SimdPath path : kSimdPaths) {

@@ -325,8 +325,10 @@ TEST(LibraryCheck, ListsTheLibraryWithVerdictsAndMarksTheModulesOwn) {
 
     // A loader cache without the HEIF loaders, as on a machine without them.
     const std::string cache = tmp.path + "/loaders.cache";
+    const char* system = "/usr/lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders.cache";
+    if (access(system, R_OK) != 0) GTEST_SKIP() << "no loader cache at " << system;
     {
-        std::ifstream in("/usr/lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders.cache");
+        std::ifstream in(system);
         std::ofstream outCache(cache);
         std::string line;
         bool keep = true;

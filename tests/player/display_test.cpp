@@ -26,6 +26,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// An 8 x 8 picture of pure red, as a TGA.
+void WriteRedTga(const std::string& path) {
+    std::string tga(18, '\0');
+    tga[2] = 2;             // uncompressed true colour
+    tga[12] = tga[14] = 8;  // 8 x 8
+    tga[16] = 24;           // B, G, R
+    for (int i = 0; i < 64; ++i) tga += std::string("\x10\x10\xE0", 3);
+    std::ofstream(path, std::ios::binary) << tga;
+}
+
 // The player's windows come and go on their own time: a window found by its
 // name may not be mapped yet (BadMatch for a grab) or gone already
 // (BadWindow). Such a request fails and the poll tries again, instead of
@@ -233,12 +243,7 @@ TEST_F(Display, HackModeShowsThePictureFolderChosenForXScreenSaver) {
     TempDir home;
     const std::string pics = home.path + "/Red Pictures";
     std::filesystem::create_directory(pics);
-    std::string tga(18, '\0');
-    tga[2] = 2;             // uncompressed true colour
-    tga[12] = tga[14] = 8;  // 8 x 8
-    tga[16] = 24;           // B, G, R
-    for (int i = 0; i < 64; ++i) tga += std::string("\x10\x10\xE0", 3);
-    std::ofstream(pics + "/red.tga", std::ios::binary) << tga;
+    WriteRedTga(pics + "/red.tga");
     std::ofstream(home.path + "/.xscreensaver")
         << "chooseRandomImages:\tTrue\nimageDirectory:\t~/Red Pictures\n";
 
@@ -273,12 +278,19 @@ TEST_F(Display, AFolderThatShowsNothingGivesTheBundledPicturesWithANote) {
         {"only a subfolder", nullptr, "2025", false},
         {"an empty folder", nullptr, nullptr, false},
         {"a damaged picture, through --module", "photo.jpg", nullptr, true},
+        // A library: a good picture in a subfolder is shown, with no note.
+        {"a picture in a subfolder", "2025/red.tga", "2025", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempDir pics;
-        if (c.file != nullptr) std::ofstream(pics.path + "/" + c.file) << "not a picture";
         if (c.folder != nullptr) std::filesystem::create_directory(pics.path + "/" + c.folder);
+        const bool good = c.folder != nullptr && c.file != nullptr;
+        if (good) {
+            WriteRedTga(pics.path + "/" + c.file);
+        } else if (c.file != nullptr) {
+            std::ofstream(pics.path + "/" + c.file) << "not a picture";
+        }
         const Window w =
             XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
         XMapWindow(display_, w);
@@ -288,6 +300,9 @@ TEST_F(Display, AFolderThatShowsNothingGivesTheBundledPicturesWithANote) {
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "-window-id", id, "--images",
                                          pics.path};
         if (c.viaModule) argv.insert(argv.end(), {"--module", TIDEPOOL_MODULE_LIB});
+        // The subfolder's picture joins after the first pick, which found
+        // none at the top: it shows from the next pick on.
+        if (good) argv.insert(argv.end(), {"--hold", "1", "--fade", "0.5"});
         child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
         // The picture above the note, and the note's white letters on black.
@@ -295,6 +310,13 @@ TEST_F(Display, AFolderThatShowsNothingGivesTheBundledPicturesWithANote) {
             return r > 240 && g > 240 && b > 240;
         };
         const auto black = [](unsigned r, unsigned g, unsigned b) { return r + g + b == 0; };
+        if (good) {
+            EXPECT_TRUE(Within(15000, [&] { return RedShare(w, 320, 240) > 0.9; })) << Said();
+            EXPECT_EQ(Said().find("can be shown"), std::string::npos) << Said();
+            ExpectPromptExit();
+            XDestroyWindow(display_, w);
+            continue;
+        }
         EXPECT_TRUE(Within(15000,
                            [&] {
                                return LitShare(w, 0, 0, 320, 150) > 0.5 &&

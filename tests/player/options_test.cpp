@@ -450,26 +450,68 @@ TEST(Options, UsageIsTheTable) {
              "  hack    --root | --window-id ID: ",
              "  check   --check FOLDER: ",
              "  --fullscreen      W . . .  ",
-             "  --size WxH        W . R .  the view's size (a window's first size), WxH, each side "
-             "1 "
-             "to 16384 (default 1280x720)\n",
+             "  --size WxH        W . R .  the view's size (a window's first size), WxH, each\n"
+             "                             side 1 to 16384 (default 1280x720)\n",
              "  --fps             W H . .  ",
              "  --fps F           . . R .  frames a second, 0.01 to 1000 (default 60)\n",
-             "  --hold S          W H R .  picture time, above 0, up to 86400 seconds (default "
-             "20)\n",
+             "  --hold S          W H R .  picture time, above 0, up to 86400 seconds\n"
+             "                             (default 20)\n",
              "  --trails N        W H R .  trail strength, 0 to 10 (default 7)\n",
              "  --check FOLDER    . . . C  ",
              "  --display D       W H R C  ",
-             "  --delay N         W H . .  least time between frames, a cap on the frame rate "
-             "(0: none but the display's), 0 to 10000000 microseconds (default 0)\n",
-             "accepted and ignored, as in other hacks' lines: -window -mono -install -noinstall "
-             "-visual V -pair\n",
+             "  --delay N         W H . .  least time between frames, a cap on the frame rate\n"
+             "                             (0: none but the display's), 0 to 10000000\n"
+             "                             microseconds (default 0)\n",
+             "on their own:\n",
+             "  --help                      say this\n",
+             "accepted and ignored, as in other hacks' lines: -window -mono -install\n"
+             "-noinstall -visual V -pair\n",
          }) {
         EXPECT_NE(usage.find(line), std::string::npos) << line << "\nin:\n" << usage;
     }
-    // Every option of the table has its line.
+    // Every option of the table has its line, and every line fits a terminal.
     for (const OptionRow& row : OptionRows()) {
         EXPECT_NE(usage.find(std::string("-") + row.name), std::string::npos) << row.name;
+    }
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+    }
+}
+
+std::string ReadText(const char* path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Whether text holds word where it does not go on as a longer name
+// ("-window" is not in "-window-id").
+bool HasName(const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const char next = at + word.size() < text.size() ? text[at + word.size()] : ' ';
+        if (!std::isalnum(static_cast<unsigned char>(next)) && next != '-' && next != '\\')
+            return true;
+    }
+    return false;
+}
+
+// An option the table gains is one the user looks up: the README and the
+// manual page name every one of them.
+TEST(Options, TheReadmeAndTheManualNameEveryOption) {
+    const std::string readme = ReadText(TIDEPOOL_README);
+    const std::string manual = ReadText(TIDEPOOL_PLAYER_MANUAL);
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(manual.empty());
+    for (const OptionRow& row : OptionRows()) {
+        const std::string name = row.name;
+        std::string escaped;  // as roff writes it: \-\-window\-id
+        for (const char c : "--" + name) {
+            if (c == '-') escaped += '\\';
+            escaped += c;
+        }
+        EXPECT_TRUE(HasName(readme, "-" + name)) << "README.md lacks -" << name;
+        EXPECT_TRUE(HasName(manual, escaped)) << "the manual lacks --" << name;
     }
 }
 

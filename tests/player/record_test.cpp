@@ -408,7 +408,7 @@ TEST(RecordMode, ASignalEndsTheRunWhenFfmpegIsStuck) {
 struct Recording {
     std::vector<std::array<double, 3>>
         targetMean;               // mean R, G, B of the presented target, per frame
-    std::vector<int32_t> fading;  // crossFadeActive after each frame
+    std::vector<int32_t> fading;  // fadeSwapped after each frame
 };
 
 std::array<double, 3> MeanRgb(const RecordedFrame& f) {
@@ -456,7 +456,7 @@ class BundledRecording : public ::testing::Test {
             settings,
             [&](const RecordedFrame& f) {
                 r.targetMean.push_back(MeanRgb(f));
-                r.fading.push_back(gSaver.textures.cycle.crossFadeActive);
+                r.fading.push_back(gSaver.textures.cycle.fadeSwapped);
                 if (also) also(f);
                 return true;
             },

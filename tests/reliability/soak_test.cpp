@@ -103,8 +103,8 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
     for (uint32_t k = 1; k <= kFrames; ++k) {
         platform.tick = static_cast<uint32_t>(uint64_t{k} * 1000u / kFps);
         const bool steady = slots.pixels[0] && slots.pixels[1] && slots.pixels[2];
-        const bool wasPending = cycle.initialImagePending != 0;
-        const bool wasFading = cycle.crossFadeActive != 0;
+        const bool wasPending = cycle.firstImagePending;
+        const bool wasFading = cycle.fadeSwapped;
         // A pick draws once; predict the value to know which entry it took.
         LcgRandom next = platform.lcg;
         const int predicted = LcgDraw(&next);
@@ -116,8 +116,8 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
         ASSERT_EQ(result, 0) << "frame " << k;
 
         // The initial image and every fade start decode a picture.
-        const bool loaded = (wasPending && cycle.initialImagePending == 0) ||
-                            (!wasFading && cycle.crossFadeActive != 0);
+        const bool loaded =
+            (wasPending && !cycle.firstImagePending) || (!wasFading && cycle.fadeSwapped);
         if (platform.draws == drawsBefore + 1 && slots.count > 0) {
             const size_t picked = static_cast<size_t>(predicted % slots.count);
             if (!shown[picked]) --unshown;
@@ -130,7 +130,7 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
             steadyAllocations += allocations;
             if (allocations != 0 && firstAllocatingFrame == 0) firstAllocatingFrame = k;
         }
-        if (wasFading && cycle.crossFadeActive == 0) {
+        if (wasFading && !cycle.fadeSwapped) {
             ++fades;
             if (slots.pixels[0] && std::memcmp(slots.pixels[0], black.data(), black.size()) == 0) {
                 ++blackCycles;

@@ -41,15 +41,8 @@ TEST(SaverCommand, RefusesWhatItCannotRun) {
     const std::vector<std::vector<std::string>> refused = {
         {"/p"},       // no window
         {"/p", "0"},  // no window either
-        {"/p:"},
-        {"/p:12x"},
-        {"/p:-5"},
-        {"/p", "99999999999999999999999"},
-        {"/x"},
-        {"s"},
-        {"/"},
-        {"/ss"},
-        {"/s=1"},
+        {"/p:"},     {"/p:12x"}, {"/p:-5"}, {"/p", "99999999999999999999999"}, {"/x"}, {"s"},
+        {"/"},       {"/ss"},    {"/s=1"},
     };
     for (const auto& args : refused) {
         const SaverCommand got = ParseSaverCommand(args);
@@ -107,15 +100,15 @@ TEST(MouseRule, OnlyAMovePastFourPixelsFromTheStartEnds) {
         std::vector<std::pair<int, int>> moves;  // screen positions, in order
         bool ends;                               // after the last
     } cases[] = {
-        {true, {{100, 100}}, false},              // the move Windows sends on showing the window
-        {true, {{101, 100}}, false},              // one pixel
-        {true, {{104, 100}}, false},              // four
-        {true, {{103, 102}}, false},              // 3.6 on the diagonal
-        {true, {{103, 103}}, true},               // 4.2: past 4
+        {true, {{100, 100}}, false},  // the move Windows sends on showing the window
+        {true, {{101, 100}}, false},  // one pixel
+        {true, {{104, 100}}, false},  // four
+        {true, {{103, 102}}, false},  // 3.6 on the diagonal
+        {true, {{103, 103}}, true},   // 4.2: past 4
         {true, {{105, 100}}, true},
         {true, {{100, 95}}, true},
         {true, {{102, 100}, {104, 101}, {99, 97}}, false},  // jitter around the start
-        {false, {{500, 500}}, false},            // no start known: the first move becomes it
+        {false, {{500, 500}}, false},  // no start known: the first move becomes it
         {false, {{500, 500}, {502, 500}}, false},
         {false, {{500, 500}, {510, 500}}, true},
     };

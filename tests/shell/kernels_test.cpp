@@ -14,7 +14,7 @@ static_assert(sizeof(Kernels) == 4 * sizeof(void*));
 
 TEST(Kernels, EveryFieldComesFromThePathOrItsNextNarrowerOne) {
     const Kernels scalar = KernelsFor(SimdPath::Scalar);
-    EXPECT_EQ(scalar.nodeLoop, EvaluateNodesBaseline);
+    EXPECT_EQ(scalar.nodeLoop, NodeLoopFourLanes);
     EXPECT_EQ(scalar.warp.rows, &ScalarRowKernels());
     EXPECT_EQ(scalar.warp.pad, PadImage);
     EXPECT_EQ(scalar.blend, BlendBytesScalar);

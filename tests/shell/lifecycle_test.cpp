@@ -73,16 +73,16 @@ TEST_F(LifecycleTest, CreateStoresRecordAndKeepsBaseSize) {
     EXPECT_EQ(gSaver.shell.viewHeight, 1080);
     EXPECT_EQ(gSaver.tunables.baseWidth, 512);
     EXPECT_EQ(gSaver.tunables.baseHeight, 512);
-    EXPECT_STREQ(gSaver.shell.addonDirectory, "/opt/saver");
+    EXPECT_STREQ(gSaver.shell.moduleDirectory, "/opt/saver");
 
     // A null record changes nothing; a null string reads as empty; a second
     // Create replaces (and frees, under LeakSanitizer) the first copy.
     EXPECT_EQ(Create(nullptr, nullptr), 4);
-    EXPECT_STREQ(gSaver.shell.addonDirectory, "/opt/saver");
+    EXPECT_STREQ(gSaver.shell.moduleDirectory, "/opt/saver");
     properties.addonDirectory = nullptr;
     properties.hostString = nullptr;
     EXPECT_EQ(Create(nullptr, &properties), 0);
-    EXPECT_STREQ(gSaver.shell.addonDirectory, "");
+    EXPECT_STREQ(gSaver.shell.moduleDirectory, "");
 }
 
 TEST_F(LifecycleTest, StartCreatesAndClearsTwoTargetsInOrder) {

@@ -81,14 +81,24 @@ TEST_F(CatalogueTest, RescanListsOnlyWhatIsThereNow) {
     EXPECT_EQ(Listed(), (std::vector<std::string>{Dir() + "/c.jpg", Dir() + "/b.bmp"}));
 }
 
+// The pick and the decode-ahead's guess map a draw to the same entry.
 TEST_F(CatalogueTest, PicksByDrawModuloCount) {
     Touch({"a.tga", "b.bmp", "c.jpg"});
     Scan(Dir().c_str());
-    platform.script = {0, 1, 2, 3, 32767};
-    for (const char* want : {"c.jpg", "b.bmp", "a.tga", "c.jpg", "b.bmp"}) {
+    const struct {
+        int draw;
+        const char* entry;
+    } cases[] = {{0, "c.jpg"}, {1, "b.bmp"}, {2, "a.tga"}, {3, "c.jpg"}, {32767, "b.bmp"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.draw);
+        const std::string want = Dir() + "/" + k.entry;
+        const char* guessed = CatalogueEntryForDraw(slots, k.draw);
+        ASSERT_NE(guessed, nullptr);
+        EXPECT_EQ(std::string(guessed), want);
+        platform.script = {k.draw};
         const char* picked = PickRandomImage(slots);
         ASSERT_NE(picked, nullptr);
-        EXPECT_EQ(std::string(picked), Dir() + "/" + want);
+        EXPECT_EQ(std::string(picked), want);
     }
     EXPECT_EQ(platform.draws, 5);
 }
@@ -100,6 +110,7 @@ TEST_F(CatalogueTest, EmptyOrMissingFolderPicksNothingAndDrawsNothing) {
         EXPECT_EQ(slots.head, nullptr);
         EXPECT_EQ(slots.count, 0);
         EXPECT_EQ(PickRandomImage(slots), nullptr);
+        EXPECT_EQ(CatalogueEntryForDraw(slots, 0), nullptr);
     }
     EXPECT_EQ(platform.draws, 0);
 }

@@ -57,7 +57,7 @@ TEST_F(CycleTest, HoldFadeAndHandOverOnTheClock) {
     platform.script = {1, 0};
 
     Frame(100.0f);  // the initial image: one pick, decoded into slot 0
-    EXPECT_EQ(cycle.initialImagePending, 0);
+    EXPECT_FALSE(cycle.firstImagePending);
     EXPECT_EQ(cycle.lastChangeTime, 100.0f);
     EXPECT_EQ(Blue(0), 200);
     EXPECT_EQ(platform.draws, 1);
@@ -70,7 +70,7 @@ TEST_F(CycleTest, HoldFadeAndHandOverOnTheClock) {
     EXPECT_EQ(slots.pixels[2], nullptr);
 
     Frame(120.04f);  // first fade frame: exchange, load, mix
-    EXPECT_EQ(cycle.crossFadeActive, 1);
+    EXPECT_TRUE(cycle.fadeSwapped);
     EXPECT_EQ(platform.draws, 2);
     EXPECT_EQ(slots.pixels[2], shown);
     EXPECT_EQ(Blue(2), 200);
@@ -86,7 +86,7 @@ TEST_F(CycleTest, HoldFadeAndHandOverOnTheClock) {
 
     uint8_t* incoming = slots.pixels[1];
     Frame(125.0f);  // the age reaches hold + fade: hand over
-    EXPECT_EQ(cycle.crossFadeActive, 0);
+    EXPECT_FALSE(cycle.fadeSwapped);
     EXPECT_EQ(cycle.lastChangeTime, 125.0f);
     EXPECT_EQ(slots.pixels[0], incoming);
     EXPECT_EQ(Blue(0), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -224,24 +225,35 @@ TEST_F(DecodeAheadTest, EmptyCatalogueAsksNothingAndShowsTheSame) {
 // The process's threads. A joined thread may stay listed for a moment
 // after the join returns, until the kernel has reaped it, so a count that
 // should fall is given a little time.
-size_t TaskCount(size_t expected = SIZE_MAX) {
+// The decode-ahead workers alive, known by their name: a sanitizer's or a
+// library's threads of their own do not count.
+std::vector<fs::path> WorkerTasks() {
+    std::vector<fs::path> tasks;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "tidepool-decode") tasks.push_back(entry.path());
+    }
+    return tasks;
+}
+
+// The number of workers, waiting up to a second for it to be `expected`
+// (a stopped worker may finish a stretch in the background).
+size_t WorkerCount(size_t expected) {
     size_t n = 0;
     for (int tries = 0; tries < 1000; ++tries) {
-        n = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
-        if (n <= expected) break;
+        n = WorkerTasks().size();
+        if (n == expected) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return n;
 }
 
-// The blocked-signal mask of every thread but this one.
-std::vector<unsigned long long> OtherThreadsBlockedSignals() {
+// The blocked-signal mask of every worker.
+std::vector<unsigned long long> WorkersBlockedSignals() {
     std::vector<unsigned long long> masks;
-    const std::string self = std::to_string(gettid());
-    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        if (entry.path().filename() == self) continue;
-        std::ifstream status(entry.path() / "status");
+    for (const fs::path& task : WorkerTasks()) {
+        std::ifstream status(task / "status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind("SigBlk:", 0) == 0) masks.push_back(std::stoull(line.substr(7), 0, 16));
@@ -257,15 +269,17 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
                             EncodeJpeg(Quadrants(6000, 4000), JpegKind::Progressive, 90))
                      .empty());
     LetFilesAge();
-    const size_t tasks = TaskCount();
+    ASSERT_EQ(WorkerCount(0), 0u);
     ScriptedPlatform platform;
     StrictDevice device;
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(StartIn(folder, &device));
         ASSERT_TRUE(DecodeAheadRunning());
-        EXPECT_EQ(TaskCount(tasks + 1), tasks + 1);
+        EXPECT_EQ(WorkerCount(1), 1u);
         // Every signal the host may get stays with the host's threads.
-        for (const unsigned long long mask : OtherThreadsBlockedSignals()) {
+        const std::vector<unsigned long long> masks = WorkersBlockedSignals();
+        EXPECT_EQ(masks.size(), 1u);
+        for (const unsigned long long mask : masks) {
             for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGCHLD, SIGUSR1, SIGPIPE})
                 EXPECT_TRUE(mask & (1ull << (signal - 1))) << "signal " << signal;
         }
@@ -274,12 +288,59 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
         EXPECT_TRUE(DecodeAheadBusy());
         SaverStop();
         EXPECT_FALSE(DecodeAheadRunning());
-        EXPECT_EQ(TaskCount(tasks), tasks);
+        EXPECT_EQ(WorkerCount(0), 0u);
     }
     // Unload in the middle of a decode, too.
     ASSERT_TRUE(StartIn(folder, &device));
     FreshSaverState();
-    EXPECT_EQ(TaskCount(tasks), tasks);
+    EXPECT_EQ(WorkerCount(0), 0u);
+    device.ReleaseEverything();
+}
+
+// A host that forks while the worker decodes: the child has no worker, so
+// its picks decode on its own thread (its first frame shows the picture)
+// until its next start brings one; the parent goes on as before.
+TEST_F(DecodeAheadTest, AForkedHostRendersWithoutTheWorker) {
+    ASSERT_FALSE(folder
+                     .Write("resources/textures/photo.jpg",
+                            EncodeJpeg(Quadrants(6000, 4000), JpegKind::Progressive, 90))
+                     .empty());
+    LetFilesAge();
+    ScriptedPlatform platform;
+    StrictDevice device;
+    ASSERT_TRUE(StartIn(folder, &device));
+    for (int i = 0; i < 2000 && !DecodeAheadBusy(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(DecodeAheadBusy());
+    const pid_t child = fork();
+    if (child == 0) {
+        // Exit codes say what went wrong; the parent's deadline catches a hang.
+        if (DecodeAheadRunning()) _exit(2);
+        SaverRender();  // the first pick
+        const uint8_t* shown = gSaver.textures.slots.pixels[0];
+        if (shown == nullptr || SlotPixel(shown, 64, 64).r < 200) _exit(3);
+        SaverStop();
+#if !defined(__SANITIZE_THREAD__)  // which cannot start threads in a forked child
+        if (SaverBegin() != 1 || !DecodeAheadRunning()) _exit(4);
+        SaverStop();
+#endif
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    SaverRender();
+    EXPECT_GT(SlotPixel(gSaver.textures.slots.pixels[0], 64, 64).r, 200);
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 20000 && (done = waitpid(child, &status, WNOHANG)) == 0;
+         waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child's first frame hung";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    SaverStop();
     device.ReleaseEverything();
 }
 

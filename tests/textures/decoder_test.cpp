@@ -13,6 +13,7 @@
 #include "tests/textures/fixtures.h"
 #include "textures/decoder_gdk.h"
 #include "textures/slots.h"
+#include "tidepool/memory_texture.h"
 
 namespace tp::test {
 namespace {
@@ -391,6 +392,48 @@ TEST(DecoderChunks, AnyChunkSizeGivesTheSameResult) {
         const std::vector<uint8_t> whole = decode(path, SIZE_MAX);
         for (const size_t chunk : {size_t{1}, size_t{13}, size_t{4096}, kDecodeChunkBytes})
             EXPECT_TRUE(decode(path, chunk) == whole) << path << " in chunks of " << chunk;
+    }
+}
+
+// The module's formats are scaled in strips, so that a cancel is seen
+// between them; the strips must give the loader's own scaling of the whole,
+// byte for byte: whatever the strip, for reductions steep enough that the
+// scaler takes two steps, for enlargements, and for turned pictures.
+TEST(DecoderStrips, AnyStripGivesTheLoadersOwnScaling) {
+    ScratchFolder folder;
+    const Image photo = Quadrants(600, 450);
+    const std::string paths[] = {
+        folder.Write("baseline.jpg", EncodeJpeg(photo, JpegKind::Baseline)),
+        folder.Write("progressive.jpg", EncodeJpeg(photo, JpegKind::Progressive)),
+        folder.Write("odd.jpg", EncodeJpeg(Quadrants(1037, 611), JpegKind::Baseline)),
+        folder.Write("small.jpg", EncodeJpeg(Quadrants(70, 40), JpegKind::Baseline)),
+        folder.Write("grey.jpg", EncodeJpeg(photo, JpegKind::Grey)),
+        folder.Write("turned.jpg", WithExifOrientation(EncodeJpeg(photo, JpegKind::Baseline), 6)),
+        folder.Write("rle.bmp", EncodeBmp(photo, BmpKind::Rle8)),
+        folder.Write("rgb24.bmp", EncodeBmp(Quadrants(301, 999), BmpKind::Rgb24)),
+        folder.Write("true32.tga", EncodeTga(photo, TgaKind::True32, false, false)),
+        folder.Write("rle.tga", EncodeTga(photo, TgaKind::Paletted, true, true)),
+    };
+    const auto decode = [](const std::string& path, uint32_t size, uint32_t strip) {
+        DecodeLimits limits;
+        limits.scaleStripRows = strip;
+        std::vector<uint8_t> bytes;
+        if (Texture* texture = DecodeImageFile(path.c_str(), size, size, limits)) {
+            MemoryTexture* memory = static_cast<MemoryTexture*>(texture);
+            bytes.assign(memory->bytes(), memory->bytes() + size_t{size} * size * 4);
+            texture->Release();
+        }
+        return bytes;
+    };
+    // 256: the slots; 16: a reduction that takes two steps; 900: enlarged.
+    for (const uint32_t size : {256u, 16u, 900u}) {
+        for (const std::string& path : paths) {
+            const std::vector<uint8_t> loaders = decode(path, size, 0);
+            ASSERT_EQ(loaders.size(), size_t{size} * size * 4) << path;
+            for (const uint32_t strip : {1u, 7u, kDecodeScaleStripRows, size})
+                EXPECT_TRUE(decode(path, size, strip) == loaders)
+                    << path << " at " << size << " in strips of " << strip;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // the Linux build shows: the same pixels within 1 per byte for every variant
 // the fixtures write and for the bundled pictures; refusals, never a crash,
 // for files cut short or naming what TGA does not define.
+#include "textures/tga.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 
 #include "tests/textures/fixtures.h"
 #include "textures/resample.h"
-#include "textures/tga.h"
 
 namespace tp::test {
 namespace {
@@ -67,8 +68,11 @@ TEST(TgaReader, MatchesGdkPixbufOnEveryFixtureVariant) {
     const struct {
         TgaKind kind;
         const char* name;
-    } kinds[] = {{TgaKind::True24, "24-bit"}, {TgaKind::True32, "32-bit"}, {TgaKind::True16, "16-bit"},
-                 {TgaKind::Paletted, "paletted"}, {TgaKind::Grey, "grey"}};
+    } kinds[] = {{TgaKind::True24, "24-bit"},
+                 {TgaKind::True32, "32-bit"},
+                 {TgaKind::True16, "16-bit"},
+                 {TgaKind::Paletted, "paletted"},
+                 {TgaKind::Grey, "grey"}};
     for (const auto& k : kinds) {
         for (bool rle : {false, true}) {
             for (bool topDown : {false, true}) {
@@ -134,7 +138,8 @@ Picture FromImage(const Image& image) {
     Picture picture;
     picture.width = static_cast<uint32_t>(image.width);
     picture.height = static_cast<uint32_t>(image.height);
-    for (const Rgba& p : image.pixels) picture.bgra.insert(picture.bgra.end(), {p.b, p.g, p.r, p.a});
+    for (const Rgba& p : image.pixels)
+        picture.bgra.insert(picture.bgra.end(), {p.b, p.g, p.r, p.a});
     return picture;
 }
 
@@ -143,7 +148,8 @@ TEST(Scaling, StretchesWholePicturesWithoutCroppingOrBleeding) {
         int w, h;
     } sizes[] = {{1, 1}, {3, 2}, {64, 48}, {256, 256}, {1000, 700}, {255, 513}};
     for (const auto& s : sizes) {
-        const Image source = s.w >= 4 && s.h >= 4 ? Quadrants(s.w, s.h) : Solid(s.w, s.h, {10, 200, 30, 255});
+        const Image source =
+            s.w >= 4 && s.h >= 4 ? Quadrants(s.w, s.h) : Solid(s.w, s.h, {10, 200, 30, 255});
         std::vector<uint8_t> out(256 * 256 * 4);
         ScalePicture(FromImage(source), 256, 256, out.data());
         const int centres[4][2] = {{64, 64}, {192, 64}, {64, 192}, {192, 192}};
@@ -181,10 +187,11 @@ TEST(Orientation, EveryTagShowsTheTopLeftCornerWhereItBelongs) {
     // Where the stored top-left pixel shows for each tag.
     const struct {
         int tag, x, y;
-    } where[] = {{1, 0, 0}, {2, 3, 0}, {3, 3, 3}, {4, 0, 3}, {5, 0, 0}, {6, 3, 0}, {7, 3, 3}, {8, 0, 3}};
+    } where[] = {{1, 0, 0}, {2, 3, 0}, {3, 3, 3}, {4, 0, 3},
+                 {5, 0, 0}, {6, 3, 0}, {7, 3, 3}, {8, 0, 3}};
     for (const auto& w : where) {
         std::vector<uint8_t> pixels(4 * 4 * 4, 0);
-        pixels[0] = 255;                 // top-left
+        pixels[0] = 255;                    // top-left
         pixels[(0 * 4 + 1) * 4 + 1] = 255;  // its right neighbour: tells a mirror from a turn
         OrientSquare(pixels.data(), 4, w.tag);
         EXPECT_EQ(pixels[(w.y * 4 + w.x) * 4], 255) << "tag " << w.tag;

@@ -3,11 +3,11 @@
 // window, the screensaver started inside it, the parent then destroyed).
 //
 //   tidepool_wine_helper save FOLDER PICTURE_MS FADE_MS TRAILS SPEED_PERCENT
-//   tidepool_wine_helper preview SCR SECONDS
+//   tidepool_wine_helper preview SCR STOP-FILE
 //
-// preview prints "started", then after SECONDS destroys the parent and
-// prints "ended MS" once the screensaver has exited (or "still running"
-// after 2 s, status 1).
+// preview prints "started", then once STOP-FILE exists (at most a minute)
+// destroys the parent and prints "ended MS" once the screensaver has exited
+// (or "still running" after 2 s, status 1).
 #include <windows.h>
 
 #include <cstdio>
@@ -65,7 +65,8 @@ int Preview(int argc, wchar_t** argv) {
     }
     std::printf("started\n");
     std::fflush(stdout);
-    Pump(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10) * 1000));
+    for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
+        Pump(50);
     const ULONGLONG destroyed = GetTickCount64();
     DestroyWindow(parent);
     DWORD waited = WAIT_TIMEOUT;
@@ -89,6 +90,7 @@ int Preview(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"save") return Save(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"preview") return Preview(argc, argv);
-    std::fprintf(stderr, "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | preview SCR SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | preview SCR STOP-FILE\n");
     return 2;
 }

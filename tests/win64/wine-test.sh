@@ -95,11 +95,13 @@ end_with_key() { xdotool key space; wait_end 5 || fail "did not end on a key"; }
 reset_settings
 case "$scenario" in
   draws)
-    # One picture in the folder: the screen moves, and its colour is the picture's.
+    # One picture in the folder: the screen moves, and its colour is the
+    # picture's. No trails: each frame's blend with the last rounds down, and
+    # the trails darken the view by about 15 levels (as on Linux).
     mkdir -p "$work/one"
     cp "$fixtures/one/"* "$work/one/"
     picture=$(ls "$work/one/"*)
-    timeout 30 wine "$helper" save "$(winpath "$work/one")" 20000 5000 7 100 || fail "settings not saved"
+    timeout 30 wine "$helper" save "$(winpath "$work/one")" 20000 5000 0 100 || fail "settings not saved"
     start_saver /s
     wait_frames 30 || fail "no frame within 30 s"
     sleep 2
@@ -135,19 +137,24 @@ case "$scenario" in
     wait_frames 30 || fail "no frame within 30 s"
     xdotool click 1
     wait_end 2 || fail "did not end within 2 s of a click"
-    echo "click: ended, latency $(stat_value end_latency_ms) ms; pacing $(stat_value pacing)," \
+    echo "click: ended, latency $(stat_value end_latency_ms) ms; Stop $(stat_value stop_ms) ms; pacing $(stat_value pacing)," \
       "frame interval $(stat_value interval_ms), render $(stat_value render_ms)"
     ;;
   preview)
     # Inside the test's 320 x 240 parent at the top left, nowhere else; ends with it.
     rm -f "$work/stats.txt"
-    timeout 60 wine "$helper" preview "$(winpath "$scr")" 12 >"$work/preview.txt" 2>&1 &
+    timeout 90 wine "$helper" preview "$(winpath "$scr")" "$(winpath "$work/stop")" >"$work/preview.txt" 2>&1 &
     helper_pid=$!
-    sleep 9
-    import -window root "$work/full.png"
-    import -window root -crop 320x240+0+0 "$work/a.png"; sleep 1
+    deadline=$((SECONDS + 30))
+    until import -window root -crop 320x240+0+0 "$work/a.png" 2>/dev/null &&
+      [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ]; do
+      [ "$SECONDS" -lt "$deadline" ] || { touch "$work/stop"; fail "no preview frame within 30 s"; }
+      sleep 0.5
+    done
+    sleep 1
     import -window root -crop 320x240+0+0 "$work/b.png"
     import -window root -crop 400x300+400+300 "$work/outside.png"
+    touch "$work/stop"
     wait "$helper_pid"; rc=$?
     cat "$work/preview.txt"
     [ "$rc" -eq 0 ] || fail "the preview did not end with its parent"

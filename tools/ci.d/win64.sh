@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 JOBS=${JOBS:-$(nproc)}
 start=$SECONDS
 
-cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 cmake --build build/win64 -j "$JOBS"
 ctest --test-dir build/win64 --output-on-failure -L wine64

@@ -11,10 +11,7 @@
 namespace tp::vec {
 inline namespace TP_VEC_ISA {
 
-// One batch of nodes. The seventeen sines and cosines per node form a few
-// long chains (the swirls take three in a row); the steps below issue the
-// independent ones side by side so that they overlap in the processor.
-// The terms of one batch that no frame changes, loaded from NodeTerms.
+// The terms of one batch of nodes that no frame changes, loaded from NodeTerms.
 struct NodeBatch {
     FV x, y, r, theta, fineTheta;
     FV wave[4];
@@ -30,6 +27,9 @@ inline void StoreLanes(float* p, FV v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// One batch of nodes. The seventeen sines and cosines per node form a few
+// long chains (the swirls take three in a row); the steps below issue the
+// independent ones side by side so that they overlap in the processor.
 inline void EvaluateBatch(const FrameTerms& f, const float* w, const NodeBatch& n, FV* uOut,
                           FV* vOut) {
     const FV x = n.x;

@@ -1,14 +1,14 @@
 // The vector node loops and the choice between them.
+#include "motion/node_loop_kernel.h"
 #include "motion/single_math.h"
-#include "motion/warp_fast_kernel.h"
 
 namespace tp {
 
 #if defined(TIDEPOOL_HAVE_AVX2)
-// motion/warp_fast_avx2.cpp, built for AVX2 (without FMA, which would round
+// motion/node_loops_avx2.cpp, built for AVX2 (without FMA, which would round
 // differently).
-void EvaluateNodesAvx2(const FrameTerms& frame, const float* weights, const NodeTerms& nodeTerms,
-                       WarpNode* nodes);
+void NodeLoopKernelAvx2(const FrameTerms& frame, const float* weights, const NodeTerms& nodeTerms,
+                        WarpNode* nodes);
 #endif
 
 namespace {
@@ -69,7 +69,7 @@ FrameTerms TakeFrameTerms(const MotionState& motion, const Tunables& tunables) {
 
 }  // namespace
 
-void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables) {
+void NodeLoopFourLanes(MotionState& motion, const Tunables& tunables) {
     vec::RefreshNodeTerms(motion.nodeTerms, motion.seeds);
     vec::EvaluateNodes(TakeFrameTerms(motion, tunables), motion.weights.w, motion.nodeTerms,
                        &motion.grid.node[0][0]);
@@ -78,11 +78,11 @@ void EvaluateNodesBaseline(MotionState& motion, const Tunables& tunables) {
 #if defined(TIDEPOOL_HAVE_AVX2)
 namespace {
 
-void EvaluateNodesEightLanes(MotionState& motion, const Tunables& tunables) {
+void NodeLoopEightLanes(MotionState& motion, const Tunables& tunables) {
     // The terms from the four-lane loop: its functions give the same bytes.
     vec::RefreshNodeTerms(motion.nodeTerms, motion.seeds);
-    EvaluateNodesAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, motion.nodeTerms,
-                      &motion.grid.node[0][0]);
+    NodeLoopKernelAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, motion.nodeTerms,
+                       &motion.grid.node[0][0]);
 }
 
 }  // namespace
@@ -90,9 +90,9 @@ void EvaluateNodesEightLanes(MotionState& motion, const Tunables& tunables) {
 
 NodeLoop NodeLoopFor(SimdPath path) {
     // The four-lane loop is the NEON one on AArch64 (and SSE2 on x86-64).
-    return PickKernel<NodeLoop>(path, {.scalar = EvaluateNodesBaseline,
+    return PickKernel<NodeLoop>(path, {.scalar = NodeLoopFourLanes,
                                        .sse2 = nullptr,
-                                       .avx2 = TP_AVX2_KERNEL(EvaluateNodesEightLanes),
+                                       .avx2 = TP_AVX2_KERNEL(NodeLoopEightLanes),
                                        .neon = nullptr});
 }
 
