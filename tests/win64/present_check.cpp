@@ -108,7 +108,8 @@ int Run(int holdSeconds) {
     presenter.via = PresentVia::Direct3D;
     SaverSettings settings;
     settings.fadeTimeMs = 1000;  // the first picture up soon
-    if (!StartFrames(&frames, settings, presenter.device, presenter.width, presenter.height,
+    // No folder: the bundled pictures.
+    if (!StartFrames(&frames, settings, presenter.device, presenter.width, presenter.height, "",
                      UnpackBundledPictures()))
         return 2;
 
