@@ -17,21 +17,10 @@ double NowMs() {
 // The frame read back once, then drawn on every window, scaled to each.
 bool PresentThroughGdi(MonitorPresenter* m, double* othersMs) {
     D3dPresenter* p = m->main;
-    IDirect3DSurface9* target = nullptr;
-    if (FAILED(p->device->GetRenderTarget(0, &target))) return false;
-    const HRESULT hr = p->device->GetRenderTargetData(target, p->readback);
-    target->Release();
-    if (hr == D3DERR_DEVICELOST) return false;
-    D3DLOCKED_RECT locked{};
-    if (FAILED(hr) || FAILED(p->readback->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return true;
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = locked.Pitch / 4;
-    info.bmiHeader.biHeight = -p->height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    bool lost = false;
+    const void* bits = LockFrameForGdi(p, &info, &lost);
+    if (bits == nullptr) return !lost;
     double othersFrom = 0;
     for (size_t i = 0; i < m->screens.size(); ++i) {
         if (i == 1) othersFrom = NowMs();
@@ -40,13 +29,12 @@ bool PresentThroughGdi(MonitorPresenter* m, double* othersMs) {
         if (dc == nullptr) continue;
         if (s.width == p->width && s.height == p->height) {
             SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p->width), static_cast<DWORD>(p->height),
-                              0, 0, 0, static_cast<UINT>(p->height), locked.pBits, &info,
-                              DIB_RGB_COLORS);
+                              0, 0, 0, static_cast<UINT>(p->height), bits, &info, DIB_RGB_COLORS);
         } else {
             SetStretchBltMode(dc, HALFTONE);
             SetBrushOrgEx(dc, 0, 0, nullptr);
-            StretchDIBits(dc, 0, 0, s.width, s.height, 0, 0, p->width, p->height, locked.pBits,
-                          &info, DIB_RGB_COLORS, SRCCOPY);
+            StretchDIBits(dc, 0, 0, s.width, s.height, 0, 0, p->width, p->height, bits, &info,
+                          DIB_RGB_COLORS, SRCCOPY);
         }
         ReleaseDC(s.window, dc);
     }
