@@ -15,29 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/wine_frames.h"
 #include "tidepool/host.h"
 
-namespace {
+using tp::bench::NowMs;
 
-double NowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
-}
+namespace {
 
 template <typename Fn>
 Fn Export(HMODULE dll, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
 }
-
-// The first picture fades in over the module's default fade time; frames
-// from then on are hold frames until the next pick.
-constexpr double kHoldFromMs = 6000;
 
 }  // namespace
 
@@ -117,17 +105,12 @@ int main(int argc, char** argv) {
         const double took = NowMs() - from;
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
-        done->Issue(D3DISSUE_END);
-        while (done->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-        }
-        if (from - start >= kHoldFromMs && hold.size() < hold.capacity()) {
+        tp::bench::WaitForDevice(done);
+        if (from - start >= tp::bench::kHoldFromMs && hold.size() < hold.capacity()) {
             hold.push_back(took);
             present.push_back(NowMs() - from - took);
         }
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-        const double left = 1000.0 / 60 - (NowMs() - now);
-        if (left > 1) Sleep(static_cast<DWORD>(left));
+        tp::bench::PaceFrame(now);
     }
     done->Release();
     stop();

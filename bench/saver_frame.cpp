@@ -15,35 +15,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/wine_frames.h"
 #include "screensaver/frames.h"
 #include "screensaver/pictures.h"
 #include "screensaver/present_monitors.h"
 #include "screensaver/windows_text.h"
 
-namespace {
-
 using namespace tp::saver;
-
-double NowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// As bench/dll_frame.cpp: frames after the first picture's fade-in.
-constexpr double kHoldFromMs = 6000;
-
-}  // namespace
+using tp::bench::Median;
+using tp::bench::NowMs;
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
@@ -86,9 +66,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
 
-    // Each present is waited for to its end on the device (the GPU's work is
-    // Wine's, on this CPU): otherwise the next frame's texture lock waits
-    // for it, and the present's work would be timed as that frame's.
+    // Each present is waited for to its end on the device (WaitForDevice).
     IDirect3DQuery9* done = nullptr;
     if (FAILED(presenter.device->CreateQuery(D3DQUERYTYPE_EVENT, &done))) return 2;
     std::vector<double> render, present;
@@ -101,18 +79,13 @@ int wmain(int argc, wchar_t** argv) {
         RenderFrame(&frames);
         const double took = NowMs() - from;
         PresentOnMonitors(&monitors);
-        done->Issue(D3DISSUE_END);
-        while (done->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-        }
+        tp::bench::WaitForDevice(done);
         const double presented = NowMs() - from - took;
-        if (from - start >= kHoldFromMs && render.size() < render.capacity()) {
+        if (from - start >= tp::bench::kHoldFromMs && render.size() < render.capacity()) {
             render.push_back(took);
             present.push_back(presented);
         }
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        const double left = 1000.0 / 60 - (NowMs() - now);
-        if (left > 1) Sleep(static_cast<DWORD>(left));
+        tp::bench::PaceFrame(now);
     }
     done->Release();
     StopFrames(&frames);
