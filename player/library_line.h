@@ -1,4 +1,5 @@
-// The --stats line about the picture library of an in-process session.
+// What the picture library of an in-process session tells: the --stats
+// line, and whether it has nothing to show.
 #pragma once
 
 #include <string>
@@ -9,5 +10,12 @@ namespace tp::player {
 
 // Empty when the session shows no library.
 std::string DescribeLibrary(const Session::LibraryStats& stats);
+
+// The rule behind NothingShowable, from the library's counts: its walk is
+// over and no pick has shown a picture, and it found none, or every one it
+// found failed, or the first pick's draws (one and eight redraws) failed
+// among all of it: in a first pick made before the walk ended, counted
+// from badAtWalkEnd, the failures seen when the walk was first found over.
+bool LibraryShowsNothing(const Session::LibraryStats& stats, uint32_t badAtWalkEnd);
 
 }  // namespace tp::player

@@ -13,9 +13,17 @@
 #include "player/signals.h"
 #include "player/window_mode.h"
 #include "player/xscreensaver_list.h"
+#include "tidepool/embed.h"
 
 int main(int argc, char** argv) {
     using namespace tp::player;
+    // A player linked against a core of another embedding API would read its
+    // records at the wrong offsets: refuse before any of them is made.
+    if (!TIDEPOOL_CHECK_EMBED_VERSION()) {
+        std::fputs("tidepool: this program and its core were built from different versions\n",
+                   stderr);
+        return 1;
+    }
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error)) {

@@ -91,11 +91,17 @@ class SessionSaver final : public HostedSaver {
         Reload();
     }
     std::string LibraryLine() const override { return DescribeLibrary(session_->libraryStats()); }
-    bool NothingShowable() const override {
+    bool NothingShowable() override {
         const Session::LibraryStats s = session_->libraryStats();
-        return s.active && s.walkDone && (s.entries == 0 || s.bad >= s.entries);
+        if (s.walkDone && !walkSeenDone_) {
+            walkSeenDone_ = true;
+            badAtWalkEnd_ = s.bad;
+        }
+        return LibraryShowsNothing(s, badAtWalkEnd_);
     }
     void Reload() override {
+        walkSeenDone_ = false;
+        badAtWalkEnd_ = 0;
         session_.reset();  // one session at a time
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
@@ -114,6 +120,8 @@ class SessionSaver final : public HostedSaver {
     bool hasPlatform_ = false;
     Pictures pictures_;
     std::unique_ptr<Session> session_;
+    bool walkSeenDone_ = false;
+    uint32_t badAtWalkEnd_ = 0;
 };
 
 }  // namespace
@@ -126,6 +134,15 @@ std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat)
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures) {
     return std::make_unique<SessionSaver>(tunables, &platform, pictures);
+}
+
+bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {
+    constexpr uint32_t kFirstPickDraws = 9;
+    if (!s.active || !s.walkDone || s.shown > 0) return false;
+    if (s.entries == 0 || s.bad >= s.entries) return true;
+    const uint32_t failedOverAll =
+        s.firstPickMade && s.entriesAtFirstPick >= s.entries ? s.bad : s.bad - badAtWalkEnd;
+    return failedOverAll >= kFirstPickDraws;
 }
 
 std::string DescribeLibrary(const Session::LibraryStats& s) {

@@ -47,7 +47,7 @@ class HostedSaver {
     // Whether the picture library has found nothing it can show: its walk
     // is over and it holds no picture, or none that decodes. Never for a
     // saver without a library.
-    virtual bool NothingShowable() const { return false; }
+    virtual bool NothingShowable() { return false; }
     // Library unload and load again, so that the next start is a first one
     // (its first picture at once), after End.
     virtual void Reload() {}

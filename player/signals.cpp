@@ -24,7 +24,13 @@ namespace {
 // the side. An idle loop ends in a few milliseconds; the rest of the tenth
 // of a second a screensaver is given goes to the kernel's freeing of a huge
 // picture's memory at the end.
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer build's clean-up is slower, and its exit-time leak check runs
+// only when the loop ends by itself: it gets longer.
+constexpr long kQuitGraceNs = 200L * 1000 * 1000;
+#else
 constexpr long kQuitGraceNs = 25L * 1000 * 1000;
+#endif
 
 volatile std::sig_atomic_t gQuit = 0;
 volatile std::sig_atomic_t gQuitSignal = 0;

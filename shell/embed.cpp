@@ -79,6 +79,7 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
     out.entries = walk.entries;
     out.firstPickMade = lib.firstPickSeen;
     out.entriesAtFirstPick = lib.entriesAtFirstPick;
+    out.shown = lib.shown;
     if (walk.done) {
         out.folders = walk.folders;
         out.foldersLeftOut = walk.skipped[static_cast<int>(WalkSkip::Unreadable)] +
@@ -114,8 +115,8 @@ struct LibraryWalk::State {
 
 LibraryWalk::LibraryWalk(const char* folder) : state_(new (std::nothrow) State) {
     if (state_ == nullptr) return;
-    ScanImageFolder(state_->slots, folder);
-    BeginLibrary(&state_->library, state_->slots, folder, true);
+    // The module's part from the walk's own listing: each folder read once.
+    BeginLibrary(&state_->library, nullptr, folder, true);
 }
 
 LibraryWalk::~LibraryWalk() {

@@ -124,7 +124,7 @@ int32_t SaverBegin() {
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {
-        BeginLibrary(&textures.library, textures.slots, formed ? textures.imageFolder : nullptr,
+        BeginLibrary(&textures.library, &textures.slots, formed ? textures.imageFolder : nullptr,
                      textures.libraryInBackground);
     }
 

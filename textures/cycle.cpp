@@ -33,6 +33,7 @@ void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep)
                  LoadLibraryImage(slots, device, lib.pickPath, slot);
         if (!loaded) entry.flags |= kEntryBad;
     }
+    if (loaded) ++lib.shown;
     if (!loaded && (drew || slot != 0)) {
         const bool keepShown = drew && keep >= 0 && slots.pixels[keep] != nullptr;
         PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);
@@ -59,6 +60,18 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
             LoadLibraryPick(textures, device, 0, -1);
         } else if (const char* path = PickRandomImage(slots)) {
             LoadPickedImage(slots, device, path, 0);
+        }
+    }
+
+    // A library whose top level holds no picture: the first one comes as
+    // soon as the walk finds one, rather than at the first fade. Reading
+    // what it found is a look at a counter.
+    if (textures.library != nullptr && slots.pixels[0] == nullptr && !cycle.fadeSwapped) {
+        PictureLibrary& lib = *textures.library;
+        if (lib.visible == 0) RefreshLibrary(lib);
+        if (lib.visible > 0) {
+            LoadLibraryPick(textures, device, 0, -1);
+            cycle.lastChangeTime = t;
         }
     }
 

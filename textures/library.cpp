@@ -314,6 +314,33 @@ void TakeListing(PictureLibrary& lib, LibraryWalker& w, uint32_t index, bool top
         std::swap(w.pending[a], w.pending[b - 1]);
 }
 
+// The module's catalogue from the top level's own listing, as the POSIX
+// scan forms it: for each of its patterns the matching names (any letter
+// case, under 260 bytes) in byte order, the three one after the other, the
+// whole list taken from its end.
+void TakeModulePart(PictureLibrary& lib, LibraryWalker& w) {
+    static const char* const kPatterns[] = {".tga", ".bmp", ".jpg"};
+    // A name matches one pattern at most.
+    auto* order = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (w.nameCount + 1)));
+    if (order == nullptr) return;
+    size_t count = 0;
+    for (const char* pattern : kPatterns) {
+        for (size_t i = 0; i < w.nameCount; ++i) {
+            const char* name = w.bytes + w.names[i].offset;
+            const size_t length = std::strlen(name);
+            if (length < 260 && EndsWith(name, length, pattern))
+                order[count++] = static_cast<uint32_t>(i);
+        }
+    }
+    for (size_t k = count; k-- > 0;) {
+        const ListedName& listed = w.names[order[k]];
+        const char* name = w.bytes + listed.offset;
+        if (IsDotName(name) || listed.kind != FolderEntryKind::File) continue;
+        if (!AddEntry(lib, 0, name, std::strlen(name), kEntryModule)) break;
+    }
+    std::free(order);
+}
+
 void FinishWalk(PictureLibrary& lib) {
     LibraryWalker& w = *lib.walker;
     Publish(lib);
@@ -430,7 +457,7 @@ void FreeLibrary(PictureLibrary** library) {
     *library = nullptr;
 }
 
-bool BeginLibrary(PictureLibrary** library, const TextureSlots& slots, const char* folder,
+bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const char* folder,
                   bool background) {
     FreeLibrary(library);
     void* block = std::malloc(sizeof(PictureLibrary));
@@ -477,7 +504,9 @@ bool BeginLibrary(PictureLibrary** library, const TextureSlots& slots, const cha
     }
     // The module's part: its catalogue, but for dot names and entries that
     // are not files.
-    for (const ImagePathNode* node = slots.head; node != nullptr; node = node->next) {
+    if (slots == nullptr && listed) TakeModulePart(lib, w);
+    for (const ImagePathNode* node = slots != nullptr ? slots->head : nullptr; node != nullptr;
+         node = node->next) {
         const size_t length = std::strlen(node->path);
         if (length < lib.prefixLength || std::strncmp(node->path, lib.prefix, lib.prefixLength))
             continue;

@@ -85,6 +85,7 @@ struct PictureLibrary {
     char pickPath[kLibraryMaxPath] = {};  // the path of the last entry asked for
     uint32_t entriesAtFirstPick = 0;
     bool firstPickSeen = false;
+    uint32_t shown = 0;  // picks that put a picture on show
 
     // The walker's (the host's before it starts and after it is joined).
     LibraryWalker* walker = nullptr;
@@ -97,7 +98,7 @@ struct PictureLibrary {
 // module's catalogue in `slots` first. The rest of the walk runs before it
 // returns, or on the library's thread when `background` is set. Returns
 // false when memory for it cannot be had (the library is then empty).
-bool BeginLibrary(PictureLibrary** library, const TextureSlots& slots, const char* folder,
+bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const char* folder,
                   bool background);
 // Stop and the next start: ends the walk (joined within milliseconds).
 void EndLibraryWalk(PictureLibrary* library);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -201,31 +203,36 @@ TEST(Check, EmptyAndMissingFoldersSayTheViewStaysBlack) {
 }
 
 // A picture swapped for a FIFO between the look and the open must not
-// block: a child sniffs while the name flips, under a deadline.
+// block: one child flips the name while another sniffs, under a deadline.
+// Processes rather than threads, so that the sniffer's child has no other
+// thread (a sanitizer's allocator lock) to inherit mid-use.
 TEST(Check, AFileSwappedForAFifoNeverBlocksTheSniff) {
     test::TempDir tmp;
     const std::string name = tmp.path + "/x.jpg", file = tmp.path + "/file",
                       fifo = tmp.path + "/fifo";
     Write(file, "not a picture");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> stop{false};
-    std::thread swapper([&] {
-        while (!stop.load()) {
+    test::Child swapper;
+    swapper.pid = fork();
+    if (swapper.pid == 0) {
+        for (;;) {
             rename(file.c_str(), name.c_str());
             rename(name.c_str(), file.c_str());
             rename(fifo.c_str(), name.c_str());
             rename(name.c_str(), fifo.c_str());
         }
-    });
-    test::Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        for (int i = 0; i < 20000; ++i) SniffFile(name);
+    }
+    test::Child sniffer;
+    sniffer.pid = fork();
+    if (sniffer.pid == 0) {
+        // Two seconds of sniffs (fewer under a sanitizer, each slower).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < end; ++i) SniffFile(name);
         _exit(0);
     }
-    const int code = test::WaitFor(&child, 10000);
-    stop.store(true);
-    swapper.join();
+    const int code = test::WaitFor(&sniffer, 10000);
+    kill(swapper.pid, SIGKILL);
+    test::WaitFor(&swapper, 5000);
     EXPECT_EQ(code, 0) << "the sniff blocked on the FIFO";
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "player/library_line.h"
 
 namespace tp::player {
 namespace {
@@ -24,6 +27,10 @@ class ScriptedSaver final : public HostedSaver {
     }
     void Render() override { log_->push_back("Render"); }
     void End() override { log_->push_back("End"); }
+    bool NothingShowable() override { return showsNothing; }
+    void Reload() override { log_->push_back("Reload"); }
+
+    bool showsNothing = false;
 
   private:
     int32_t createResult_, beginResult_;
@@ -93,6 +100,70 @@ TEST(RunHost, DrivesTheSaverAsAHostDoes) {
         EXPECT_EQ(ran, c.error == nullptr) << c.what;
         EXPECT_EQ(error, c.error != nullptr ? c.error : "") << c.what;
     }
+}
+
+// A library with nothing to show: the host has the pictures changed once,
+// and runs a fresh core on them, Reload between End and the new start.
+TEST(RunHost, FallsBackOnceWhenTheLibraryShowsNothing) {
+    std::vector<std::string> log;
+    ScriptedSaver saver(0, 1, &log);
+    saver.showsNothing = true;
+    HostView view{.device = nullptr, .width = 64, .height = 36, .moduleDir = "dir"};
+    int fallBacks = 0;
+    view.fallBack = [&] {
+        ++fallBacks;
+        log.push_back("fall back");
+        return true;
+    };
+    int frame = 0;
+    std::string error;
+    ASSERT_TRUE(RunHost(
+        &saver, &view, [&]() { return ++frame < 200; }, &error))
+        << error;
+    EXPECT_EQ(fallBacks, 1);
+    const auto at = std::find(log.begin(), log.end(), "fall back");
+    ASSERT_NE(at, log.end());
+    const std::vector<std::string> after(at, at + 5);
+    EXPECT_EQ(after, (std::vector<std::string>{"fall back", "End", "Reload", "Create 64x36 dir",
+                                               "Begin"}));
+    EXPECT_EQ(log.back(), "End");
+}
+
+// When the library's counts mean nothing can be shown: only once its walk
+// is over and no pick showed a picture, and then when it found none, when
+// every one failed, or when a first pick's nine draws over the whole of it
+// failed.
+TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndFailedPicks) {
+    struct Case {
+        const char* what;
+        bool walkDone;
+        uint32_t entries, atFirstPick, bad, shown, badAtWalkEnd;
+        bool nothing;
+    };
+    const Case cases[] = {
+        {"still walking, nothing found yet", false, 0, 0, 0, 0, 0, false},
+        {"walked, nothing found", true, 0, 0, 0, 0, 0, true},
+        {"every one failed", true, 3, 3, 3, 0, 0, true},
+        {"a picture is on show", true, 3, 3, 2, 1, 0, false},
+        {"nine failed over the whole library", true, 500, 500, 9, 0, 0, true},
+        {"eight failed", true, 500, 500, 8, 0, 0, false},
+        // The first pick saw only the top level: its failures do not count.
+        {"nine failed at the top, before the walk ended", true, 500, 9, 9, 0, 9, false},
+        {"nine more after the walk", true, 500, 9, 18, 0, 9, true},
+        {"one shown, then all the rest failed", true, 500, 500, 499, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        Session::LibraryStats s;
+        s.active = true;
+        s.walkDone = c.walkDone;
+        s.entries = c.entries;
+        s.firstPickMade = true;
+        s.entriesAtFirstPick = c.atFirstPick;
+        s.bad = c.bad;
+        s.shown = c.shown;
+        EXPECT_EQ(LibraryShowsNothing(s, c.badAtWalkEnd), c.nothing) << c.what;
+    }
+    EXPECT_FALSE(LibraryShowsNothing(Session::LibraryStats{}, 0)) << "no library";
 }
 
 }  // namespace

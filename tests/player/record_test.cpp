@@ -303,12 +303,12 @@ TEST(RecordMode, TheVideoNeverWritesThroughALink) {
         {"a link to a precious file",
          [](const std::string& video, const std::string& aside) {
              std::ofstream(aside) << "precious";
-             symlink(aside.c_str(), video.c_str());
+             EXPECT_EQ(symlink(aside.c_str(), video.c_str()), 0);
          },
          nullptr},
         {"a link to nothing",
          [](const std::string& video, const std::string& aside) {
-             symlink(aside.c_str(), video.c_str());
+             EXPECT_EQ(symlink(aside.c_str(), video.c_str()), 0);
          },
          nullptr},
         {"a file already there",

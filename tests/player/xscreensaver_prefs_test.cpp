@@ -80,13 +80,15 @@ TEST(XScreenSaverPrefs, SpecialOrHugeFilesAreIgnoredWithAWarning) {
         const char* warning;  // null: read, and the folder taken
     };
     const Case cases[] = {
-        {"/dev/urandom", [&] { symlink("/dev/urandom", path.c_str()); }, "is not a regular file"},
-        {"/dev/zero", [&] { symlink("/dev/zero", path.c_str()); }, "is not a regular file"},
+        {"/dev/urandom", [&] { EXPECT_EQ(symlink("/dev/urandom", path.c_str()), 0); },
+         "is not a regular file"},
+        {"/dev/zero", [&] { EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+         "is not a regular file"},
         {"a FIFO", [&] { mkfifo(path.c_str(), 0600); }, "is not a regular file"},
         {"an 8 GB sparse file",
          [&] {
              std::ofstream(path) << settings;
-             truncate(path.c_str(), off_t{8} << 30);
+             EXPECT_EQ(truncate(path.c_str(), off_t{8} << 30), 0);
          },
          "is larger than 1 MiB"},
         {"1 MiB and a byte",
@@ -100,7 +102,7 @@ TEST(XScreenSaverPrefs, SpecialOrHugeFilesAreIgnoredWithAWarning) {
         {"a link to a regular file",
          [&] {
              std::ofstream(home.path + "/real") << settings;
-             symlink((home.path + "/real").c_str(), path.c_str());
+             EXPECT_EQ(symlink((home.path + "/real").c_str(), path.c_str()), 0);
          },
          nullptr},
     };

@@ -253,7 +253,7 @@ TEST(LibraryAbuse, AMillionFilesInOneFolder) {
     PictureLibrary* library = nullptr;
     const std::string root = scratch.path().string();
     ScanImageFolder(slots, root.c_str());
-    ASSERT_TRUE(BeginLibrary(&library, slots, root.c_str(), false));
+    ASSERT_TRUE(BeginLibrary(&library, &slots, root.c_str(), false));
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     EXPECT_EQ(library->entryCount, static_cast<uint32_t>(kFiles));

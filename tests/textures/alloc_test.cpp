@@ -63,17 +63,23 @@ void* __wrap__ZnamRKSt9nothrow_t(size_t n, const std::nothrow_t& t) {
 namespace tp::test {
 namespace {
 
-TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
+// With the module's catalogue, or with the picture library walked on its
+// own thread, whose finds join between picks.
+void ExpectSteadyFramesAllocateNothing(bool library) {
     FreshSaverState();
+    gSaver.textures.libraryMode = library;
+    gSaver.textures.libraryInBackground = library;
     ScriptedPlatform platform;
     ScratchFolder folder;
-    std::filesystem::create_directories(folder.path() / "resources" / "textures");
+    std::filesystem::create_directories(folder.path() / "resources" / "textures" / "sub");
     folder.Write("resources/textures/a.jpg", EncodeJpeg(Quadrants(320, 240), JpegKind::Baseline));
     folder.Write("resources/textures/b.bmp", EncodeBmp(Quadrants(64, 64), BmpKind::Rgb24));
+    folder.Write("resources/textures/sub/c.bmp", EncodeBmp(Quadrants(32, 32), BmpKind::Rgb24));
 
     // Records nothing, so it allocates nothing per frame itself.
     StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
+    ASSERT_EQ(gSaver.textures.library != nullptr, library);
     ASSERT_EQ(DecodeAheadRunning(), DecodeAheadEnabled());
 
     // 100 ms frames; the clock is also set directly, in case it does not
@@ -109,6 +115,14 @@ TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
     EXPECT_GT(gAnyThread - anyBefore, 0u);  // the counters do see the decoder's calls
     SaverStop();
     FreshSaverState();
+}
+
+TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {
+    ExpectSteadyFramesAllocateNothing(false);
+}
+
+TEST(SteadyFrames, AllocateNothingOutsideTheDecoderWithTheLibrary) {
+    ExpectSteadyFramesAllocateNothing(true);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ class LibraryPickTest : public ::testing::Test {
     }
     void Begin(const std::string& folder) {
         ScanImageFolder(textures.slots, folder.c_str());
-        ASSERT_TRUE(BeginLibrary(&textures.library, textures.slots, folder.c_str(), false));
+        ASSERT_TRUE(BeginLibrary(&textures.library, &textures.slots, folder.c_str(), false));
     }
     // The frame at smoothed time t.
     void At(float t) { AdvanceImageCycle(textures, nullptr, tunables, t); }
@@ -317,6 +317,42 @@ std::vector<uint8_t> EncodeGif(const Image& image) {
     return out;
 }
 
+// An uncompressed 8-bit RGB TIFF in one strip, with an orientation tag.
+std::vector<uint8_t> EncodeTiff(const Image& image, int orientation) {
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto u16 = [&](uint32_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    constexpr uint32_t kEntries = 10, kBits = 8 + 2 + kEntries * 12 + 4, kPixels = kBits + 6;
+    const uint32_t w = static_cast<uint32_t>(image.width), h = static_cast<uint32_t>(image.height);
+    const uint32_t entries[kEntries][4] = {{256, 4, 1, w},
+                                           {257, 4, 1, h},
+                                           {258, 3, 3, kBits},
+                                           {259, 3, 1, 1},
+                                           {262, 3, 1, 2},
+                                           {273, 4, 1, kPixels},
+                                           {274, 3, 1, static_cast<uint32_t>(orientation)},
+                                           {277, 3, 1, 3},
+                                           {278, 4, 1, h},
+                                           {279, 4, 1, w * h * 3}};
+    u16(kEntries);
+    for (const auto& e : entries) {
+        u16(e[0]);
+        u16(e[1]);
+        u32(e[2]);
+        u32(e[3]);  // a SHORT value sits in the low half, as little-endian files keep it
+    }
+    u32(0);
+    u16(8), u16(8), u16(8);
+    for (const Rgba& p : image.pixels) out.insert(out.end(), {p.r, p.g, p.b});
+    return out;
+}
+
 // Through GdkPixbuf's own writer for `type`; empty when it has none.
 std::vector<uint8_t> SaveWithPixbuf(const Image& image, const char* type) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
@@ -428,6 +464,10 @@ TEST(LibraryFormats, EachFormatShowsItsTrueColoursUpright) {
         table.push_back({"jpeg orientation " + std::to_string(o),
                          WithExifOrientation(EncodeJpeg(colour, JpegKind::Baseline), o), &colour, o,
                          24, "jpeg"});
+    }
+    for (int o = 1; o <= 8; ++o) {
+        table.push_back({"tiff orientation " + std::to_string(o), EncodeTiff(colour, o), &colour, o,
+                         2, "tiff"});
     }
     const Image overBlack = Solid(64, 64, {128, 0, 0, 255});
     table.push_back({"png alpha over black", EncodePng(faded, PNG_COLOR_TYPE_RGBA, 8), &overBlack,
@@ -547,6 +587,52 @@ TEST(LibraryBackground, TheFirstFrameComesBeforeTheWalkEndsAndStopEndsIt) {
     const Session::LibraryStats stopped = session.libraryStats();
     EXPECT_TRUE(stopped.walkDone);
     EXPECT_LT(SlowReader::reads.load(), 2000);
+}
+
+}  // namespace
+}  // namespace tp::test
+
+namespace tp::test {
+namespace {
+
+// Pictures only in subfolders: the first frame finds none yet, and the
+// first one the walk publishes is shown then, not at the first fade.
+TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
+    ScratchFolder scratch;
+    const fs::path pictures = scratch.path() / "resources/textures";
+    fs::create_directories(pictures / "2023");
+    scratch.Write("resources/textures/2023/a.jpg",
+                  EncodeJpeg(Solid(32, 32, {10, 200, 10, 255}), JpegKind::Baseline));
+    for (int i = 0; i < 50; ++i) {
+        FILE* f = std::fopen((pictures / "2023" / ("slow" + std::to_string(i))).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    SlowReader::native = NativePlatform();
+    Platform slow = NativePlatform();
+    slow.readFolder = SlowReader::Read;
+    FakeDevice device;
+    Session session(Tunables{}, slow);
+    session.UseLibrary(true);
+    HostProperties properties{};
+    properties.device = static_cast<Device*>(&device);
+    properties.viewWidth = 64;
+    properties.viewHeight = 48;
+    const std::string dir = scratch.path().string();
+    properties.addonDirectory = dir.c_str();
+    ASSERT_EQ(session.Create(properties), 0);
+    ASSERT_EQ(session.Begin(), 1);
+    session.Render();
+    EXPECT_EQ(session.libraryStats().entriesAtFirstPick, 0u);
+    EXPECT_EQ(gSaver.textures.slots.pixels[0], nullptr);
+    for (int i = 0; i < 500 && gSaver.textures.slots.pixels[0] == nullptr; ++i) {
+        usleep(10000);
+        session.Render();
+    }
+    ASSERT_NE(gSaver.textures.slots.pixels[0], nullptr);
+    EXPECT_LT(gSaver.motion.clock.smoothedClock, 20.0f);  // well before the first fade
+    EXPECT_NEAR(SlotPixel(gSaver.textures.slots.pixels[0], 5, 5).g, 200, 10);
+    session.Stop();
 }
 
 }  // namespace
