@@ -1,7 +1,13 @@
 #include "screensaver/frames.h"
 
+#include <windows.h>
+
 namespace tp::saver {
 namespace {
+
+int64_t MonotonicMs() {
+    return static_cast<int64_t>(GetTickCount64());
+}
 
 bool Begin(FrameSource* frames, const char* folder, const std::string& moduleDir) {
     frames->session = std::make_unique<Session>(frames->tunables, NativePlatform());
@@ -43,8 +49,8 @@ void CheckForFallback(FrameSource* frames) {
     if (stats.entries == 0 || stats.bad >= stats.entries) {
         frames->note = stats.entries == 0 ? "no picture in the folder" : "no picture there decodes";
         BeginFallback(frames);
-    } else if (stats.firstPickMade && stats.bad == 0) {
-        frames->settled = true;  // the first pick decoded
+    } else if (stats.shown > 0) {
+        frames->settled = true;  // a picture is on show
     }
 }
 
@@ -83,9 +89,19 @@ void RenderFrame(FrameSource* frames) {
 }
 
 void StopFrames(FrameSource* frames) {
+    if (frames->session != nullptr) {
+        const Session::LibraryStats stats = frames->session->libraryStats();
+        frames->entries = stats.entries;
+        frames->shown = stats.shown;
+        frames->walkMs = stats.walkMs;
+    }
+    const int64_t stopping = MonotonicMs();
     if (frames->running) frames->session->Stop();
+    const int64_t stopped = MonotonicMs();
     frames->running = false;
     frames->session.reset();
+    frames->stopMs = static_cast<double>(stopped - stopping);
+    frames->unloadMs = static_cast<double>(MonotonicMs() - stopped);
 }
 
 }  // namespace tp::saver

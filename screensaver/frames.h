@@ -24,6 +24,12 @@ struct FrameSource {
     uint32_t frames = 0;   // rendered since the start
     bool settled = false;  // no more checks whether to fall back
     std::string note;      // why the folder was not shown, when it was not
+    // The library at the run's end: pictures found, picks shown, walk time.
+    uint32_t entries = 0, shown = 0;
+    double walkMs = 0;
+    // The last end: Stop (the core's threads stopped, or left to finish a
+    // call nothing interrupts), then the unload that joins them.
+    double stopMs = 0, unloadMs = 0;
 };
 
 // Starts a session drawing width x height frames on device (an

@@ -7,8 +7,8 @@
 #include "screensaver/frames.h"
 #include "screensaver/input_rules.h"
 #include "screensaver/monitors.h"
-#include "screensaver/present_monitors.h"
 #include "screensaver/present_d3d9.h"
+#include "screensaver/present_monitors.h"
 #include "screensaver/stats.h"
 #include "screensaver/windows_text.h"
 
@@ -280,23 +280,30 @@ int RunSaver(const RunRequest& request) {
         NoteInterval(&pacer, interval);
     }
     run.stats.pacing = pacer.byTimer ? "timer" : "display";
+
+    // Gone from the screen at once; the core's end may wait for a decode in
+    // flight that nothing interrupts.
+    if (!request.preview)
+        for (HWND shown : run.windows)
+            if (IsWindow(shown)) ShowWindow(shown, SW_HIDE);
+    if (run.endInputTime != 0)
+        run.stats.endLatencyMs =
+            static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
+    StopFrames(&frames);
+    run.stats.stopMs = frames.stopMs;
+    run.stats.unloadMs = frames.unloadMs;
     run.stats.pictures = frames.pictures;
     run.stats.fallback = frames.fallback;
     run.stats.note = frames.note;
-    LARGE_INTEGER stopping{}, stopped{};
-    QueryPerformanceCounter(&stopping);
-    StopFrames(&frames);
-    QueryPerformanceCounter(&stopped);
-    run.stats.stopMs = Milliseconds(stopping, stopped);
+    run.stats.entries = frames.entries;
+    run.stats.shown = frames.shown;
+    run.stats.walkMs = frames.walkMs;
     if (pacer.timer != nullptr) CloseHandle(pacer.timer);
     StopMonitorScreens(&monitors);
     DestroyPresenter(&presenter);
     if (IsWindow(window)) DestroyWindow(window);
     for (HWND other : run.windows)
         if (IsWindow(other)) DestroyWindow(other);
-    if (run.endInputTime != 0)
-        run.stats.endLatencyMs =
-            static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
     if (!request.preview) ShowCursor(TRUE);
     WriteStats(run);
     return status;

@@ -67,6 +67,9 @@ std::string FormatStats(const SaverStats& stats) {
     Line(&out, "pictures", stats.pictures);
     Line(&out, "fallback", stats.fallback ? "yes" : "no");
     if (!stats.note.empty()) Line(&out, "note", stats.note);
+    Line(&out, "entries", std::to_string(stats.entries));
+    Line(&out, "shown", std::to_string(stats.shown));
+    Line(&out, "walk_ms", Number(stats.walkMs));
     Line(&out, "focus", stats.focus);
     Line(&out, "pacing", stats.pacing);
     Line(&out, "start_ms", Number(stats.startMs));
@@ -81,6 +84,7 @@ std::string FormatStats(const SaverStats& stats) {
     Line(&out, "end", stats.endReason);
     Line(&out, "end_latency_ms", Number(stats.endLatencyMs));
     Line(&out, "stop_ms", Number(stats.stopMs));
+    Line(&out, "unload_ms", Number(stats.unloadMs));
     return out;
 }
 

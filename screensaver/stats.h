@@ -15,14 +15,17 @@ struct SaverStats {
     SaverSettings settings;
     std::string pictures;  // the folder shown
     bool fallback = false;
-    std::string note;               // why the folder was not shown
+    std::string note;                 // why the folder was not shown
+    uint32_t entries = 0, shown = 0;  // pictures found, picks shown
+    double walkMs = 0;
     std::string focus;              // at the first frame: "foreground", "active", "focus" or "none"
     std::string pacing;             // "display" (the present waits) or "timer"
     std::vector<float> renderMs;    // the core's frame, present excluded; preallocated
     std::vector<float> intervalMs;  // start to start of frames
     std::string endReason;          // "key", "click", "mouse", "parent", "close", "error: ..."
-    double endLatencyMs = -1;       // from the input's own time to the window's end
-    double stopMs = 0;              // the core's Stop and unload, its threads joined
+    double endLatencyMs = -1;       // from the input's own time to the window leaving the screen
+    double stopMs = 0;              // the core's Stop
+    double unloadMs = 0;            // the session's end after it, which joins the core's threads
     double startMs = 0;             // from the program's start to the first frame
     // Full screen: how frames reach the monitors.
     std::string present;                 // "direct3d", "gdi" or "none"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/thread.h"
@@ -430,14 +431,33 @@ bool FormLibraryPath(const PictureLibrary& lib, uint32_t index, char* buffer, si
     return written >= 0 && static_cast<size_t>(written) < size;
 }
 
-void EndLibraryWalk(PictureLibrary* library) {
+namespace {
+
+// Asks the walk to end and joins its thread. Within `patienceMs` at most
+// when it is given: a walker inside a call that takes longer (a folder of a
+// million names being sorted, a hung network folder) is left to finish and
+// joined by the next start or unload.
+void StopWalk(PictureLibrary* library, int patienceMs) {
     if (library == nullptr || library->walker == nullptr) return;
     library->stop.store(true);
-    if (library->walker->threadStarted) {
-        JoinThread(&library->walker->thread);
-        library->walker->threadStarted = false;
+    LibraryWalker& w = *library->walker;
+    if (w.threadStarted) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+        while (patienceMs >= 0 && !library->done.load(std::memory_order_acquire) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (patienceMs >= 0 && !library->done.load(std::memory_order_acquire)) return;
+        JoinThread(&w.thread);
+        w.threadStarted = false;
     }
     if (!library->done.load()) FinishWalk(*library);
+}
+
+}  // namespace
+
+void EndLibraryWalk(PictureLibrary* library) {
+    StopWalk(library, kLibraryStopWaitMs);
 }
 
 void WaitForLibraryWalk(PictureLibrary* library) {
@@ -449,7 +469,7 @@ void WaitForLibraryWalk(PictureLibrary* library) {
 
 void FreeLibrary(PictureLibrary** library) {
     if (*library == nullptr) return;
-    EndLibraryWalk(*library);
+    StopWalk(*library, -1);  // the storage goes next: no walker may be left
     FreeWalker((*library)->walker);
     FreeStorage(**library);
     (*library)->~PictureLibrary();

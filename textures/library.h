@@ -100,7 +100,12 @@ struct PictureLibrary {
 // false when memory for it cannot be had (the library is then empty).
 bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const char* folder,
                   bool background);
-// Stop and the next start: ends the walk (joined within milliseconds).
+// How long Stop waits for the walker to end.
+inline constexpr int kLibraryStopWaitMs = 30;
+
+// Stop and the next start: ends the walk and joins the walker, waiting
+// kLibraryStopWaitMs at most; one still inside a long call is joined by the
+// next start or unload.
 void EndLibraryWalk(PictureLibrary* library);
 // Unload: EndLibraryWalk, then the storage.
 void FreeLibrary(PictureLibrary** library);

@@ -584,9 +584,10 @@ TEST(LibraryBackground, TheFirstFrameComesBeforeTheWalkEndsAndStopEndsIt) {
     EXPECT_EQ(first.entriesAtFirstPick, 1u);  // top.jpg alone
     EXPECT_FALSE(first.walkDone);
     session.Stop();
+    session.WaitForLibrary();  // Stop itself waits 30 ms at most
     const Session::LibraryStats stopped = session.libraryStats();
     EXPECT_TRUE(stopped.walkDone);
-    EXPECT_LT(SlowReader::reads.load(), 2000);
+    EXPECT_LT(SlowReader::reads.load(), 2000);  // it ended the walk, not the walk itself
 }
 
 }  // namespace
@@ -632,6 +633,59 @@ TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
     ASSERT_NE(gSaver.textures.slots.pixels[0], nullptr);
     EXPECT_LT(gSaver.motion.clock.smoothedClock, 20.0f);  // well before the first fade
     EXPECT_NEAR(SlotPixel(gSaver.textures.slots.pixels[0], 5, 5).g, 200, 10);
+    session.Stop();
+}
+
+}  // namespace
+}  // namespace tp::test
+
+namespace tp::test {
+namespace {
+
+// A reader stuck in one long call (a hung network folder): Stop does not
+// wait for it; the walker finishes that call on its own and the next start
+// joins it.
+struct StuckReader {
+    static inline Platform native;
+    static inline std::atomic<bool> released{false};
+    static inline std::atomic<bool> inside{false};
+    // Held until the test lets go (ten seconds at most).
+    static int Read(FolderHandle handle, FolderEntry* out) {
+        const int got = native.readFolder(handle, out);
+        if (got == 1 && std::strcmp(out->name, "stuck") == 0) {
+            inside.store(true);
+            for (int i = 0; i < 10000 && !released.load(); ++i) usleep(1000);
+        }
+        return got;
+    }
+};
+
+TEST(LibraryBackground, StopDoesNotWaitForAWalkerStuckInOneCall) {
+    ScratchFolder scratch;
+    const fs::path pictures = scratch.path() / "resources/textures";
+    fs::create_directories(pictures / "sub" / "stuck");
+    scratch.Write("resources/textures/top.jpg",
+                  EncodeJpeg(Solid(32, 32, {200, 10, 10, 255}), JpegKind::Baseline));
+    StuckReader::native = NativePlatform();
+    Platform stuck = NativePlatform();
+    stuck.readFolder = StuckReader::Read;
+    FakeDevice device;
+    Session session(Tunables{}, stuck);
+    session.UseLibrary(true);
+    HostProperties properties{};
+    properties.device = static_cast<Device*>(&device);
+    properties.viewWidth = 64;
+    properties.viewHeight = 48;
+    const std::string dir = scratch.path().string();
+    properties.addonDirectory = dir.c_str();
+    ASSERT_EQ(session.Create(properties), 0);
+    ASSERT_EQ(session.Begin(), 1);
+    session.Render();
+    while (!StuckReader::inside.load()) usleep(1000);
+    session.Stop();
+    EXPECT_FALSE(session.libraryStats().walkDone);  // still inside its call
+    StuckReader::released.store(true);
+    ASSERT_EQ(session.Begin(), 1);  // joins it, then walks again
     session.Stop();
 }
 
