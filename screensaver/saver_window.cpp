@@ -7,6 +7,7 @@
 #include "screensaver/frames.h"
 #include "screensaver/input_rules.h"
 #include "screensaver/monitors.h"
+#include "screensaver/pacing.h"
 #include "screensaver/present_d3d9.h"
 #include "screensaver/present_monitors.h"
 #include "screensaver/stats.h"
@@ -140,35 +141,30 @@ HWND MakeWindow(Run* run) {
 }
 
 // Frames paced by the present when it waits for the display; by a timer
-// where it does not (a virtual display), judged from the first frames.
+// where it does not (a virtual display).
 struct Pacer {
     HANDLE timer = nullptr;
     bool byTimer = false;
     double periodMs = 1000.0 / 60;
-    int judged = 0;
-    double judgedMs = 0;
+    PaceJudge judge;
 };
 
-constexpr int kJudgeFrames = 30;
 // Windows 10 1803 and later; older systems refuse it and get the plain timer.
 constexpr DWORD kHighResolutionTimer = 0x00000002;
 
 void NoteInterval(Pacer* pacer, double intervalMs) {
-    if (pacer->byTimer || pacer->judged >= kJudgeFrames || intervalMs <= 0) return;
-    pacer->judgedMs += intervalMs;
-    if (++pacer->judged < kJudgeFrames) return;
-    // Well under the display's period on average: the present did not wait.
-    if (pacer->judgedMs / kJudgeFrames < pacer->periodMs * 0.7) {
-        pacer->timer =
-            CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
-        if (pacer->timer == nullptr) pacer->timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-        if (pacer->timer != nullptr) {
-            LARGE_INTEGER due;
-            due.QuadPart = -static_cast<LONGLONG>(pacer->periodMs * 10'000);
-            pacer->byTimer =
-                SetWaitableTimer(pacer->timer, &due, static_cast<LONG>(pacer->periodMs + 0.5),
-                                 nullptr, nullptr, FALSE) != FALSE;
-        }
+    if (pacer->byTimer ||
+        !PresentDoesNotWait(&pacer->judge, static_cast<float>(intervalMs), pacer->periodMs)) {
+        return;
+    }
+    pacer->timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    if (pacer->timer == nullptr) pacer->timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+    if (pacer->timer != nullptr) {
+        LARGE_INTEGER due;
+        due.QuadPart = -static_cast<LONGLONG>(pacer->periodMs * 10'000);
+        pacer->byTimer =
+            SetWaitableTimer(pacer->timer, &due, static_cast<LONG>(pacer->periodMs + 0.5), nullptr,
+                             nullptr, FALSE) != FALSE;
     }
 }
 

@@ -280,6 +280,44 @@ case "$scenario" in
       echo "$what: GDI and Direct3D presents differ by $mean per channel on average"
     done
     ;;
+  hostile)
+    # Files and folders nobody checked: no crash, and it still ends at once.
+    h="$work/hostile"
+    mkdir -p "$h/x.jpg" "$h/deep/er/still"
+    head -c 3000 "$fixtures/one/checker.jpg" >"$h/cut.jpg"        # ends early
+    head -c 20000 /dev/urandom >"$h/noise.png"
+    printf '\x89PNG\r\n\x1a\n' >"$h/header-only.png"
+    : >"$h/empty.bmp"
+    printf 'BM\xff\xff\xff\x7f\0\0\0\0\x36\0\0\0\x28\0\0\0\xff\xff\0\0\xff\xff\0\0' >"$h/huge.bmp"
+    head -c 18 /dev/zero >"$h/zero.tga"
+    cp "$fixtures/one/checker.jpg" "$h/deep/er/still/fine.jpg"
+    ln -s "$h" "$h/deep/loop"
+    timeout 30 wine "$helper" save "$(winpath "$h")" 1000 100 7 100 || fail "settings not saved"
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    sleep 4  # a few picks through the bad files
+    end_with_key
+    [ "$(stat_value fallback)" = no ] || fail "fell back although one picture decodes ($(stat_value note))"
+    echo "hostile folder: $(stat_value entries) entries, $(stat_value shown) shown; ended, unload $(stat_value unload_ms) ms"
+    ;;
+  commands)
+    # /a returns at once; /c opens the dialog, which Escape closes.
+    start=$SECONDS
+    timeout 20 wine "$scr" /a >/dev/null 2>&1 || fail "/a failed"
+    [ $((SECONDS - start)) -le 5 ] || fail "/a did not return at once"
+    timeout 60 wine "$scr" /c >/dev/null 2>&1 &
+    saver_pid=$!
+    found=""
+    for _ in $(seq 100); do
+      found=$(xdotool search --name "Tidepool settings" 2>/dev/null | head -1)
+      [ -n "$found" ] && break
+      sleep 0.2
+    done
+    [ -n "$found" ] || fail "no settings dialog within 20 s"
+    xdotool windowfocus "$found" 2>/dev/null; sleep 0.5; xdotool key Escape
+    wait_end 5 || fail "the dialog did not close on Escape"
+    echo "/a returned at once; /c showed the settings dialog, which Escape closed"
+    ;;
   *)
     fail "unknown scenario $scenario"
     ;;
