@@ -300,9 +300,6 @@ TEST_F(Display, AFolderThatShowsNothingGivesTheBundledPicturesWithANote) {
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "-window-id", id, "--images",
                                          pics.path};
         if (c.viaModule) argv.insert(argv.end(), {"--module", TIDEPOOL_MODULE_LIB});
-        // The subfolder's picture joins after the first pick, which found
-        // none at the top: it shows from the next pick on.
-        if (good) argv.insert(argv.end(), {"--hold", "1", "--fade", "0.5"});
         child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
         // The picture above the note, and the note's white letters on black.
