@@ -214,6 +214,11 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     }
     if (decoded && Cancelled(control)) Fail(control, DecodeFailure::Cancelled);
     if (!decoded || Cancelled(control)) return nullptr;
+    // Our own reading of the tag, not WIC's metadata reader.
+    int orientation = 0;
+    if (header.format == ImageFormat::Jpeg) orientation = header.jpegOrientation;
+    if (header.format == ImageFormat::Tiff)
+        orientation = TiffOrientation(bytes.data(), bytes.size());
     bytes.clear();
     bytes.shrink_to_fit();
 
@@ -223,7 +228,7 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
         return nullptr;
     }
     ScalePicture(picture, width, height, texture->bytes());
-    const int orientation = header.format == ImageFormat::Jpeg ? header.jpegOrientation : 0;
+
     if (width == height) OrientSquare(texture->bytes(), width, orientation);
     if (control.report != nullptr) {
         const bool turned = orientation >= 5;

@@ -46,28 +46,7 @@ bool PlausibleTgaHeader(const uint8_t* b, size_t n) {
 // 0 when it has none; the decoder turns the picture as it says.
 int ExifOrientation(const uint8_t* b, size_t size) {
     if (size < 14 || std::memcmp(b, "Exif\0\0", 6) != 0) return 0;
-    const uint8_t* tiff = b + 6;
-    const size_t n = size - 6;
-    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
-    const auto u16 = [&](size_t at) -> uint32_t {
-        return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1];
-    };
-    const auto u32 = [&](size_t at) -> uint32_t {
-        return little ? u16(at) | (u16(at + 2) << 16) : (u16(at) << 16) | u16(at + 2);
-    };
-    const size_t ifd = u32(4);
-    if (ifd > n || n - ifd < 2) return 0;
-    const size_t entries = u16(ifd);
-    for (size_t i = 0; i < entries; ++i) {
-        const size_t at = ifd + 2 + i * 12;
-        if (at + 12 > n) break;
-        if (u16(at) == 0x0112 && u16(at + 2) == 3) {  // orientation, a SHORT
-            const uint32_t value = u16(at + 8);
-            return value >= 1 && value <= 8 ? static_cast<int>(value) : 0;
-        }
-    }
-    return 0;
+    return TiffOrientation(b + 6, size - 6);
 }
 
 // The frame header (SOFn) before the first scan, and the orientation tag on
@@ -227,6 +206,30 @@ const char* ImageFormatName(ImageFormat format) {
             break;
     }
     return "unknown";
+}
+
+int TiffOrientation(const uint8_t* tiff, size_t n) {
+    if (n < 8) return 0;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
+    const auto u16 = [&](size_t at) -> uint32_t {
+        return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1];
+    };
+    const auto u32 = [&](size_t at) -> uint32_t {
+        return little ? u16(at) | (u16(at + 2) << 16) : (u16(at) << 16) | u16(at + 2);
+    };
+    const size_t ifd = u32(4);
+    if (ifd > n || n - ifd < 2) return 0;
+    const size_t entries = u16(ifd);
+    for (size_t i = 0; i < entries; ++i) {
+        const size_t at = ifd + 2 + i * 12;
+        if (at + 12 > n) break;
+        if (u16(at) == 0x0112 && u16(at + 2) == 3) {  // orientation, a SHORT
+            const uint32_t value = u16(at + 8);
+            return value >= 1 && value <= 8 ? static_cast<int>(value) : 0;
+        }
+    }
+    return 0;
 }
 
 ImageHeader ReadPictureHeader(const uint8_t* b, size_t size, const char* path) {

@@ -40,6 +40,10 @@ ImageHeader ReadImageHeader(const uint8_t* bytes, size_t size, const char* path)
 // loaders would show as a grey or partial picture.
 ImageHeader ReadPictureHeader(const uint8_t* bytes, size_t size, const char* path);
 
+// The orientation tag (1..8) of the first directory of a TIFF structure (a
+// TIFF file, or an Exif block after its "Exif\0\0"); 0 without one.
+int TiffOrientation(const uint8_t* tiff, size_t size);
+
 // A short name of the format, for messages ("JPEG", "PNG", ...).
 const char* ImageFormatName(ImageFormat format);
 

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "tests/textures/fixtures.h"
+#include "textures/image_header.h"
 #include "textures/resample.h"
 
 namespace tp::test {
@@ -200,6 +201,50 @@ TEST(Orientation, EveryTagShowsTheTopLeftCornerWhereItBelongs) {
         const int nx = turned ? w.x : (w.x == 0 ? 1 : 2);
         const int ny = turned ? (w.y == 0 ? 1 : 2) : w.y;
         EXPECT_EQ(pixels[(ny * 4 + nx) * 4 + 1], 255) << "tag " << w.tag;
+    }
+}
+
+// A TIFF header and one directory holding one entry, in either byte order.
+std::vector<uint8_t> TiffWithTag(bool little, uint16_t tag, uint16_t type, uint16_t value) {
+    // Header (order, 42, directory at 8), one entry (tag, type, count 1,
+    // the value), no next directory; as 16-bit words.
+    const uint16_t words[] = {0,
+                              42,
+                              static_cast<uint16_t>(little ? 8 : 0),
+                              static_cast<uint16_t>(little ? 0 : 8),
+                              1,
+                              tag,
+                              type,
+                              static_cast<uint16_t>(little ? 1 : 0),
+                              static_cast<uint16_t>(little ? 0 : 1),
+                              value,
+                              0,
+                              0,
+                              0};
+    std::vector<uint8_t> b;
+    b.reserve(sizeof(words));
+    for (const uint16_t w : words) {
+        b.push_back(static_cast<uint8_t>(little ? w & 0xFF : w >> 8));
+        b.push_back(static_cast<uint8_t>(little ? w >> 8 : w & 0xFF));
+    }
+    b[0] = b[1] = little ? 'I' : 'M';
+    return b;
+}
+
+TEST(Orientation, ReadFromTiffsOwnDirectoryInEitherByteOrder) {
+    for (bool little : {true, false}) {
+        for (int v = 1; v <= 8; ++v) {
+            const auto tiff = TiffWithTag(little, 0x0112, 3, static_cast<uint16_t>(v));
+            EXPECT_EQ(TiffOrientation(tiff.data(), tiff.size()), v) << little;
+        }
+        const auto other = TiffWithTag(little, 0x0100, 3, 6);  // the width, not the orientation
+        const auto out = TiffWithTag(little, 0x0112, 3, 9);    // no such orientation
+        const auto wrongType = TiffWithTag(little, 0x0112, 4, 6);
+        for (const auto* t : {&other, &out, &wrongType})
+            EXPECT_EQ(TiffOrientation(t->data(), t->size()), 0);
+        const auto whole = TiffWithTag(little, 0x0112, 3, 6);
+        for (size_t cut = 0; cut < whole.size() - 4; ++cut)
+            EXPECT_EQ(TiffOrientation(whole.data(), cut), 0) << "cut at " << cut;
     }
 }
 
