@@ -121,6 +121,22 @@ bool CreatePresenter(D3dPresenter* presenter, HWND window, PresentVia via) {
     return true;
 }
 
+void CreateDevicelessPresenter(D3dPresenter* presenter, HWND window) {
+    *presenter = D3dPresenter{};
+    RECT client{};
+    GetClientRect(window, &client);
+    presenter->via = PresentVia::Gdi;
+    presenter->window = window;
+    presenter->drawOn = GdiTarget(window);
+    presenter->width = client.right > 0 ? client.right : 1;
+    presenter->height = client.bottom > 0 ? client.bottom : 1;
+    if (HDC dc = GetDC(window)) {
+        const int hz = GetDeviceCaps(dc, VREFRESH);
+        presenter->refreshHz = hz > 1 ? static_cast<unsigned>(hz) : 0;  // 0, 1: the default
+        ReleaseDC(window, dc);
+    }
+}
+
 bool BeginPresent(D3dPresenter* presenter) {
     if (FAILED(presenter->device->TestCooperativeLevel())) return false;
     presenter->device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
