@@ -40,5 +40,7 @@ void DestroyPresenter(D3dPresenter* presenter);
 // Its bits, with the DIB header that draws them; null when there is nothing
 // to draw (*lost: the device is lost). Unlock with readback->UnlockRect().
 const void* LockFrameForGdi(D3dPresenter* presenter, BITMAPINFO* info, bool* lost);
+// The DIB header of width x height pixels, rows top down, bytes B, G, R, x.
+BITMAPINFO TopDownBgra(int width, int height);
 
 }  // namespace tp::saver

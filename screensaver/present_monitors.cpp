@@ -120,13 +120,7 @@ bool PresentOnMonitors(MonitorPresenter* monitors) {
 }
 
 void PresentPixelsOnMonitors(MonitorPresenter* monitors, const void* bgra, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownBgra(width, height);
     const double from = NowMs();
     double others = 0;
     DrawOnScreens(monitors, bgra, info, width, height, &others);
