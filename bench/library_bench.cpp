@@ -122,7 +122,7 @@ const std::string& Photo(int format) {
     GError* error = nullptr;
     if (!gdk_pixbuf_save(pixbuf, path.c_str(), kFormats[format], &error, nullptr)) {
         g_clear_error(&error);
-        path = "-";
+        path.assign(1, '-');  // not = "-": GCC 12 warns falsely (-Wrestrict) on it
     }
     g_object_unref(pixbuf);
     return path;
