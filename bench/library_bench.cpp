@@ -122,7 +122,9 @@ const std::string& Photo(int format) {
     GError* error = nullptr;
     if (!gdk_pixbuf_save(pixbuf, path.c_str(), kFormats[format], &error, nullptr)) {
         g_clear_error(&error);
-        path.assign(1, '-');  // not = "-": GCC 12 warns falsely (-Wrestrict) on it
+        // assign(count, char): GCC 12 at -O3 warns falsely (-Wrestrict) on
+        // assigning a literal to a string that was just built.
+        path.assign(1, '-');
     }
     g_object_unref(pixbuf);
     return path;

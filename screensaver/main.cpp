@@ -28,7 +28,8 @@ std::vector<std::string> Arguments() {
 int Run() {
     using namespace tp::saver;
     const ULONGLONG start = GetTickCount64();
-    const SaverCommand command = ParseSaverCommand(Arguments());
+    const std::vector<std::string> args = Arguments();
+    const SaverCommand command = ParseSaverCommand(args);
     switch (command.mode) {
         case SaverMode::Password:
             return 0;
@@ -70,6 +71,10 @@ int Run() {
     request.picturesFolder = PicturesFolder();
     request.fallbackDir = UnpackBundledPictures();
     request.startTick = start;
+    // The tests' switch: /s /gdi presents through GDI, as without a usable device.
+    for (size_t i = 1; i < args.size(); ++i)
+        request.gdi = request.gdi || _stricmp(args[i].c_str(), "/gdi") == 0 ||
+                      _stricmp(args[i].c_str(), "-gdi") == 0;
     const int status = RunSaver(request);
     CoUninitialize();
     return status;

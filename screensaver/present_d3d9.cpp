@@ -18,24 +18,13 @@ HWND MakeDeviceWindow() {
 
 // The back buffer, read back and drawn on the window with GDI.
 bool CopyThroughGdi(D3dPresenter* p) {
-    IDirect3DSurface9* target = nullptr;
-    if (FAILED(p->device->GetRenderTarget(0, &target))) return false;
-    const HRESULT hr = p->device->GetRenderTargetData(target, p->readback);
-    target->Release();
-    if (hr == D3DERR_DEVICELOST) return false;
-    D3DLOCKED_RECT locked{};
-    if (FAILED(hr) || FAILED(p->readback->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return true;
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = locked.Pitch / 4;
-    info.bmiHeader.biHeight = -p->height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    bool lost = false;
+    const void* bits = LockFrameForGdi(p, &info, &lost);
+    if (bits == nullptr) return !lost;
     if (HDC dc = GetDC(p->drawOn)) {
         SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p->width), static_cast<DWORD>(p->height), 0,
-                          0, 0, static_cast<UINT>(p->height), locked.pBits, &info, DIB_RGB_COLORS);
+                          0, 0, static_cast<UINT>(p->height), bits, &info, DIB_RGB_COLORS);
         ReleaseDC(p->drawOn, dc);
     }
     p->readback->UnlockRect();
@@ -57,6 +46,29 @@ HWND GdiTarget(HWND window) {
 }
 
 }  // namespace
+
+const void* LockFrameForGdi(D3dPresenter* p, BITMAPINFO* info, bool* lost) {
+    *lost = false;
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(p->device->GetRenderTarget(0, &target))) {
+        *lost = true;
+        return nullptr;
+    }
+    const HRESULT hr = p->device->GetRenderTargetData(target, p->readback);
+    target->Release();
+    *lost = hr == D3DERR_DEVICELOST;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(hr) || FAILED(p->readback->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return nullptr;
+    *info = BITMAPINFO{};
+    info->bmiHeader.biSize = sizeof(info->bmiHeader);
+    info->bmiHeader.biWidth = locked.Pitch / 4;
+    info->bmiHeader.biHeight = -p->height;  // top-down rows
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = 32;
+    info->bmiHeader.biCompression = BI_RGB;
+    return locked.pBits;
+}
 
 bool CreatePresenter(D3dPresenter* presenter, HWND window, PresentVia via) {
     *presenter = D3dPresenter{};

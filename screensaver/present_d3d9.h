@@ -33,5 +33,9 @@ bool BeginPresent(D3dPresenter* presenter);
 // Closes the scene and shows it; false when the device is lost.
 bool EndPresent(D3dPresenter* presenter);
 void DestroyPresenter(D3dPresenter* presenter);
+// GDI presenters: the frame read back into the readback surface and locked.
+// Its bits, with the DIB header that draws them; null when there is nothing
+// to draw (*lost: the device is lost). Unlock with readback->UnlockRect().
+const void* LockFrameForGdi(D3dPresenter* presenter, BITMAPINFO* info, bool* lost);
 
 }  // namespace tp::saver

@@ -6,8 +6,10 @@
 
 #include "screensaver/frames.h"
 #include "screensaver/input_rules.h"
+#include "screensaver/monitors.h"
 #include "screensaver/pacing.h"
 #include "screensaver/present_d3d9.h"
+#include "screensaver/present_monitors.h"
 #include "screensaver/stats.h"
 #include "screensaver/windows_text.h"
 
@@ -23,6 +25,7 @@ struct Run {
     bool ending = false;
     DWORD endInputTime = 0;  // GetMessageTime of the input that ended it
     SaverStats stats;
+    std::vector<HWND> windows;  // full screen: one per monitor, the drawing one first
 };
 
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
@@ -120,16 +123,21 @@ HWND MakeWindow(Run* run) {
         return CreateWindowExW(0, kWindowClass, L"Tidepool", WS_CHILD | WS_VISIBLE, 0, 0,
                                area.right, area.bottom, run->parent, nullptr, instance, run);
     }
-    // The primary monitor; every monitor is a later step.
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HWND window = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Tidepool", WS_POPUP, 0, 0, width,
-                                  height, nullptr, nullptr, instance, run);
-    if (window != nullptr) {
+    // A window on every monitor; the first is the one the core draws on.
+    const MonitorLayout layout = LayOutMonitors(ListMonitors());
+    for (const MonitorWindow& m : layout.windows) {
+        HWND window = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Tidepool", WS_POPUP,
+                                      m.area.left, m.area.top, m.area.right - m.area.left,
+                                      m.area.bottom - m.area.top, nullptr, nullptr, instance, run);
+        if (window == nullptr) continue;
         ShowWindow(window, SW_SHOW);
-        SetForegroundWindow(window);
-        SetFocus(window);
+        run->windows.push_back(window);
+        NoteMonitor(&run->stats, m.area.left, m.area.top, m.area.right, m.area.bottom);
     }
-    return window;
+    if (run->windows.empty()) return nullptr;
+    SetForegroundWindow(run->windows[0]);
+    SetFocus(run->windows[0]);
+    return run->windows[0];
 }
 
 // Frames paced by the present when it waits for the display; by a timer
@@ -189,6 +197,7 @@ int RunSaver(const RunRequest& request) {
     run.stats.mode = request.preview ? "preview" : "screen";
     run.stats.settings = request.settings;
     ReserveStats(&run.stats);
+    run.stats.dpiAwareness = DpiAwareness();
     if (!request.preview) {
         POINT at{};
         if (GetCursorPos(&at)) AnchorMouse(&run.mouse, at.x, at.y);
@@ -198,10 +207,22 @@ int RunSaver(const RunRequest& request) {
     HWND window = MakeWindow(&run);
     if (window == nullptr) return 1;
     D3dPresenter presenter;
+    MonitorPresenter monitors;
     FrameSource frames;
     int status = 0;
-    if (!CreatePresenter(&presenter, window,
-                         request.preview ? PresentVia::Gdi : PresentVia::Direct3D)) {
+    // The little preview and the test switch copy through GDI; so does a
+    // full-screen run whose device cannot present on its window.
+    const bool gdi = request.preview || request.gdi;
+    bool made = CreatePresenter(&presenter, window, gdi ? PresentVia::Gdi : PresentVia::Direct3D);
+    if (!made && !gdi) made = CreatePresenter(&presenter, window, PresentVia::Gdi);
+    if (made && !request.preview && !StartMonitorScreens(&monitors, &presenter, run.windows)) {
+        // A swap chain refused: every monitor through GDI instead.
+        DestroyPresenter(&presenter);
+        made = CreatePresenter(&presenter, window, PresentVia::Gdi) &&
+               StartMonitorScreens(&monitors, &presenter, run.windows);
+    }
+    run.stats.present = !made ? "none" : presenter.via == PresentVia::Gdi ? "gdi" : "direct3d";
+    if (!made) {
         run.stats.endReason = "error: no Direct3D 9 device";
         status = 1;
     } else if (!StartFrames(&frames, request.settings, presenter.device, presenter.width,
@@ -235,7 +256,13 @@ int RunSaver(const RunRequest& request) {
         }
         RenderFrame(&frames);
         QueryPerformanceCounter(&drawn);
-        EndPresent(&presenter);
+        if (request.preview) {
+            EndPresent(&presenter);
+        } else {
+            PresentOnMonitors(&monitors);
+            NotePresent(&run.stats, static_cast<float>(monitors.mainMs),
+                        static_cast<float>(monitors.othersMs));
+        }
         if (first) {
             run.stats.focus = GetForegroundWindow() == window ? "foreground"
                               : GetActiveWindow() == window   ? "active"
@@ -252,7 +279,9 @@ int RunSaver(const RunRequest& request) {
 
     // Gone from the screen at once; the core's end may wait for a decode in
     // flight that nothing interrupts.
-    if (!request.preview && IsWindow(window)) ShowWindow(window, SW_HIDE);
+    if (!request.preview)
+        for (HWND shown : run.windows)
+            if (IsWindow(shown)) ShowWindow(shown, SW_HIDE);
     if (run.endInputTime != 0)
         run.stats.endLatencyMs =
             static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
@@ -266,8 +295,11 @@ int RunSaver(const RunRequest& request) {
     run.stats.shown = frames.shown;
     run.stats.walkMs = frames.walkMs;
     if (pacer.timer != nullptr) CloseHandle(pacer.timer);
+    StopMonitorScreens(&monitors);
     DestroyPresenter(&presenter);
     if (IsWindow(window)) DestroyWindow(window);
+    for (HWND other : run.windows)
+        if (IsWindow(other)) DestroyWindow(other);
     if (!request.preview) ShowCursor(TRUE);
     WriteStats(run);
     return status;

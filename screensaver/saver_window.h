@@ -17,6 +17,7 @@ struct RunRequest {
     std::string picturesFolder;  // the user's Pictures folder (UTF-8)
     std::string fallbackDir;     // the module directory of the bundled pictures
     ULONGLONG startTick = 0;     // the program's start, GetTickCount64
+    bool gdi = false;            // /s through GDI, not the device's present (the tests' /gdi)
 };
 
 // Runs until the window ends; the process's exit status.

@@ -34,6 +34,19 @@ void Summary(std::string* out, const char* name, std::vector<float> values) {
 void ReserveStats(SaverStats* stats) {
     stats->renderMs.reserve(kStatsFrames);
     stats->intervalMs.reserve(kStatsFrames);
+    stats->presentMs.reserve(kStatsFrames);
+    stats->othersPresentMs.reserve(kStatsFrames);
+}
+
+void NotePresent(SaverStats* stats, float mainMs, float othersMs) {
+    if (stats->presentMs.size() < stats->presentMs.capacity()) stats->presentMs.push_back(mainMs);
+    if (stats->othersPresentMs.size() < stats->othersPresentMs.capacity())
+        stats->othersPresentMs.push_back(othersMs);
+}
+
+void NoteMonitor(SaverStats* stats, int left, int top, int right, int bottom) {
+    stats->monitors.push_back(std::to_string(left) + " " + std::to_string(top) + " " +
+                              std::to_string(right) + " " + std::to_string(bottom));
 }
 
 void NoteFrame(SaverStats* stats, float renderMs, float intervalMs) {
@@ -62,6 +75,12 @@ std::string FormatStats(const SaverStats& stats) {
     Line(&out, "start_ms", Number(stats.startMs));
     Summary(&out, "render_ms", stats.renderMs);
     Summary(&out, "interval_ms", stats.intervalMs);
+    Line(&out, "present", stats.present);
+    Line(&out, "dpi_awareness", stats.dpiAwareness);
+    Line(&out, "monitors", std::to_string(stats.monitors.size()));
+    for (const std::string& m : stats.monitors) Line(&out, "monitor", m);
+    Summary(&out, "present_ms", stats.presentMs);
+    Summary(&out, "others_present_ms", stats.othersPresentMs);
     Line(&out, "end", stats.endReason);
     Line(&out, "end_latency_ms", Number(stats.endLatencyMs));
     Line(&out, "stop_ms", Number(stats.stopMs));

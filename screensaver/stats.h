@@ -27,6 +27,12 @@ struct SaverStats {
     double stopMs = 0;              // the core's Stop
     double unloadMs = 0;            // the session's end after it, which joins the core's threads
     double startMs = 0;             // from the program's start to the first frame
+    // Full screen: how frames reach the monitors.
+    std::string present;                 // "direct3d", "gdi" or "none"
+    std::string dpiAwareness;            // as the system applied the manifest's
+    std::vector<std::string> monitors;   // "left top right bottom", the drawing one first
+    std::vector<float> presentMs;        // the drawing window's present; preallocated
+    std::vector<float> othersPresentMs;  // every other monitor's, together; preallocated
 };
 
 // Room for this many frames; later ones are counted but not kept, so that
@@ -35,6 +41,10 @@ inline constexpr size_t kStatsFrames = 1 << 16;
 void ReserveStats(SaverStats* stats);
 // One frame's times, kept while there is room.
 void NoteFrame(SaverStats* stats, float renderMs, float intervalMs);
+// One full-screen present: the drawing window's part and the others'.
+void NotePresent(SaverStats* stats, float mainMs, float othersMs);
+// One monitor with a window, in desktop coordinates.
+void NoteMonitor(SaverStats* stats, int left, int top, int right, int bottom);
 
 // The stats as "name value" lines; every setting as read, then the frame
 // times' count, median, 95th percentile and maximum.

@@ -25,10 +25,14 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/stats.txt" ] && sed 's/^/  stats: /' "$work/stats.txt"; exit 1; }
 
-# A display of our own: the first free number from 90.
+# A display of our own: the first free number from 90. The monitors
+# scenario gets two screens joined by Xinerama, without RandR: with RandR
+# Wine lists its one output and never asks Xinerama.
+screens="-screen 0 800x600x24"
+[ "$scenario" = monitors ] && screens="-screen 0 800x600x24 -screen 1 640x480x24 +xinerama -extension RANDR"
 for n in $(seq 90 140); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" $screens -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$n"
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -214,6 +218,67 @@ case "$scenario" in
     end_with_key
     [ "$(stat_value fallback)" = yes ] || fail "did not fall back to the bundled pictures"
     echo "an empty folder showed the bundled pictures ($(stat_value pictures))"
+    ;;
+  monitors)
+    # Both screens show moving frames, on each present path; each monitor
+    # gets its own window, and the core draws once per frame. Xvfb puts
+    # both heads at 0,0 of one root: the second head is the root's top left
+    # 640 x 480, and only the first shows the strip right of it.
+    for path in direct3d gdi; do
+      args=(/s); [ "$path" = gdi ] && args=(/s /gdi)
+      start_saver "${args[@]}"
+      wait_frames 30 || fail "$path: no frame within 30 s"
+      import -window root "$work/a.png"; sleep 1; import -window root "$work/b.png"
+      for shot in a b; do
+        convert "$work/$shot.png" -crop 160x600+640+0 +repage "$work/s0-$shot.png"
+        convert "$work/$shot.png" -crop 640x480+0+0 +repage "$work/s1-$shot.png"
+      done
+      end_with_key
+      count=$(stat_value monitors)
+      if [ "$count" != 2 ]; then
+        echo "SKIPPED: Wine reports $count monitor(s) on two Xinerama screens (monitor lines:" \
+          "$(awk '$1 == "monitor" {$1 = ""; printf "[%s ]", $0}' "$work/stats.txt"))"
+        exit 77
+      fi
+      [ "$(stat_value present)" = "$path" ] || fail "asked for $path, presented by '$(stat_value present)'"
+      mons=$(awk '$1 == "monitor" {$1 = ""; sub(/^ /, ""); print}' "$work/stats.txt" | sort | tr '\n' ,)
+      [ "$mons" = "0 0 640 480,0 0 800 600," ] || fail "$path: windows at $mons, not the two screens"
+      for screen in 0 1; do
+        [ "$(identify -format '%[fx:int(255*mean)]' "$work/s$screen-a.png")" -gt 8 ] ||
+          fail "$path: screen $screen is black"
+        changed=$(compare -metric AE "$work/s$screen-a.png" "$work/s$screen-b.png" null: 2>&1 >/dev/null)
+        [ "${changed%%.*}" -gt 200 ] 2>/dev/null || fail "$path: screen $screen did not move ($changed pixels)"
+      done
+      renders=$(stat_value render_ms | cut -d' ' -f1)
+      presents=$(stat_value present_ms | cut -d' ' -f1)
+      [ "$renders" = "$presents" ] || fail "$path: $renders frames drawn but $presents presented"
+      echo "$path: both screens moved; render $(stat_value render_ms);" \
+        "present $(stat_value present_ms); second monitor $(stat_value others_present_ms)"
+    done
+    ;;
+  present-paths)
+    # One frame presented by GDI and by Direct3D (tests/win64/present_check.cpp).
+    rm -f "$work/check.txt"
+    timeout 60 wine "$helper" 4 >"$work/check.txt" 2>&1 &
+    helper_pid=$!
+    for _ in $(seq 300); do grep -q presented "$work/check.txt" && break; sleep 0.1; done
+    grep -q presented "$work/check.txt" || { cat "$work/check.txt"; fail "the frame was not presented within 30 s"; }
+    sleep 1
+    import -window root "$work/full.png"
+    wait "$helper_pid"; rc=$?
+    cat "$work/check.txt"
+    grep -q "target bytes identical" "$work/check.txt" || fail "the paths presented different target bytes"
+    [ "$rc" -eq 0 ] || fail "the check ended with status $rc"
+    for pair in "320x240+0+0 320x240+400+0 drawing-size" "400x300+0+260 400x300+400+260 scaled"; do
+      read -r d3d gdi what <<<"$pair"
+      convert "$work/full.png" -crop "$d3d" +repage "$work/d3d.png"
+      convert "$work/full.png" -crop "$gdi" +repage "$work/gdi.png"
+      [ "$(identify -format '%[fx:int(255*mean)]' "$work/d3d.png")" -gt 8 ] || fail "$what: the Direct3D window is black"
+      mae=$(compare -metric MAE "$work/d3d.png" "$work/gdi.png" null: 2>&1 >/dev/null)
+      mean=$(awk -v m="$mae" 'BEGIN { gsub(/.*\(|\).*/, "", m); printf "%.2f", m * 255 }')
+      awk -v d="$mean" 'BEGIN { exit !(d <= 2) }' || fail "$what: GDI and Direct3D differ by $mean on average"
+      echo "$what: GDI and Direct3D presents differ by $mean per channel on average"
+    done
     ;;
   hostile)
     # Files and folders nobody checked: no crash, and it still ends at once.

@@ -1,0 +1,45 @@
+// Where the full-screen run's windows go: one per monitor, each showing the
+// whole frame at its own monitor's size. The core draws each frame once, at
+// the size of the largest monitor; the others present a scaled copy. Pure
+// arithmetic on a monitor list, so that the Linux build tests it with a
+// faked one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tp::saver {
+
+// A monitor as the system lists it: desktop coordinates in physical pixels
+// (the process is per-monitor DPI aware), right and bottom exclusive. A
+// monitor left of or above the primary has negative coordinates.
+struct MonitorRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool primary = false;
+};
+
+struct MonitorWindow {
+    MonitorRect area;  // the window covers exactly this monitor
+    // The part of the frame it shows: always the whole frame.
+    int32_t sourceWidth = 0, sourceHeight = 0;
+    bool drawsFrame = false;  // the core draws on this one; the others copy
+};
+
+struct MonitorLayout {
+    int32_t frameWidth = 0, frameHeight = 0;  // the size the core draws at
+    std::vector<MonitorWindow> windows;       // the drawing one first
+};
+
+// One window per distinct, non-empty monitor. Mirrored monitors (the same
+// rectangle twice) get one window. The core draws at the largest monitor's
+// size (ties: the primary, then the first listed). An empty list gives an
+// empty layout.
+MonitorLayout LayOutMonitors(const std::vector<MonitorRect>& monitors);
+
+// Windows build only (monitors_win.cpp): the system's monitors, and the
+// process's DPI awareness as the system applied the manifest's
+// ("per-monitor", "system", "unaware"; "unknown" before Windows 10).
+std::vector<MonitorRect> ListMonitors();
+const char* DpiAwareness();
+
+}  // namespace tp::saver

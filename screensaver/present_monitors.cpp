@@ -1,0 +1,124 @@
+#include "screensaver/present_monitors.h"
+
+namespace tp::saver {
+namespace {
+
+double NowMs() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
+}
+
+// The frame read back once, then drawn on every window, scaled to each.
+bool PresentThroughGdi(MonitorPresenter* m, double* othersMs) {
+    D3dPresenter* p = m->main;
+    BITMAPINFO info{};
+    bool lost = false;
+    const void* bits = LockFrameForGdi(p, &info, &lost);
+    if (bits == nullptr) return !lost;
+    double othersFrom = 0;
+    for (size_t i = 0; i < m->screens.size(); ++i) {
+        if (i == 1) othersFrom = NowMs();
+        const MonitorScreen& s = m->screens[i];
+        HDC dc = GetDC(s.window);
+        if (dc == nullptr) continue;
+        if (s.width == p->width && s.height == p->height) {
+            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p->width), static_cast<DWORD>(p->height),
+                              0, 0, 0, static_cast<UINT>(p->height), bits, &info, DIB_RGB_COLORS);
+        } else {
+            SetStretchBltMode(dc, HALFTONE);
+            SetBrushOrgEx(dc, 0, 0, nullptr);
+            StretchDIBits(dc, 0, 0, s.width, s.height, 0, 0, p->width, p->height, bits, &info,
+                          DIB_RGB_COLORS, SRCCOPY);
+        }
+        ReleaseDC(s.window, dc);
+    }
+    *othersMs = m->screens.size() > 1 ? NowMs() - othersFrom : 0;
+    p->readback->UnlockRect();
+    return true;
+}
+
+// Every other screen gets the back buffer stretched into its own chain and
+// presented at once; then the drawing window's present, which waits for
+// the display.
+bool PresentThroughDirect3D(MonitorPresenter* m, double* othersMs) {
+    D3dPresenter* p = m->main;
+    const double from = NowMs();
+    if (m->screens.size() > 1) {
+        IDirect3DSurface9* frame = nullptr;
+        if (FAILED(p->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &frame))) return false;
+        for (size_t i = 1; i < m->screens.size(); ++i) {
+            MonitorScreen& s = m->screens[i];
+            p->device->StretchRect(frame, nullptr, s.back, nullptr, D3DTEXF_LINEAR);
+            if (s.chain->Present(nullptr, nullptr, nullptr, nullptr, 0) == D3DERR_DEVICELOST) {
+                frame->Release();
+                return false;
+            }
+        }
+        frame->Release();
+    }
+    *othersMs = NowMs() - from;
+    return p->device->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST;
+}
+
+}  // namespace
+
+bool StartMonitorScreens(MonitorPresenter* monitors, D3dPresenter* main,
+                         const std::vector<HWND>& windows) {
+    StopMonitorScreens(monitors);
+    monitors->main = main;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        MonitorScreen s;
+        s.window = windows[i];
+        RECT client{};
+        GetClientRect(s.window, &client);
+        s.width = i == 0 ? main->width : (client.right > 0 ? client.right : 1);
+        s.height = i == 0 ? main->height : (client.bottom > 0 ? client.bottom : 1);
+        if (i > 0 && main->via == PresentVia::Direct3D) {
+            D3DPRESENT_PARAMETERS params{};
+            params.BackBufferWidth = static_cast<UINT>(s.width);
+            params.BackBufferHeight = static_cast<UINT>(s.height);
+            params.BackBufferFormat = main->params.BackBufferFormat;
+            params.BackBufferCount = 1;
+            params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+            params.hDeviceWindow = s.window;
+            params.Windowed = TRUE;
+            params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+            if (FAILED(main->device->CreateAdditionalSwapChain(&params, &s.chain)) ||
+                FAILED(s.chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &s.back))) {
+                if (s.chain != nullptr) s.chain->Release();
+                StopMonitorScreens(monitors);
+                return false;
+            }
+        }
+        monitors->screens.push_back(s);
+    }
+    return true;
+}
+
+bool PresentOnMonitors(MonitorPresenter* monitors) {
+    D3dPresenter* p = monitors->main;
+    p->device->EndScene();
+    const double from = NowMs();
+    double others = 0;
+    const bool ok = p->via == PresentVia::Gdi ? PresentThroughGdi(monitors, &others)
+                                              : PresentThroughDirect3D(monitors, &others);
+    monitors->othersMs = others;
+    monitors->mainMs = NowMs() - from - others;
+    return ok;
+}
+
+void StopMonitorScreens(MonitorPresenter* monitors) {
+    for (MonitorScreen& s : monitors->screens) {
+        if (s.back != nullptr) s.back->Release();
+        if (s.chain != nullptr) s.chain->Release();
+    }
+    monitors->screens.clear();
+}
+
+}  // namespace tp::saver

@@ -1,0 +1,42 @@
+// Presenting one drawn frame on every monitor's window. The core draws once,
+// into the device's back buffer on the largest monitor's window (see
+// present_d3d9.h); each other monitor shows a scaled copy. By Direct3D, a
+// swap chain per other window gets the back buffer stretched into it and
+// presents without waiting for the display (the drawing window's present
+// paces the frames). By GDI, the back buffer is read back once and drawn on
+// every window with StretchDIBits: no present of the device at all.
+#pragma once
+
+#include <d3d9.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "screensaver/present_d3d9.h"
+
+namespace tp::saver {
+
+struct MonitorScreen {
+    HWND window = nullptr;
+    int width = 0, height = 0;
+    IDirect3DSwapChain9* chain = nullptr;  // Direct3D only
+    IDirect3DSurface9* back = nullptr;     // the chain's back buffer
+};
+
+struct MonitorPresenter {
+    D3dPresenter* main = nullptr;        // the device and the drawing window; not owned
+    std::vector<MonitorScreen> screens;  // the drawing window first, then the others
+    double mainMs = 0, othersMs = 0;     // the last present's parts
+};
+
+// Screens for windows (the first is main's own window, which the device
+// draws on at its size); false, with nothing held, when a swap chain cannot
+// be made.
+bool StartMonitorScreens(MonitorPresenter* monitors, D3dPresenter* main,
+                         const std::vector<HWND>& windows);
+// Closes the frame's scene and shows it on every screen; false when the
+// device is lost.
+bool PresentOnMonitors(MonitorPresenter* monitors);
+void StopMonitorScreens(MonitorPresenter* monitors);
+
+}  // namespace tp::saver
