@@ -4,18 +4,22 @@
 //
 //   tidepool_wine_helper save FOLDER PICTURE_MS FADE_MS TRAILS SPEED_PERCENT
 //   tidepool_wine_helper preview SCR STOP-FILE
+//   tidepool_wine_helper walk FOLDER
 //
 // preview prints "started", then once STOP-FILE exists (at most a minute)
 // destroys the parent and prints "ended MS" once the screensaver has exited
 // (or "still running" after 2 s, status 1).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/win64_paths.h"
 #include "screensaver/settings_registry.h"
 #include "screensaver/windows_text.h"
+#include "tidepool/embed.h"
 
 namespace {
 
@@ -85,12 +89,38 @@ int Preview(int argc, wchar_t** argv) {
     return 0;
 }
 
+// The library walk over FOLDER as the screensaver makes it, one picture a
+// line (below the folder); then whether the reader would skip cloud-only
+// placeholders, which Wine cannot make: status 1 if not.
+int Walk(int argc, wchar_t** argv) {
+    if (argc != 3) return 2;
+    const std::string folder = Narrow(argv[2]);
+    tp::LibraryWalk walk(folder.c_str());
+    walk.Wait();
+    for (uint32_t i = 0; i < walk.size(); ++i) {
+        const std::string path = walk.path(i);
+        std::printf("%s\n", path.substr(std::min(path.size(), folder.size() + 1)).c_str());
+    }
+    int status = 0;
+    for (const uint32_t attributes : {0x00001000u, 0x00040000u, 0x00400000u}) {
+        if (tp::SkipFileAttributes(attributes | FILE_ATTRIBUTE_ARCHIVE) == nullptr) {
+            std::printf("a placeholder with attributes %#x would be read\n", attributes);
+            status = 1;
+        }
+    }
+    if (tp::SkipFileAttributes(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY) != nullptr)
+        status = 1;
+    return status;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"save") return Save(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"preview") return Preview(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"walk") return Walk(argc, argv);
     std::fprintf(stderr,
-                 "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | preview SCR STOP-FILE\n");
+                 "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | preview SCR STOP-FILE | "
+                 "walk FOLDER\n");
     return 2;
 }

@@ -318,6 +318,23 @@ case "$scenario" in
     wait_end 5 || fail "the dialog did not close on Escape"
     echo "/a returned at once; /c showed the settings dialog, which Escape closed"
     ;;
+  walk)
+    # The Windows folder reader: hidden and system files left out, a folder
+    # reached again through a link walked once, any name; placeholders
+    # (which Wine cannot make) by their attributes.
+    w="$work/walk"
+    mkdir -p "$w/sub"
+    for f in shown.jpg hidden.jpg system.jpg "sub/été 東京.jpg"; do cp "$fixtures/one/checker.jpg" "$w/$f"; done
+    ln -s "$w/sub" "$w/again"
+    timeout 30 wine cmd /c "attrib +h $(winpath "$w/hidden.jpg")" >/dev/null 2>&1
+    timeout 30 wine cmd /c "attrib +s $(winpath "$w/system.jpg")" >/dev/null 2>&1
+    timeout 30 wine "$helper" walk "$(winpath "$w")" >"$work/walk.txt" 2>&1 || { cat "$work/walk.txt"; fail "the reader would open a placeholder"; }
+    # The subfolder comes once, under whichever name the walk met first.
+    tr -d '\r' <"$work/walk.txt" | sed 's/^again\\/sub\\/' | LC_ALL=C sort >"$work/walk-sorted.txt"
+    printf '%s\n' 'shown.jpg' 'sub\été 東京.jpg' | LC_ALL=C sort >"$work/walk-want.txt"
+    diff "$work/walk-want.txt" "$work/walk-sorted.txt" || fail "the walk listed other entries"
+    echo "walk: $(tr '\n' ';' <"$work/walk-sorted.txt") (hidden, system and the second way in left out)"
+    ;;
   *)
     fail "unknown scenario $scenario"
     ;;
