@@ -22,9 +22,8 @@ constexpr double kMaxSide = 16384;
 // ends overflow the tick arithmetic.
 constexpr double kMinFps = 0.01;
 constexpr double kMaxFps = 1000.0;
-// Longest picture or fade time we take: a day, beyond which nothing changes
-// that anyone would see.
-constexpr double kMaxSeconds = 86400.0;
+// Longest picture or fade time we take (tidepool/tunables.h).
+constexpr double kMaxSeconds = kLongestTuneSeconds;
 constexpr double kMaxFrames = 100000000;
 // Ten seconds between frames is as slow as a frame delay goes.
 constexpr double kMaxDelayUs = 10000000;
@@ -176,7 +175,7 @@ const OptionRow kRows[] = {
      .kind = ValueKind::Real,
      .what = "fade time",
      // The fade divides by its length: not shorter than a tenth.
-     .range = {.low = 0.1, .high = kMaxSeconds, .unit = "seconds"},
+     .range = {.low = kShortestFadeSeconds, .high = kMaxSeconds, .unit = "seconds"},
      .asFloat = true,
      .store =
          [](Options* o, const OptionValue& v) {
@@ -190,7 +189,7 @@ const OptionRow kRows[] = {
      .modes = kTuned,
      .kind = ValueKind::Integer,
      .what = "trail strength",
-     .range = {.low = 0, .high = 10},
+     .range = {.low = 0, .high = kMostTrails},
      .store =
          [](Options* o, const OptionValue& v) {
              o->tunables.motionBlurLevel = static_cast<int32_t>(v.integer);
@@ -203,7 +202,7 @@ const OptionRow kRows[] = {
      .modes = kTuned,
      .kind = ValueKind::Real,
      .what = "speed",
-     .range = {.low = 0.1, .high = 10},
+     .range = {.low = kSlowestSpeed, .high = kFastestSpeed},
      .asFloat = true,
      .store =
          [](Options* o, const OptionValue& v) {

@@ -17,14 +17,19 @@ struct NumberSetting {
     uint32_t low, high, fallback;
 };
 
-// Picture time in milliseconds: above 0, up to a day (the player's --hold).
-inline constexpr NumberSetting kPictureTime{"PictureTimeMs", 1, 86'400'000, 20'000};
-// Fade time in milliseconds: a tenth of a second up to a day (--fade).
-inline constexpr NumberSetting kFadeTime{"FadeTimeMs", 100, 86'400'000, 5'000};
-// Trail strength 0..10 (--trails).
-inline constexpr NumberSetting kTrails{"Trails", 0, 10, 7};
-// Motion speed in hundredths, 0.1..10 (--speed).
-inline constexpr NumberSetting kSpeed{"SpeedPercent", 10, 1'000, 100};
+// The player's ranges (tidepool/tunables.h) in the registry's units.
+// Picture time in milliseconds: above 0, up to a day.
+inline constexpr NumberSetting kPictureTime{
+    "PictureTimeMs", 1, static_cast<uint32_t>(kLongestTuneSeconds * 1000), 20'000};
+// Fade time in milliseconds: a tenth of a second up to a day.
+inline constexpr NumberSetting kFadeTime{"FadeTimeMs",
+                                         static_cast<uint32_t>(kShortestFadeSeconds * 1000),
+                                         static_cast<uint32_t>(kLongestTuneSeconds * 1000), 5'000};
+// Trail strength 0..10.
+inline constexpr NumberSetting kTrails{"Trails", 0, kMostTrails, 7};
+// Motion speed in hundredths, 0.1..10.
+inline constexpr NumberSetting kSpeed{"SpeedPercent", static_cast<uint32_t>(kSlowestSpeed * 100),
+                                      static_cast<uint32_t>(kFastestSpeed * 100), 100};
 
 inline constexpr const char* kFolderValue = "Folder";        // REG_SZ; missing or empty: Pictures
 inline constexpr const char* kStatsFileValue = "StatsFile";  // REG_SZ; missing or empty: no stats

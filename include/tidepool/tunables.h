@@ -26,4 +26,15 @@ struct Tunables {
     int32_t baseHeight = 512;      // set by Create
 };
 
+// What a host that lets its user tune a session offers (the player's
+// options, the Windows screensaver's settings): the picture time above 0,
+// the fade time from a tenth of a second (it divides by it), both up to a
+// day, beyond which nothing changes that anyone would see; trails 0 to 10;
+// speed 0.1 to 10.
+inline constexpr double kLongestTuneSeconds = 86400.0;
+inline constexpr double kShortestFadeSeconds = 0.1;
+inline constexpr int32_t kMostTrails = 10;
+inline constexpr double kSlowestSpeed = 0.1;
+inline constexpr double kFastestSpeed = 10.0;
+
 }  // namespace tp
