@@ -85,7 +85,8 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
         out.foldersLeftOut = walk.skipped[static_cast<int>(WalkSkip::Unreadable)] +
                              walk.skipped[static_cast<int>(WalkSkip::TooDeep)];
         out.entriesLeftOut = walk.skipped[static_cast<int>(WalkSkip::TooMany)] +
-                             walk.skipped[static_cast<int>(WalkSkip::PathTooLong)];
+                             walk.skipped[static_cast<int>(WalkSkip::PathTooLong)] +
+                             walk.skipped[static_cast<int>(WalkSkip::NotAFile)];
         out.walkMs = walk.walkMs;
         out.note = lib.note;
     }

@@ -88,7 +88,7 @@ class Session {
         bool firstPickMade = false;
         uint32_t folders = 0;         // folders walked
         uint32_t foldersLeftOut = 0;  // unreadable, too deep, past the limits
-        uint32_t entriesLeftOut = 0;  // past the limits or too long a path
+        uint32_t entriesLeftOut = 0;  // past the limits, too long a path, not a file
         uint32_t bad = 0;             // entries that did not decode (among those seen)
         uint32_t shown = 0;           // picks that put a picture on show
         double walkMs = 0;
