@@ -97,6 +97,11 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         case WM_ACTIVATEAPP:
             if (wparam == FALSE) End(window, run, "deactivated", false);
             return 0;
+        case WM_DISPLAYCHANGE:
+            // A monitor came, went or changed size: the windows no longer
+            // match the monitors. The system starts the screensaver again.
+            End(window, run, "display change", false);
+            return 0;
         case WM_SYSCOMMAND:
             // Another start of the screensaver, or a menu, while it runs.
             if ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_KEYMENU) return 0;

@@ -292,6 +292,15 @@ case "$scenario" in
       echo "$what: GDI and Direct3D presents differ by $mean per channel on average"
     done
     ;;
+  display-change)
+    # A monitor coming or going ends /s: its windows no longer match.
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    timeout 30 wine "$helper" display-change || fail "the display change was not sent"
+    wait_end 5 || fail "did not end within 5 s of a display change"
+    [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
+    echo "a display change ended /s"
+    ;;
   hostile)
     # Files and folders nobody checked: no crash, and it still ends at once.
     h="$work/hostile"
