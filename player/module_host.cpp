@@ -160,8 +160,10 @@ std::string DescribeLibrary(const Session::LibraryStats& s) {
                   s.entries, s.folders, s.walkMs, s.entriesAtFirstPick, s.bad);
     std::string text = line;
     if (s.foldersLeftOut + s.entriesLeftOut > 0) {
-        std::snprintf(line, sizeof(line), "; left out: %u folders, %u pictures (%s)",
-                      s.foldersLeftOut, s.entriesLeftOut, s.note.c_str());
+        // The note holds a name from the disk: escaped, as every name shown.
+        std::snprintf(line, sizeof(line), "; left out: %u folder%s, %u picture%s (%s)",
+                      s.foldersLeftOut, s.foldersLeftOut == 1 ? "" : "s", s.entriesLeftOut,
+                      s.entriesLeftOut == 1 ? "" : "s", QuoteName(s.note).c_str());
         text += line;
     }
     return text;

@@ -42,7 +42,11 @@ Session::~Session() {
 }
 
 int32_t Session::Create(const HostProperties& properties) {
-    return SaverCreate(&properties);
+    return SaverCreateOn(&properties, device_);
+}
+
+void Session::UseDevice(Device* device) {
+    device_ = device;
 }
 
 int32_t Session::Begin() {
@@ -85,7 +89,8 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
         out.foldersLeftOut = walk.skipped[static_cast<int>(WalkSkip::Unreadable)] +
                              walk.skipped[static_cast<int>(WalkSkip::TooDeep)];
         out.entriesLeftOut = walk.skipped[static_cast<int>(WalkSkip::TooMany)] +
-                             walk.skipped[static_cast<int>(WalkSkip::PathTooLong)];
+                             walk.skipped[static_cast<int>(WalkSkip::PathTooLong)] +
+                             walk.skipped[static_cast<int>(WalkSkip::NotAFile)];
         out.walkMs = walk.walkMs;
         out.note = lib.note;
     }

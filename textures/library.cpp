@@ -128,7 +128,7 @@ void NoteSkip(PictureLibrary& lib, WalkSkip reason, const char* what) {
     ++lib.stats.skipped[static_cast<int>(reason)];
     if (lib.note[0] != '\0' || what == nullptr) return;
     static const char* const kWhy[] = {"cannot be read", "is too deep", "is past the limit",
-                                       "has too long a path"};
+                                       "has too long a path", "is not a regular file"};
     // Long paths keep their end, which names the folder.
     const size_t length = std::strlen(what);
     const size_t keep = sizeof(lib.note) - 64;
@@ -274,8 +274,17 @@ void TakeListing(PictureLibrary& lib, LibraryWalker& w, uint32_t index, bool top
     for (size_t i = 0; i < w.nameCount; ++i) {
         const char* name = w.bytes + w.names[i].offset;
         const size_t length = std::strlen(name);
-        if (IsDotName(name) || w.names[i].kind != FolderEntryKind::File) continue;
-        if (!NamedAsPicture(name) || (top && ModulePattern(name, length))) continue;
+        if (IsDotName(name) || !NamedAsPicture(name)) continue;
+        // Never opened, but said, so that --check answers for a photo.jpg
+        // that is a FIFO.
+        if (w.names[i].kind == FolderEntryKind::Other) {
+            char what[kLibraryMaxPath];
+            std::snprintf(what, sizeof(what), "%s%s", below, name);
+            NoteSkip(lib, WalkSkip::NotAFile, what);
+            continue;
+        }
+        if (w.names[i].kind != FolderEntryKind::File || (top && ModulePattern(name, length)))
+            continue;
         if (length >= room) {
             NoteSkip(lib, WalkSkip::PathTooLong, nullptr);
             continue;

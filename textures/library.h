@@ -55,7 +55,8 @@ struct LibraryFolder {
 };
 
 // What the walk left out, by reason.
-enum class WalkSkip : uint8_t { Unreadable, TooDeep, TooMany, PathTooLong, Count };
+// NotAFile: named as a picture but a FIFO, socket, device or broken link.
+enum class WalkSkip : uint8_t { Unreadable, TooDeep, TooMany, PathTooLong, NotAFile, Count };
 
 struct WalkStats {
     uint32_t entries = 0;   // pictures found

@@ -309,7 +309,8 @@ namespace {
 
 // --check of a photo library: every picture below the folder in the order
 // the player keeps them, with format and shown size or why it is skipped,
-// the module's own marked; a HEIC whose loader is not installed says so.
+// the module's own marked; a HEIC whose loader is not installed says so,
+// and a FIFO named as a photo is said to be left out, never opened.
 TEST(LibraryCheck, ListsTheLibraryWithVerdictsAndMarksTheModulesOwn) {
     test::TempDir tmp;
     const std::string d = tmp.path + "/Pictures";
@@ -358,6 +359,7 @@ TEST(LibraryCheck, ListsTheLibraryWithVerdictsAndMarksTheModulesOwn) {
         "  " + d + "/2023/IMG_0001.HEIC: skipped: no decoder for this format is installed",
         "  " + d + "/2023/half.jpg: skipped: ",
         "  " + d + "/2023/trip/turned.jpeg: JPEG 480x640 (turned upright by its orientation tag)",
+        "left out: 0 folders, 1 picture; the first: '2023/pipe.jpg is not a regular file'",
         "3 of 5 shown",
     };
     std::istringstream lines(report);

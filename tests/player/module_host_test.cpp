@@ -166,5 +166,37 @@ TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndFailedPicks) {
     EXPECT_FALSE(LibraryShowsNothing(Session::LibraryStats{}, 0)) << "no library";
 }
 
+// --stats' line on the pictures: what was left out counted in words that
+// agree with the numbers, and the note, which holds a name from the disk,
+// escaped as every name the player shows.
+TEST(RunHost, TheStatsLineOnThePicturesCountsAndEscapesWhatWasLeftOut) {
+    struct Case {
+        uint32_t foldersLeftOut, entriesLeftOut;
+        const char* note;
+        const char* said;  // the line's end
+    };
+    const Case cases[] = {
+        {0, 0, "", "0 did not decode"},
+        {0, 1, "a/photo.jpg is not a regular file",
+         "; left out: 0 folders, 1 picture ('a/photo.jpg is not a regular file')"},
+        {1, 2, "/p/locked/ cannot be read",
+         "; left out: 1 folder, 2 pictures ('/p/locked/ cannot be read')"},
+        {0, 1, "\033[2Jred.jpg is not a regular file",
+         "; left out: 0 folders, 1 picture (''$'\\033''[2Jred.jpg is not a regular file')"},
+    };
+    for (const Case& c : cases) {
+        Session::LibraryStats s;
+        s.active = true;
+        s.walkDone = true;
+        s.foldersLeftOut = c.foldersLeftOut;
+        s.entriesLeftOut = c.entriesLeftOut;
+        s.note = c.note;
+        const std::string line = DescribeLibrary(s);
+        const std::string end = c.said;
+        ASSERT_GE(line.size(), end.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - end.size()), end) << c.note;
+    }
+}
+
 }  // namespace
 }  // namespace tp::player

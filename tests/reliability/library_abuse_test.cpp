@@ -114,6 +114,8 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
         std::vector<std::string> listed;  // empty: not compared
         uint32_t entries;
         uint32_t foldersLeftOut;
+        uint32_t entriesLeftOut;  // named as pictures, but not regular files
+        const char* note;         // in the walk's note: the first left out
         std::function<void()> duringWalk;
     };
     fs::path root;  // of the row being walked
@@ -132,6 +134,8 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
          {"a/p.jpg", "a/to-b/also-q.jpg", "a/to-b/q.jpg"},
          3,
          0,
+         0,
+         "",
          nullptr},
         {"10,000 folders deep",
          [&](const fs::path& r) {
@@ -149,6 +153,8 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
          {"d/d/d/shallow.jpg"},
          1,
          1,
+         0,
+         "is too deep",
          nullptr},
         {"names with newlines and bytes that are not UTF-8",
          [&](const fs::path& r) {
@@ -159,6 +165,8 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
          {"line\nbreak.jpg", "\xff\xfe.png", "sub\n/x.gif"},
          3,
          0,
+         0,
+         "",
          nullptr},
         {"a FIFO named photo.jpg in a subfolder",
          [&](const fs::path& r) {
@@ -169,6 +177,8 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
          {"phone/real.jpg"},
          1,
          0,
+         1,
+         "phone/photo.jpg is not a regular file",
          nullptr},
         {"a subfolder removed and a file replaced during the walk",
          [&](const fs::path& r) {
@@ -179,6 +189,8 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
          {"sub/y.jpg"},
          1,
          0,
+         1,
+         "sub/x.jpg is not a regular file",
          [&] {
              fs::remove_all(root / "gone");
              fs::remove(root / "sub/x.jpg");
@@ -192,6 +204,8 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
          {"open/fine.jpg"},
          1,
          1,
+         0,
+         "locked/ cannot be read",
          nullptr},
     };
     HookedReader::native = NativePlatform();
@@ -212,9 +226,9 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
         }
         EXPECT_EQ(walked.stats.entries, row.entries) << row.label;
         EXPECT_EQ(walked.stats.foldersLeftOut, row.foldersLeftOut) << row.label;
-        if (row.foldersLeftOut > 0) {
-            EXPECT_FALSE(walked.stats.note.empty()) << row.label;
-        }
+        EXPECT_EQ(walked.stats.entriesLeftOut, row.entriesLeftOut) << row.label;
+        EXPECT_NE(walked.stats.note.find(row.note), std::string::npos)
+            << row.label << ": " << walked.stats.note;
         // Every listed picture here is empty (or gone): each has a reason.
         for (const std::string& path : walked.paths) {
             const PictureCheck check = CheckPicture((root / path).c_str());

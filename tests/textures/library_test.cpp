@@ -536,6 +536,37 @@ TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
 
 // ---- the walk on its thread ----
 
+// The native platform with its folder reads going through Reader.
+template <class Reader>
+Platform ReadingThrough() {
+    Reader::native = NativePlatform();
+    Platform platform = NativePlatform();
+    platform.readFolder = Reader::Read;
+    return platform;
+}
+
+// A library session over the scratch folder, started and past its first
+// frame.
+struct LibraryRun {
+    LibraryRun(const ScratchFolder& scratch, const Platform& platform)
+        : session(Tunables{}, platform), dir(scratch.path().string()) {
+        session.UseLibrary(true);
+    }
+    void Start() {
+        HostProperties properties{};
+        properties.device = static_cast<Device*>(&device);
+        properties.viewWidth = 64;
+        properties.viewHeight = 48;
+        properties.addonDirectory = dir.c_str();
+        ASSERT_EQ(session.Create(properties), 0);
+        ASSERT_EQ(session.Begin(), 1);
+        session.Render();
+    }
+    FakeDevice device;
+    Session session;
+    std::string dir;
+};
+
 // The native reader, slowed down below the top level.
 struct SlowReader {
     static inline Platform native;
@@ -563,22 +594,9 @@ TEST(LibraryBackground, TheFirstFrameComesBeforeTheWalkEndsAndStopEndsIt) {
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
-    SlowReader::native = NativePlatform();
-    Platform slow = NativePlatform();
-    slow.readFolder = SlowReader::Read;
-
-    FakeDevice device;
-    Session session(Tunables{}, slow);
-    session.UseLibrary(true);
-    HostProperties properties{};
-    properties.device = static_cast<Device*>(&device);
-    properties.viewWidth = 64;
-    properties.viewHeight = 48;
-    const std::string dir = scratch.path().string();
-    properties.addonDirectory = dir.c_str();
-    ASSERT_EQ(session.Create(properties), 0);
-    ASSERT_EQ(session.Begin(), 1);
-    session.Render();
+    LibraryRun run(scratch, ReadingThrough<SlowReader>());
+    ASSERT_NO_FATAL_FAILURE(run.Start());
+    Session& session = run.session;
     const Session::LibraryStats first = session.libraryStats();
     EXPECT_TRUE(first.firstPickMade);
     EXPECT_EQ(first.entriesAtFirstPick, 1u);  // top.jpg alone
@@ -589,12 +607,6 @@ TEST(LibraryBackground, TheFirstFrameComesBeforeTheWalkEndsAndStopEndsIt) {
     EXPECT_TRUE(stopped.walkDone);
     EXPECT_LT(SlowReader::reads.load(), 2000);  // it ended the walk, not the walk itself
 }
-
-}  // namespace
-}  // namespace tp::test
-
-namespace tp::test {
-namespace {
 
 // Pictures only in subfolders: the first frame finds none yet, and the
 // first one the walk publishes is shown then, not at the first fade.
@@ -609,21 +621,9 @@ TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
-    SlowReader::native = NativePlatform();
-    Platform slow = NativePlatform();
-    slow.readFolder = SlowReader::Read;
-    FakeDevice device;
-    Session session(Tunables{}, slow);
-    session.UseLibrary(true);
-    HostProperties properties{};
-    properties.device = static_cast<Device*>(&device);
-    properties.viewWidth = 64;
-    properties.viewHeight = 48;
-    const std::string dir = scratch.path().string();
-    properties.addonDirectory = dir.c_str();
-    ASSERT_EQ(session.Create(properties), 0);
-    ASSERT_EQ(session.Begin(), 1);
-    session.Render();
+    LibraryRun run(scratch, ReadingThrough<SlowReader>());
+    ASSERT_NO_FATAL_FAILURE(run.Start());
+    Session& session = run.session;
     EXPECT_EQ(session.libraryStats().entriesAtFirstPick, 0u);
     EXPECT_EQ(gSaver.textures.slots.pixels[0], nullptr);
     for (int i = 0; i < 500 && gSaver.textures.slots.pixels[0] == nullptr; ++i) {
@@ -635,12 +635,6 @@ TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
     EXPECT_NEAR(SlotPixel(gSaver.textures.slots.pixels[0], 5, 5).g, 200, 10);
     session.Stop();
 }
-
-}  // namespace
-}  // namespace tp::test
-
-namespace tp::test {
-namespace {
 
 // A reader stuck in one long call (a hung network folder): Stop does not
 // wait for it; the walker finishes that call on its own and the next start
@@ -666,21 +660,9 @@ TEST(LibraryBackground, StopDoesNotWaitForAWalkerStuckInOneCall) {
     fs::create_directories(pictures / "sub" / "stuck");
     scratch.Write("resources/textures/top.jpg",
                   EncodeJpeg(Solid(32, 32, {200, 10, 10, 255}), JpegKind::Baseline));
-    StuckReader::native = NativePlatform();
-    Platform stuck = NativePlatform();
-    stuck.readFolder = StuckReader::Read;
-    FakeDevice device;
-    Session session(Tunables{}, stuck);
-    session.UseLibrary(true);
-    HostProperties properties{};
-    properties.device = static_cast<Device*>(&device);
-    properties.viewWidth = 64;
-    properties.viewHeight = 48;
-    const std::string dir = scratch.path().string();
-    properties.addonDirectory = dir.c_str();
-    ASSERT_EQ(session.Create(properties), 0);
-    ASSERT_EQ(session.Begin(), 1);
-    session.Render();
+    LibraryRun run(scratch, ReadingThrough<StuckReader>());
+    ASSERT_NO_FATAL_FAILURE(run.Start());
+    Session& session = run.session;
     while (!StuckReader::inside.load()) usleep(1000);
     session.Stop();
     EXPECT_FALSE(session.libraryStats().walkDone);  // still inside its call
