@@ -21,7 +21,7 @@
 
 #include "bench/bench_pictures.h"
 #include "platform/platform.h"
-#include "player/memory_device.h"
+#include "tidepool/memory_device.h"
 #include "shell/state.h"
 #include "textures/decode_ahead.h"
 #include "tidepool/host.h"
@@ -107,7 +107,7 @@ class Session {
 
   private:
     tp::Platform saved_;
-    tp::player::MemoryDevice device_;
+    tp::MemoryDevice device_;
     fs::path dir_;
     bool ok_ = false;
 };

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "player/memory_device.h"
+#include "tidepool/memory_device.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "tidepool/embed.h"

@@ -16,7 +16,7 @@
 #include "player/display_loss.h"
 #include "player/fallback.h"
 #include "player/frame_rate.h"
-#include "player/memory_device.h"
+#include "tidepool/memory_device.h"
 #include "player/module_host.h"
 #include "player/pacer.h"
 #include "player/private_dir.h"

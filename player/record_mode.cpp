@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/memory_device.h"
+#include "tidepool/memory_device.h"
 #include "player/module_host.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"

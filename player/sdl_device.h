@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "player/device_support.h"
+#include "tidepool/memory_device.h"
 #include "tidepool/device.h"
 #include "tidepool/memory_texture.h"
 

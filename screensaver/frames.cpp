@@ -13,6 +13,7 @@ bool Begin(FrameSource* frames, const char* folder, const std::string& moduleDir
     frames->session = std::make_unique<Session>(frames->tunables, NativePlatform());
     frames->session->UseLibrary(true);
     frames->session->UsePictureFolder(folder);
+    frames->session->UseDevice(frames->memory.get());
     HostProperties properties{};
     properties.device = frames->device;
     properties.viewWidth = frames->width;
@@ -60,6 +61,7 @@ bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* devic
                  int height, const std::string& picturesFolder, const std::string& fallbackDir) {
     StopFrames(frames);
     frames->device = device;
+    if (device == nullptr) frames->memory = std::make_unique<MemoryDevice>();
     frames->width = width;
     frames->height = height;
     frames->tunables = TunablesOf(settings);
@@ -83,9 +85,15 @@ bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* devic
 
 void RenderFrame(FrameSource* frames) {
     if (!frames->running) return;
+    if (frames->memory != nullptr) frames->memory->drawn = false;
     frames->session->Render();
     ++frames->frames;
     CheckForFallback(frames);
+}
+
+const MemoryTexture* MemoryFrame(const FrameSource* frames) {
+    const MemoryDevice* memory = frames->memory.get();
+    return memory != nullptr && memory->drawn ? memory->drawnTexture : nullptr;
 }
 
 void StopFrames(FrameSource* frames) {
@@ -100,6 +108,7 @@ void StopFrames(FrameSource* frames) {
     const int64_t stopped = MonotonicMs();
     frames->running = false;
     frames->session.reset();
+    frames->memory.reset();
     frames->stopMs = static_cast<double>(stopped - stopping);
     frames->unloadMs = static_cast<double>(MonotonicMs() - stopped);
 }

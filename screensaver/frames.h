@@ -9,6 +9,7 @@
 
 #include "screensaver/settings.h"
 #include "tidepool/embed.h"
+#include "tidepool/memory_device.h"
 
 namespace tp::saver {
 
@@ -19,6 +20,9 @@ struct FrameSource {
     bool fallback = false;    // the bundled pictures, because the folder gave none
     std::string fallbackDir;  // their module directory
     void* device = nullptr;
+    // The core's device when there is no Direct3D one; it outlives the
+    // session, which leaves its render targets to it.
+    std::unique_ptr<MemoryDevice> memory;
     int width = 0, height = 0;
     Tunables tunables;
     uint32_t frames = 0;   // rendered since the start
@@ -33,14 +37,16 @@ struct FrameSource {
 };
 
 // Starts a session drawing width x height frames on device (an
-// IDirect3DDevice9*), showing the settings' folder (the user's Pictures when
-// it names none) as a library walked in the background. When that folder
-// gives no picture, it shows the bundled pictures of fallbackDir instead.
-// False when the core refuses to start.
+// IDirect3DDevice9*, or null: a memory device of its own), showing the settings' folder (the user's
+// Pictures when it names none) as a library walked in the background. When that folder gives no
+// picture, it shows the bundled pictures of fallbackDir instead. False when the core refuses to
+// start.
 bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* device, int width,
                  int height, const std::string& picturesFolder, const std::string& fallbackDir);
 // One frame onto the device's current render target, inside its scene.
 void RenderFrame(FrameSource* frames);
+// On a memory device: the target the last frame showed, else null.
+const MemoryTexture* MemoryFrame(const FrameSource* frames);
 // Ends the run (Stop) and the session.
 void StopFrames(FrameSource* frames);
 

@@ -71,10 +71,14 @@ int Run() {
     request.picturesFolder = PicturesFolder();
     request.fallbackDir = UnpackBundledPictures();
     request.startTick = start;
-    // The tests' switch: /s /gdi presents through GDI, as without a usable device.
-    for (size_t i = 1; i < args.size(); ++i)
-        request.gdi = request.gdi || _stricmp(args[i].c_str(), "/gdi") == 0 ||
-                      _stricmp(args[i].c_str(), "-gdi") == 0;
+    // The tests' switches: /gdi presents through GDI, as without a usable
+    // present; /nod3d draws in memory too, as without any device.
+    for (size_t i = 1; i < args.size(); ++i) {
+        const char* word = args[i].c_str();
+        if (*word == '/' || *word == '-') ++word;
+        request.gdi = request.gdi || _stricmp(word, "gdi") == 0;
+        request.noDirect3D = request.noDirect3D || _stricmp(word, "nod3d") == 0;
+    }
     const int status = RunSaver(request);
     CoUninitialize();
     return status;

@@ -47,6 +47,17 @@ HWND GdiTarget(HWND window) {
 
 }  // namespace
 
+BITMAPINFO TopDownBgra(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 const void* LockFrameForGdi(D3dPresenter* p, BITMAPINFO* info, bool* lost) {
     *lost = false;
     IDirect3DSurface9* target = nullptr;
@@ -60,13 +71,7 @@ const void* LockFrameForGdi(D3dPresenter* p, BITMAPINFO* info, bool* lost) {
     D3DLOCKED_RECT locked{};
     if (FAILED(hr) || FAILED(p->readback->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
         return nullptr;
-    *info = BITMAPINFO{};
-    info->bmiHeader.biSize = sizeof(info->bmiHeader);
-    info->bmiHeader.biWidth = locked.Pitch / 4;
-    info->bmiHeader.biHeight = -p->height;  // top-down rows
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = 32;
-    info->bmiHeader.biCompression = BI_RGB;
+    *info = TopDownBgra(locked.Pitch / 4, p->height);
     return locked.pBits;
 }
 
@@ -119,6 +124,22 @@ bool CreatePresenter(D3dPresenter* presenter, HWND window, PresentVia via) {
         return false;
     }
     return true;
+}
+
+void CreateDevicelessPresenter(D3dPresenter* presenter, HWND window) {
+    *presenter = D3dPresenter{};
+    RECT client{};
+    GetClientRect(window, &client);
+    presenter->via = PresentVia::Gdi;
+    presenter->window = window;
+    presenter->drawOn = GdiTarget(window);
+    presenter->width = client.right > 0 ? client.right : 1;
+    presenter->height = client.bottom > 0 ? client.bottom : 1;
+    if (HDC dc = GetDC(window)) {
+        const int hz = GetDeviceCaps(dc, VREFRESH);
+        presenter->refreshHz = hz > 1 ? static_cast<unsigned>(hz) : 0;  // 0, 1: the default
+        ReleaseDC(window, dc);
+    }
 }
 
 bool BeginPresent(D3dPresenter* presenter) {

@@ -28,6 +28,9 @@ struct D3dPresenter {
 // A windowed HAL device drawing window's client size, presented as `via`
 // says; false, with nothing held, when there is none.
 bool CreatePresenter(D3dPresenter* presenter, HWND window, PresentVia via);
+// A GDI presenter with no device at all, for frames the core draws in
+// memory: only the window, where the copy draws and its size.
+void CreateDevicelessPresenter(D3dPresenter* presenter, HWND window);
 // Opens the frame's scene; false when the device cannot draw now (lost).
 bool BeginPresent(D3dPresenter* presenter);
 // Closes the scene and shows it; false when the device is lost.
@@ -37,5 +40,7 @@ void DestroyPresenter(D3dPresenter* presenter);
 // Its bits, with the DIB header that draws them; null when there is nothing
 // to draw (*lost: the device is lost). Unlock with readback->UnlockRect().
 const void* LockFrameForGdi(D3dPresenter* presenter, BITMAPINFO* info, bool* lost);
+// The DIB header of width x height pixels, rows top down, bytes B, G, R, x.
+BITMAPINFO TopDownBgra(int width, int height);
 
 }  // namespace tp::saver

@@ -14,31 +14,37 @@ double NowMs() {
     return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
 }
 
-// The frame read back once, then drawn on every window, scaled to each.
-bool PresentThroughGdi(MonitorPresenter* m, double* othersMs) {
-    D3dPresenter* p = m->main;
-    BITMAPINFO info{};
-    bool lost = false;
-    const void* bits = LockFrameForGdi(p, &info, &lost);
-    if (bits == nullptr) return !lost;
+// width x height pixels drawn on every window, scaled to each.
+void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info, int width,
+                   int height, double* othersMs) {
     double othersFrom = 0;
     for (size_t i = 0; i < m->screens.size(); ++i) {
         if (i == 1) othersFrom = NowMs();
         const MonitorScreen& s = m->screens[i];
         HDC dc = GetDC(s.window);
         if (dc == nullptr) continue;
-        if (s.width == p->width && s.height == p->height) {
-            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p->width), static_cast<DWORD>(p->height),
-                              0, 0, 0, static_cast<UINT>(p->height), bits, &info, DIB_RGB_COLORS);
+        if (s.width == width && s.height == height) {
+            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
+                              0, static_cast<UINT>(height), bits, &info, DIB_RGB_COLORS);
         } else {
             SetStretchBltMode(dc, HALFTONE);
             SetBrushOrgEx(dc, 0, 0, nullptr);
-            StretchDIBits(dc, 0, 0, s.width, s.height, 0, 0, p->width, p->height, bits, &info,
+            StretchDIBits(dc, 0, 0, s.width, s.height, 0, 0, width, height, bits, &info,
                           DIB_RGB_COLORS, SRCCOPY);
         }
         ReleaseDC(s.window, dc);
     }
     *othersMs = m->screens.size() > 1 ? NowMs() - othersFrom : 0;
+}
+
+// The frame read back once, then drawn on every window.
+bool PresentThroughGdi(MonitorPresenter* m, double* othersMs) {
+    D3dPresenter* p = m->main;
+    BITMAPINFO info{};
+    bool lost = false;
+    const void* bits = LockFrameForGdi(p, &info, &lost);
+    if (bits == nullptr) return !lost;
+    DrawOnScreens(m, bits, info, p->width, p->height, othersMs);
     p->readback->UnlockRect();
     return true;
 }
@@ -111,6 +117,15 @@ bool PresentOnMonitors(MonitorPresenter* monitors) {
     monitors->othersMs = others;
     monitors->mainMs = NowMs() - from - others;
     return ok;
+}
+
+void PresentPixelsOnMonitors(MonitorPresenter* monitors, const void* bgra, int width, int height) {
+    const BITMAPINFO info = TopDownBgra(width, height);
+    const double from = NowMs();
+    double others = 0;
+    DrawOnScreens(monitors, bgra, info, width, height, &others);
+    monitors->othersMs = others;
+    monitors->mainMs = NowMs() - from - others;
 }
 
 void StopMonitorScreens(MonitorPresenter* monitors) {

@@ -37,6 +37,9 @@ bool StartMonitorScreens(MonitorPresenter* monitors, D3dPresenter* main,
 // Closes the frame's scene and shows it on every screen; false when the
 // device is lost.
 bool PresentOnMonitors(MonitorPresenter* monitors);
+// A frame the core drew in memory (no device: rows of width * 4 bytes B, G,
+// R, A), scaled onto every screen through GDI.
+void PresentPixelsOnMonitors(MonitorPresenter* monitors, const void* bgra, int width, int height);
 void StopMonitorScreens(MonitorPresenter* monitors);
 
 }  // namespace tp::saver

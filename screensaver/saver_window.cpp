@@ -97,6 +97,11 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         case WM_ACTIVATEAPP:
             if (wparam == FALSE) End(window, run, "deactivated", false);
             return 0;
+        case WM_DISPLAYCHANGE:
+            // A monitor came, went or changed size: the windows no longer
+            // match the monitors. The system starts the screensaver again.
+            End(window, run, "display change", false);
+            return 0;
         case WM_SYSCOMMAND:
             // Another start of the screensaver, or a menu, while it runs.
             if ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_KEYMENU) return 0;
@@ -213,17 +218,28 @@ int RunSaver(const RunRequest& request) {
     // The little preview and the test switch copy through GDI; so does a
     // full-screen run whose device cannot present on its window.
     const bool gdi = request.preview || request.gdi;
-    bool made = CreatePresenter(&presenter, window, gdi ? PresentVia::Gdi : PresentVia::Direct3D);
-    if (!made && !gdi) made = CreatePresenter(&presenter, window, PresentVia::Gdi);
+    bool made = !request.noDirect3D &&
+                CreatePresenter(&presenter, window, gdi ? PresentVia::Gdi : PresentVia::Direct3D);
+    if (!made && !gdi && !request.noDirect3D)
+        made = CreatePresenter(&presenter, window, PresentVia::Gdi);
     if (made && !request.preview && !StartMonitorScreens(&monitors, &presenter, run.windows)) {
         // A swap chain refused: every monitor through GDI instead.
         DestroyPresenter(&presenter);
         made = CreatePresenter(&presenter, window, PresentVia::Gdi) &&
                StartMonitorScreens(&monitors, &presenter, run.windows);
     }
+    // No Direct3D 9 device at all: the core draws in memory, GDI shows it.
+    const bool inMemory = !made;
+    if (inMemory) {
+        CreateDevicelessPresenter(&presenter, window);
+        const std::vector<HWND> screens =
+            request.preview ? std::vector<HWND>{presenter.drawOn} : run.windows;
+        made = StartMonitorScreens(&monitors, &presenter, screens);
+    }
     run.stats.present = !made ? "none" : presenter.via == PresentVia::Gdi ? "gdi" : "direct3d";
+    run.stats.device = inMemory ? "memory" : "direct3d";
     if (!made) {
-        run.stats.endReason = "error: no Direct3D 9 device";
+        run.stats.endReason = "error: no window to present on";
         status = 1;
     } else if (!StartFrames(&frames, request.settings, presenter.device, presenter.width,
                             presenter.height, request.picturesFolder, request.fallbackDir)) {
@@ -249,14 +265,22 @@ int RunSaver(const RunRequest& request) {
         QueryPerformanceCounter(&begin);
         const double interval = first ? 0 : Milliseconds(last, begin);
         last = begin;
-        if (!BeginPresent(&presenter)) {
+        if (!inMemory && !BeginPresent(&presenter)) {
             // Lost (a lock screen, a mode change): wait for it to come back.
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
             continue;
         }
         RenderFrame(&frames);
         QueryPerformanceCounter(&drawn);
-        if (request.preview) {
+        if (inMemory) {
+            if (const MemoryTexture* frame = MemoryFrame(&frames)) {
+                PresentPixelsOnMonitors(&monitors, frame->bytes(), static_cast<int>(frame->width),
+                                        static_cast<int>(frame->height));
+            }
+            if (!request.preview)
+                NotePresent(&run.stats, static_cast<float>(monitors.mainMs),
+                            static_cast<float>(monitors.othersMs));
+        } else if (request.preview) {
             EndPresent(&presenter);
         } else {
             PresentOnMonitors(&monitors);

@@ -18,6 +18,7 @@ struct RunRequest {
     std::string fallbackDir;     // the module directory of the bundled pictures
     ULONGLONG startTick = 0;     // the program's start, GetTickCount64
     bool gdi = false;            // /s through GDI, not the device's present (the tests' /gdi)
+    bool noDirect3D = false;     // as if no Direct3D 9 device could be made (the tests' /nod3d)
 };
 
 // Runs until the window ends; the process's exit status.

@@ -76,6 +76,7 @@ std::string FormatStats(const SaverStats& stats) {
     Summary(&out, "render_ms", stats.renderMs);
     Summary(&out, "interval_ms", stats.intervalMs);
     Line(&out, "present", stats.present);
+    Line(&out, "device", stats.device);
     Line(&out, "dpi_awareness", stats.dpiAwareness);
     Line(&out, "monitors", std::to_string(stats.monitors.size()));
     for (const std::string& m : stats.monitors) Line(&out, "monitor", m);

@@ -22,13 +22,15 @@ struct SaverStats {
     std::string pacing;             // "display" (the present waits) or "timer"
     std::vector<float> renderMs;    // the core's frame, present excluded; preallocated
     std::vector<float> intervalMs;  // start to start of frames
-    std::string endReason;          // "key", "click", "mouse", "parent", "close", "error: ..."
-    double endLatencyMs = -1;       // from the input's own time to the window leaving the screen
-    double stopMs = 0;              // the core's Stop
-    double unloadMs = 0;            // the session's end after it, which joins the core's threads
-    double startMs = 0;             // from the program's start to the first frame
+    // "key", "click", "mouse", "parent", "close", "display change", "error: ..."
+    std::string endReason;
+    double endLatencyMs = -1;  // from the input's own time to the window leaving the screen
+    double stopMs = 0;         // the core's Stop
+    double unloadMs = 0;       // the session's end after it, which joins the core's threads
+    double startMs = 0;        // from the program's start to the first frame
     // Full screen: how frames reach the monitors.
     std::string present;                 // "direct3d", "gdi" or "none"
+    std::string device;                  // the core's: "direct3d", or "memory" (no device)
     std::string dpiAwareness;            // as the system applied the manifest's
     std::vector<std::string> monitors;   // "left top right bottom", the drawing one first
     std::vector<float> presentMs;        // the drawing window's present; preallocated

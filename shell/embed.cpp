@@ -42,7 +42,11 @@ Session::~Session() {
 }
 
 int32_t Session::Create(const HostProperties& properties) {
-    return SaverCreate(&properties);
+    return SaverCreateOn(&properties, device_);
+}
+
+void Session::UseDevice(Device* device) {
+    device_ = device;
 }
 
 int32_t Session::Begin() {

@@ -94,6 +94,10 @@ void SaverUsePictureFolder(const char* folder) {
 }
 
 int32_t SaverCreate(const HostProperties* properties) {
+    return SaverCreateOn(properties, nullptr);
+}
+
+int32_t SaverCreateOn(const HostProperties* properties, Device* device) {
     if (properties == nullptr) return kCreateWithoutRecord;
     std::free(gSaver.shell.moduleDirectory);
     gSaver.shell.moduleDirectory = CopyHostString(properties->addonDirectory);
@@ -101,7 +105,7 @@ int32_t SaverCreate(const HostProperties* properties) {
     gSaver.tunables.baseHeight = 512;
     gSaver.shell.viewWidth = properties->viewWidth;
     gSaver.shell.viewHeight = properties->viewHeight;
-    gSaver.shell.device = DeviceFromHost(properties->device);
+    gSaver.shell.device = device != nullptr ? device : DeviceFromHost(properties->device);
     return 0;
 }
 
@@ -119,8 +123,9 @@ int32_t SaverBegin() {
 
     // The image folder (a host's own picture folder, or the one below the
     // module directory); one that cannot be formed scans as empty.
-    const bool formed = shell.pictureFolder != nullptr ? ScanPictureFolder(shell.pictureFolder)
-                                                       : SaverScanImageFolder(shell.moduleDirectory);
+    const bool formed = shell.pictureFolder != nullptr
+                            ? ScanPictureFolder(shell.pictureFolder)
+                            : SaverScanImageFolder(shell.moduleDirectory);
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {

@@ -23,8 +23,8 @@ struct ShellState {
     // In-process hosts only: the picture folder shown instead of the one
     // below moduleDirectory (our own copy; null for none).
     char* pictureFolder = nullptr;
-    bool running = false;             // a successful BeginSaver since load or the last Stop
-    uint32_t frameCounter = 0;        // advanced at the start of every frame, wraps
+    bool running = false;       // a successful BeginSaver since load or the last Stop
+    uint32_t frameCounter = 0;  // advanced at the start of every frame, wraps
 };
 
 struct SaverState {
@@ -46,6 +46,8 @@ void SaverUnload();
 
 // The lifecycle behind the exports (also callable in-process).
 int32_t SaverCreate(const HostProperties* properties);
+// The same on a device of the host's own (null: the one properties names).
+int32_t SaverCreateOn(const HostProperties* properties, Device* device);
 // From the next start on, pictures come from `folder` instead of the image
 // folder below the module directory; null or "" goes back to that one.
 void SaverUsePictureFolder(const char* folder);

@@ -25,7 +25,7 @@
 
 // Raised whenever a declaration here or in the headers it includes changes
 // in a way a host built against the old one would misread.
-#define TIDEPOOL_EMBED_VERSION 1
+#define TIDEPOOL_EMBED_VERSION 2
 
 namespace tp {
 
@@ -55,6 +55,12 @@ class Session {
 
     // As Create, BeginSaver, RenderSaver and Stop, with the same results.
     int32_t Create(const HostProperties& properties);
+    // From the next Create on, the core draws on `device` (a memory device,
+    // say) instead of the one it makes of HostProperties::device, whatever
+    // device back end this build has; null goes back to that one. The host
+    // keeps the device alive until the session has ended: the core leaves
+    // its render targets to the device at unload.
+    void UseDevice(Device* device);
     int32_t Begin();
     int32_t Render();
     void Stop();
@@ -108,6 +114,7 @@ class Session {
   private:
     Platform saved_;
     bool swapped_ = false;
+    Device* device_ = nullptr;
 };
 
 // A walk of a picture folder as a library start makes it, for folder

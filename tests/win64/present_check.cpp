@@ -5,6 +5,10 @@
 // the same bytes. The script then captures the windows and compares them.
 //
 //   tidepool_present_check SECONDS
+//   tidepool_present_check display-change
+//
+// display-change tells every top-level window that the displays changed
+// (as the system does when a monitor comes or goes) and exits.
 //
 // Windows: Direct3D at (0,0) 320x240 and (0,260) 400x300, GDI at (400,0)
 // 320x240 and (400,260) 400x300. Prints "presented" once the compared frame
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "screensaver/frames.h"
@@ -153,6 +158,14 @@ int Run(int holdSeconds) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wcscmp(argv[1], L"display-change") == 0) {
+        const LPARAM size =
+            MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(HWND_BROADCAST, WM_DISPLAYCHANGE, 32, size, SMTO_ABORTIFHUNG, 5000,
+                            &answer);
+        return 0;
+    }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int status = Run(argc > 1 ? _wtoi(argv[1]) : 3);
     CoUninitialize();

@@ -94,15 +94,16 @@ end_with_key() { xdotool key space; wait_end 5 || fail "did not end on a key"; }
 
 reset_settings
 case "$scenario" in
-  draws)
+  draws|draws-in-memory)
     # One picture in the folder: the screen moves, and its colour is the
     # picture's. No trails: each frame's blend with the last rounds down, and
-    # the trails darken the view by about 15 levels (as on Linux).
+    # the trails darken the view by about 15 levels (as on Linux). In
+    # memory: as where no Direct3D 9 device can be made, through GDI.
     mkdir -p "$work/one"
     cp "$fixtures/one/"* "$work/one/"
     picture=$(ls "$work/one/"*)
     timeout 30 wine "$helper" save "$(winpath "$work/one")" 20000 5000 0 100 || fail "settings not saved"
-    start_saver /s
+    if [ "$scenario" = draws ]; then start_saver /s; else start_saver /s /nod3d; fi
     wait_frames 30 || fail "no frame within 30 s"
     sleep 2
     import -window root "$work/a.png"; sleep 1; import -window root "$work/b.png"
@@ -115,6 +116,10 @@ case "$scenario" in
     done
     end_with_key
     [ "$(stat_value fallback)" = no ] || fail "showed the bundled pictures, not the folder"
+    if [ "$scenario" = draws-in-memory ]; then
+      [ "$(stat_value device) $(stat_value present)" = "memory gdi" ] ||
+        fail "drew on '$(stat_value device)', presented by '$(stat_value present)', not in memory by GDI"
+    fi
     echo "two captures differ in $changed pixels; mean colours $(mean_rgb "$work/a.png") and $(mean_rgb "$work/b.png"), picture $want"
     ;;
   ends)
@@ -256,6 +261,13 @@ case "$scenario" in
         "present $(stat_value present_ms); second monitor $(stat_value others_present_ms)"
     done
     ;;
+  devices)
+    # One run of frames on the Direct3D 9 device and on the memory device
+    # (tests/win64/device_check.cpp).
+    timeout 120 wine "$helper" >"$work/check.txt" 2>&1; rc=$?
+    cat "$work/check.txt"
+    [ "$rc" -eq 0 ] || fail "the check ended with status $rc"
+    ;;
   present-paths)
     # One frame presented by GDI and by Direct3D (tests/win64/present_check.cpp).
     rm -f "$work/check.txt"
@@ -279,6 +291,15 @@ case "$scenario" in
       awk -v d="$mean" 'BEGIN { exit !(d <= 2) }' || fail "$what: GDI and Direct3D differ by $mean on average"
       echo "$what: GDI and Direct3D presents differ by $mean per channel on average"
     done
+    ;;
+  display-change)
+    # A monitor coming or going ends /s: its windows no longer match.
+    start_saver /s
+    wait_frames 30 || fail "no frame within 30 s"
+    timeout 30 wine "$helper" display-change || fail "the display change was not sent"
+    wait_end 5 || fail "did not end within 5 s of a display change"
+    [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
+    echo "a display change ended /s"
     ;;
   hostile)
     # Files and folders nobody checked: no crash, and it still ends at once.
