@@ -148,7 +148,7 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err) {
         return 130;
     }
     std::fprintf(out, "%u of %u shown%s\n", shown, n,
-                 n == 0 ? "; the player would show its own pictures" : "");
+                 shown == 0 ? "; the player would show its own pictures" : "");
     const bool leftOut = stats.foldersLeftOut + stats.entriesLeftOut > 0;
     return n > 0 && shown == n && !leftOut ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/check_mode.h"
+#include "player/library_check.h"
 #include "player/png_writer.h"
 #include "tests/player/process.h"
 
@@ -370,6 +371,40 @@ TEST(LibraryCheck, ListsTheLibraryWithVerdictsAndMarksTheModulesOwn) {
     }
     EXPECT_NE(report.find("half.jpg: skipped: decodes, but the file ends early"), std::string::npos)
         << report;
+}
+
+// The last line of a library's check: when none of it can be shown, it says
+// what the player shows instead, as for an empty folder.
+TEST(LibraryCheck, TheLastLineSaysWhenThePlayerShowsItsOwnPictures) {
+    struct Row {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> files;  // below 2023/
+        const char* last;
+        int code;
+    };
+    const Row rows[] = {
+        {"nothing", {}, "0 of 0 shown; the player would show its own pictures", 1},
+        {"only a picture that fails",
+         {{"a.jpg", ""}},
+         "0 of 1 shown; the player would show its own pictures",
+         1},
+        {"a good picture", {{"a.tga", Tga(4, 2)}}, "1 of 1 shown", 0},
+    };
+    for (const Row& row : rows) {
+        test::TempDir tmp;
+        ASSERT_EQ(mkdir((tmp.path + "/2023").c_str(), 0755), 0);
+        for (const auto& [name, bytes] : row.files) Write(tmp.path + "/2023/" + name, bytes);
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        const int code = RunLibraryCheck(tmp.path, out, stderr);
+        std::fclose(out);
+        const std::string report(text, size);
+        std::free(text);
+        EXPECT_EQ(code, row.code) << row.label;
+        EXPECT_NE(report.find(std::string(row.last) + "\n"), std::string::npos)
+            << row.label << ": " << report;
+    }
 }
 
 }  // namespace
