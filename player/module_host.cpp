@@ -155,9 +155,10 @@ std::string DescribeLibrary(const Session::LibraryStats& s) {
         return line;
     }
     std::snprintf(line, sizeof(line),
-                  "pictures: %u in %u folders, walked in %.1f ms; %u at the first frame; %u did "
+                  "pictures: %u in %u folder%s, walked in %.1f ms; %u at the first frame; %u did "
                   "not decode",
-                  s.entries, s.folders, s.walkMs, s.entriesAtFirstPick, s.bad);
+                  s.entries, s.folders, s.folders == 1 ? "" : "s", s.walkMs, s.entriesAtFirstPick,
+                  s.bad);
     std::string text = line;
     if (s.foldersLeftOut + s.entriesLeftOut > 0) {
         // The note holds a name from the disk: escaped, as every name shown.

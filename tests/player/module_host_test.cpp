@@ -191,7 +191,9 @@ TEST(RunHost, TheStatsLineOnThePicturesCountsAndEscapesWhatWasLeftOut) {
         s.foldersLeftOut = c.foldersLeftOut;
         s.entriesLeftOut = c.entriesLeftOut;
         s.note = c.note;
+        s.folders = 1;
         const std::string line = DescribeLibrary(s);
+        EXPECT_NE(line.find(" in 1 folder, "), std::string::npos) << line;
         const std::string end = c.said;
         ASSERT_GE(line.size(), end.size()) << line;
         EXPECT_EQ(line.substr(line.size() - end.size()), end) << c.note;
