@@ -1,14 +1,6 @@
-# Cross build of the 32-bit Windows DLL with Debian's mingw-w64 (win32 thread
-# model, so nothing needs libwinpthread at run time).
+# Cross build of the 32-bit Windows DLL with Debian's mingw-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(_tp_triple i686-w64-mingw32)
-find_program(CMAKE_C_COMPILER NAMES ${_tp_triple}-gcc-win32 ${_tp_triple}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${_tp_triple}-g++-win32 ${_tp_triple}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${_tp_triple}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${_tp_triple})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

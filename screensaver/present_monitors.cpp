@@ -1,18 +1,9 @@
 #include "screensaver/present_monitors.h"
 
+#include "screensaver/clock.h"
+
 namespace tp::saver {
 namespace {
-
-double NowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
-}
 
 // width x height pixels drawn on every window, scaled to each.
 void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info, int width,

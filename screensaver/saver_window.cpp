@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "screensaver/clock.h"
 #include "screensaver/frames.h"
 #include "screensaver/input_rules.h"
 #include "screensaver/monitors.h"
@@ -27,15 +28,6 @@ struct Run {
     SaverStats stats;
     std::vector<HWND> windows;  // full screen: one per monitor, the drawing one first
 };
-
-double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / frequency;
-}
 
 void End(HWND window, Run* run, const char* reason, bool fromInput) {
     if (run->ending) return;
@@ -250,7 +242,7 @@ int RunSaver(const RunRequest& request) {
     Pacer pacer;
     if (presenter.refreshHz >= 24 && presenter.refreshHz <= 500)
         pacer.periodMs = 1000.0 / presenter.refreshHz;
-    LARGE_INTEGER last{}, begin{}, drawn{};
+    double last = 0;
     bool first = true;
     while (status == 0 && PumpMessages()) {
         if (run.preview && !IsWindow(run.parent)) {
@@ -262,8 +254,8 @@ int RunSaver(const RunRequest& request) {
                 MsgWaitForMultipleObjects(1, &pacer.timer, FALSE, INFINITE, QS_ALLINPUT);
             if (woke != WAIT_OBJECT_0) continue;  // a message: pump it first
         }
-        QueryPerformanceCounter(&begin);
-        const double interval = first ? 0 : Milliseconds(last, begin);
+        const double begin = NowMs();
+        const double interval = first ? 0 : begin - last;
         last = begin;
         if (!inMemory && !BeginPresent(&presenter)) {
             // Lost (a lock screen, a mode change): wait for it to come back.
@@ -271,7 +263,7 @@ int RunSaver(const RunRequest& request) {
             continue;
         }
         RenderFrame(&frames);
-        QueryPerformanceCounter(&drawn);
+        const double drawn = NowMs();
         if (inMemory) {
             if (const MemoryTexture* frame = MemoryFrame(&frames)) {
                 PresentPixelsOnMonitors(&monitors, frame->bytes(), static_cast<int>(frame->width),
@@ -295,8 +287,7 @@ int RunSaver(const RunRequest& request) {
             run.stats.startMs = static_cast<double>(GetTickCount64() - request.startTick);
             first = false;
         }
-        NoteFrame(&run.stats, static_cast<float>(Milliseconds(begin, drawn)),
-                  static_cast<float>(interval));
+        NoteFrame(&run.stats, static_cast<float>(drawn - begin), static_cast<float>(interval));
         NoteInterval(&pacer, interval);
     }
     run.stats.pacing = pacer.byTimer ? "timer" : "display";
