@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 // clang-format on
 #include <signal.h>
@@ -97,7 +98,27 @@ class Display : public ::testing::Test {
         return done();
     }
 
-    Window FindNamed(Window under, const char* name) {
+    // The process that made a window, as the toolkit records it; 0 if unknown.
+    long WindowPid(Window w) {
+        const Atom property = XInternAtom(display_, "_NET_WM_PID", True);
+        if (property == 0) return 0;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = 0;
+        if (XGetWindowProperty(display_, w, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data != nullptr && format == 32 && items == 1)
+            pid = *reinterpret_cast<long*>(data);
+        if (data != nullptr) XFree(data);
+        return pid;
+    }
+
+    // The window of that name; with a pid, only one made by that process, so
+    // a window of the previous child that the server has not yet destroyed
+    // is never taken for the new one's.
+    Window FindNamed(Window under, const char* name, pid_t pid = 0) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(display_, under, &root, &parent, &children, &count)) return 0;
@@ -105,14 +126,20 @@ class Display : public ::testing::Test {
         for (unsigned i = 0; i < count && found == 0; ++i) {
             char* title = nullptr;
             if (XFetchName(display_, children[i], &title) && title != nullptr) {
-                if (std::string(title) == name) found = children[i];
+                if (std::string(title) == name && (pid == 0 || WindowPid(children[i]) == pid))
+                    found = children[i];
                 XFree(title);
             }
-            if (found == 0) found = FindNamed(children[i], name);
+            if (found == 0) found = FindNamed(children[i], name, pid);
         }
         if (children != nullptr) XFree(children);
         return found;
     }
+
+    // The window the current child made. SDL may replace its first window
+    // with another when it makes its renderer, so callers look again on
+    // every poll rather than keep the first one found.
+    Window ChildWindow() { return FindNamed(DefaultRootWindow(display_), "Tidepool", child_.pid); }
 
     unsigned TopLevelCount() {
         Window root = 0, parent = 0, *children = nullptr;
@@ -157,12 +184,16 @@ TEST_F(Display, WindowModeDrawsFollowsResizesAndQuitsOnSigterm) {
                    {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
     ASSERT_GT(child_.pid, 0);
     Window window = 0;
-    ASSERT_TRUE(Within(
-        15000, [&] { return (window = FindNamed(DefaultRootWindow(display_), "Tidepool")) != 0; }));
-    EXPECT_TRUE(Within(15000, [&] { return LitShare(window, 0, 0, 320, 200) > 0.25; }))
-        << "lit share " << LitShare(window, 0, 0, 320, 200) << "\n"
+    EXPECT_TRUE(Within(15000,
+                       [&] {
+                           window = ChildWindow();
+                           return window != 0 && LitShare(window, 0, 0, 320, 200) > 0.25;
+                       }))
+        << "lit share " << (window != 0 ? LitShare(window, 0, 0, 320, 200) : 0.0) << "\n"
         << Said();
-    // A bigger window gets a bigger quad: the player hands the new size over.
+    ASSERT_NE(window, 0u);
+    // Drawn into, so the renderer's window: a bigger window gets a bigger
+    // quad, as the player hands the new size over.
     XResizeWindow(display_, window, 400, 300);
     XSync(display_, False);
     EXPECT_TRUE(Within(10000, [&] { return LitShare(window, 320, 200, 80, 100) > 0.25; }))
@@ -480,17 +511,14 @@ TEST_F(Display, WindowSizeIsLimitedToTheDisplay) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
-        Window window = 0;
-        ASSERT_TRUE(Within(15000, [&] {
-            return (window = FindNamed(DefaultRootWindow(display_), "Tidepool")) != 0;
-        })) << Said();
         XWindowAttributes attributes{};
         const auto size = [&] {
-            return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+            const Window window = ChildWindow();
+            return window != 0 && XGetWindowAttributes(display_, window, &attributes) != 0 &&
                    attributes.width == c.width && attributes.height == c.height;
         };
-        EXPECT_TRUE(Within(5000, size)) << attributes.width << "x" << attributes.height << "\n"
-                                        << Said();
+        EXPECT_TRUE(Within(15000, size)) << attributes.width << "x" << attributes.height << "\n"
+                                         << Said();
         EXPECT_NE(Said().find(c.note), std::string::npos) << Said();
         ExpectPromptExit();
     }
@@ -549,12 +577,12 @@ TEST_F(Display, LosingTheServerRemovesThePrivateFolder) {
         // are behind it then, however slowly a loaded machine got there.
         ::Display* const fixtureDisplay = display_;
         display_ = XOpenDisplay(server.name.c_str());
-        const bool drawing = display_ != nullptr && Within(30000, [&] {
-                                 const Window root = DefaultRootWindow(display_);
-                                 const Window w =
-                                     c.window != nullptr ? FindNamed(root, c.window) : root;
-                                 return w != 0 && LitShare(w, 0, 0, c.width, c.height) > 0.25;
-                             });
+        const bool drawing =
+            display_ != nullptr && Within(30000, [&] {
+                const Window root = DefaultRootWindow(display_);
+                const Window w = c.window != nullptr ? FindNamed(root, c.window, child_.pid) : root;
+                return w != 0 && LitShare(w, 0, 0, c.width, c.height) > 0.25;
+            });
         if (display_ != nullptr) XCloseDisplay(display_);  // before the server goes
         display_ = fixtureDisplay;
         EXPECT_TRUE(drawing) << "not drawing\n" << Said();
