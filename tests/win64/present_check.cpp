@@ -4,7 +4,7 @@
 // render target is read before each path presents; the two reads must be
 // the same bytes. The script then captures the windows and compares them.
 //
-//   tidepool_present_check SECONDS
+//   tidepool_present_check STOP-FILE
 //   tidepool_present_check display-change
 //
 // display-change tells every top-level window that the displays changed
@@ -12,12 +12,12 @@
 //
 // Windows: Direct3D at (0,0) 320x240 and (0,260) 400x300, GDI at (400,0)
 // 320x240 and (400,260) 400x300. Prints "presented" once the compared frame
-// is on all four, holds them for SECONDS, and exits 0, or 1 when the target
-// bytes differ, 2 when something could not start.
+// is on all four, holds them until STOP-FILE exists (at most a minute), and
+// exits 0, or 1 when the target bytes differ, 2 when something could not
+// start.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -81,7 +81,7 @@ double MeanColour(const std::vector<unsigned char>& bytes) {
     return bytes.empty() ? 0 : sum / static_cast<double>(bytes.size() / 4 * 3);
 }
 
-int Run(int holdSeconds) {
+int Run(const wchar_t* stopFile) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = HoldProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -121,7 +121,7 @@ int Run(int holdSeconds) {
     // Frames until the picture has come up (the target no longer dark),
     // then the compared one.
     std::vector<unsigned char> beforeGdi, beforeDirect3D;
-    const ULONGLONG until = GetTickCount64() + 20'000;
+    const ULONGLONG until = GetTickCount64() + 60'000;
     for (int frame = 1; GetTickCount64() < until; ++frame) {
         if (!BeginPresent(&presenter)) continue;
         RenderFrame(&frames);
@@ -145,7 +145,8 @@ int Run(int holdSeconds) {
     std::printf("target bytes %s (%zu bytes, mean %.1f)\npresented\n",
                 same ? "identical" : "differ", beforeGdi.size(), MeanColour(beforeGdi));
     std::fflush(stdout);
-    Pump(static_cast<DWORD>(holdSeconds) * 1000);
+    for (int i = 0; i < 1200 && GetFileAttributesW(stopFile) == INVALID_FILE_ATTRIBUTES; ++i)
+        Pump(50);
 
     StopFrames(&frames);
     StopMonitorScreens(&byGdi);
@@ -166,8 +167,9 @@ int wmain(int argc, wchar_t** argv) {
                             &answer);
         return 0;
     }
+    if (argc != 2) return 2;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const int status = Run(argc > 1 ? _wtoi(argv[1]) : 3);
+    const int status = Run(argv[1]);
     CoUninitialize();
     return status;
 }

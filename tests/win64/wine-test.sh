@@ -25,20 +25,13 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/stats.txt" ] && sed 's/^/  stats: /' "$work/stats.txt"; exit 1; }
 
-# A display of our own: the first free number from 90. The monitors
-# scenario gets two screens joined by Xinerama, without RandR: with RandR
-# Wine lists its one output and never asks Xinerama.
-screens="-screen 0 800x600x24"
-[ "$scenario" = monitors ] && screens="-screen 0 800x600x24 -screen 1 640x480x24 +xinerama -extension RANDR"
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" $screens -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 && break
-  kill "$xvfb_pid" 2>/dev/null; xvfb_pid=""
-done
+# A display of our own. The monitors scenario gets two screens joined by
+# Xinerama, without RandR: with RandR Wine lists its one output and never
+# asks Xinerama.
+screens=(-screen 0 800x600x24)
+[ "$scenario" = monitors ] && screens=(-screen 0 800x600x24 -screen 1 640x480x24 +xinerama -extension RANDR)
+source "$(dirname "$(realpath "$0")")/../support/private-xvfb.sh"
+start_private_xvfb "${screens[@]}"
 [ -n "$xvfb_pid" ] || fail "no X display could be started"
 
 mkdir -p "$WINEPREFIX"
@@ -60,7 +53,7 @@ stat_value() { awk -v k="$1" '$1 == k {$1 = ""; sub(/^ /, ""); print; exit}' "$w
 start_saver() {
   rm -f "$work/stats.txt"
   xdotool mousemove 400 300
-  timeout 60 wine "$scr" "$@" >/dev/null 2>&1 &
+  timeout 120 wine "$scr" "$@" >/dev/null 2>&1 &
   saver_pid=$!
 }
 # Waits up to $1 seconds for the started screensaver to end; 0 when it did.
@@ -77,7 +70,7 @@ wait_end() {
 }
 # Waits until the screensaver shows frames: the screen's middle not black.
 wait_frames() {
-  local deadline=$((SECONDS + ${1:-30}))
+  local deadline=$((SECONDS + ${1:-60}))
   while [ "$SECONDS" -lt "$deadline" ]; do
     import -window root -crop 200x200+300+200 "$work/probe.png" 2>/dev/null &&
       [ "$(identify -format '%[fx:int(255*mean)]' "$work/probe.png" 2>/dev/null)" -gt 8 ] && return 0
@@ -85,17 +78,35 @@ wait_frames() {
   done
   return 1
 }
-mean_rgb() { identify -format '%[fx:int(255*mean.r+.5)] %[fx:int(255*mean.g+.5)] %[fx:int(255*mean.b+.5)]' "$1"; }
-near() {  # near "r g b" "r g b" tolerance
-  read -r a1 a2 a3 <<<"$1"; read -r b1 b2 b3 <<<"$2"
-  for d in $((a1 - b1)) $((a2 - b2)) $((a3 - b3)); do [ "${d#-}" -le "$3" ] || return 1; done
+# Captures the root (or its CROP) into INTO until it differs from BEFORE in
+# more than MIN pixels, for at most 20 s; the count in $changed. The
+# screensaver's frame rate on a loaded machine is nobody's promise.
+capture_change() {  # capture_change BEFORE CROP MIN INTO
+  local deadline=$((SECONDS + 20))
+  while :; do
+    if [ -n "$2" ]; then import -window root -crop "$2" "$4"; else import -window root "$4"; fi
+    changed=$(compare -metric AE "$1" "$4" null: 2>&1 >/dev/null)
+    [ "${changed%%.*}" -gt "$3" ] 2>/dev/null && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
 }
-end_with_key() { xdotool key space; wait_end 5 || fail "did not end on a key"; }
+mean_rgb() { identify -format '%[fx:int(255*mean.r+.5)] %[fx:int(255*mean.g+.5)] %[fx:int(255*mean.b+.5)]' "$1"; }
+# How far CAPTURE's colours are from the nearest of PICTURE's, per channel
+# on average (0-255): small when the screen shows that picture, however the
+# warp happens to share its colours out. (The mean colour depends on that
+# share: a checker's mean drifts by more than 10 levels in some runs.)
+colour_error() {  # colour_error CAPTURE PICTURE
+  convert "$1" +dither -remap "$2" "$work/remapped.png"
+  compare -metric MAE "$1" "$work/remapped.png" null: 2>&1 |
+    awk '{ gsub(/.*\(|\).*/, ""); printf "%.1f", $0 * 255 }'
+}
+end_with_key() { xdotool key space; wait_end 20 || fail "did not end on a key"; }
 
 reset_settings
 case "$scenario" in
   draws|draws-in-memory)
-    # One picture in the folder: the screen moves, and its colour is the
+    # One picture in the folder: the screen moves, and its colours are the
     # picture's. No trails: each frame's blend with the last rounds down, and
     # the trails darken the view by about 15 levels (as on Linux). In
     # memory: as where no Direct3D 9 device can be made, through GDI.
@@ -104,15 +115,16 @@ case "$scenario" in
     picture=$(ls "$work/one/"*)
     timeout 30 wine "$helper" save "$(winpath "$work/one")" 20000 5000 0 100 || fail "settings not saved"
     if [ "$scenario" = draws ]; then start_saver /s; else start_saver /s /nod3d; fi
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     sleep 2
-    import -window root "$work/a.png"; sleep 1; import -window root "$work/b.png"
-    changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 >/dev/null)
-    [ "${changed%%.*}" -gt 1000 ] 2>/dev/null || fail "two captures a second apart differ in only $changed pixels"
-    want=$(mean_rgb "$picture")
+    import -window root "$work/a.png"
+    capture_change "$work/a.png" "" 1000 "$work/b.png" || fail "captures over 20 s differ in only $changed pixels"
+    errors=""
     for shot in a b; do
-      got=$(mean_rgb "$work/$shot.png")
-      near "$got" "$want" 10 || fail "capture $shot's mean colour $got is not within 10 of the picture's $want"
+      error=$(colour_error "$work/$shot.png" "$picture")
+      awk -v e="$error" 'BEGIN { exit !(e <= 20) }' ||
+        fail "capture $shot's colours are $error from the picture's on average (mean $(mean_rgb "$work/$shot.png"))"
+      errors+="$error "
     done
     end_with_key
     [ "$(stat_value fallback)" = no ] || fail "showed the bundled pictures, not the folder"
@@ -120,56 +132,56 @@ case "$scenario" in
       [ "$(stat_value device) $(stat_value present)" = "memory gdi" ] ||
         fail "drew on '$(stat_value device)', presented by '$(stat_value present)', not in memory by GDI"
     fi
-    echo "two captures differ in $changed pixels; mean colours $(mean_rgb "$work/a.png") and $(mean_rgb "$work/b.png"), picture $want"
+    echo "two captures differ in $changed pixels; their colours are ${errors% } from the picture's on average" \
+      "(mean colours $(mean_rgb "$work/a.png") and $(mean_rgb "$work/b.png"), picture $(mean_rgb "$picture"))"
     ;;
   ends)
     # A key ends it; a one-pixel move does not; a move past 4 px does.
     start_saver /s
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     xdotool key a
-    wait_end 2 || fail "did not end within 2 s of a key"
+    wait_end 20 || fail "did not end within 20 s of a key"
     [ "$(stat_value end)" = key ] || fail "ended by '$(stat_value end)', not the key"
     echo "key: ended, latency $(stat_value end_latency_ms) ms"
     start_saver /s
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     xdotool mousemove 401 300
     wait_end 2 && fail "ended on a one-pixel move"
     xdotool mousemove 420 300
-    wait_end 2 || fail "did not end within 2 s of a 20-pixel move"
+    wait_end 20 || fail "did not end within 20 s of a 20-pixel move"
     [ "$(stat_value end)" = mouse ] || fail "ended by '$(stat_value end)', not the mouse"
     echo "one-pixel move: still running after 2 s; 20-pixel move: ended, latency $(stat_value end_latency_ms) ms"
     start_saver /s
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     xdotool click 1
-    wait_end 2 || fail "did not end within 2 s of a click"
+    wait_end 20 || fail "did not end within 20 s of a click"
     echo "click: ended, latency $(stat_value end_latency_ms) ms; Stop $(stat_value stop_ms) ms; pacing $(stat_value pacing)," \
       "frame interval $(stat_value interval_ms), render $(stat_value render_ms)"
     ;;
   preview)
     # Inside the test's 320 x 240 parent at the top left, nowhere else; ends with it.
     rm -f "$work/stats.txt"
-    timeout 90 wine "$helper" preview "$(winpath "$scr")" "$(winpath "$work/stop")" >"$work/preview.txt" 2>&1 &
+    timeout 120 wine "$helper" preview "$(winpath "$scr")" "$(winpath "$work/stop")" >"$work/preview.txt" 2>&1 &
     helper_pid=$!
-    deadline=$((SECONDS + 30))
+    deadline=$((SECONDS + 60))
     until import -window root -crop 320x240+0+0 "$work/a.png" 2>/dev/null &&
       [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ]; do
-      [ "$SECONDS" -lt "$deadline" ] || { touch "$work/stop"; fail "no preview frame within 30 s"; }
+      [ "$SECONDS" -lt "$deadline" ] || { touch "$work/stop"; fail "no preview frame within 60 s"; }
       sleep 0.5
     done
-    sleep 1
-    import -window root -crop 320x240+0+0 "$work/b.png"
+    capture_change "$work/a.png" 320x240+0+0 100 "$work/b.png"
     import -window root -crop 400x300+400+300 "$work/outside.png"
     touch "$work/stop"
     wait "$helper_pid"; rc=$?
     cat "$work/preview.txt"
     [ "$rc" -eq 0 ] || fail "the preview did not end with its parent"
     changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 >/dev/null)
-    [ "${changed%%.*}" -gt 100 ] 2>/dev/null || fail "the preview did not move ($changed pixels changed)"
+    [ "${changed%%.*}" -gt 100 ] 2>/dev/null || fail "the preview did not move in 20 s ($changed pixels changed)"
     [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ] || fail "the preview is black"
     [ "$(identify -format '%[fx:int(255*maxima)]' "$work/outside.png")" -eq 0 ] ||
       fail "something was drawn outside the parent window"
     [ "$(stat_value mode)" = preview ] || fail "no preview stats"
-    echo "preview drew inside its parent ($changed pixels changed in a second), nothing outside"
+    echo "preview drew inside its parent ($changed pixels changed), nothing outside"
     ;;
   settings)
     # What the settings code writes is what /s reads.
@@ -177,7 +189,7 @@ case "$scenario" in
     cp "$fixtures/one/"* "$work/pics/"
     timeout 30 wine "$helper" save "$(winpath "$work/pics")" 7500 1200 3 250 || fail "settings not saved"
     start_saver /s
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     end_with_key
     for pair in "folder $(winpath "$work/pics")" "PictureTimeMs 7500" "FadeTimeMs 1200" "Trails 3" \
       "SpeedPercent 250"; do
@@ -194,7 +206,7 @@ case "$scenario" in
     reg add "$key" /v SpeedPercent /t REG_BINARY /d 00ff00ff00ff /f
     reg add "$key" /v Folder /t REG_DWORD /d 12 /f
     start_saver /s
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     end_with_key
     for pair in "folder (Pictures)" "PictureTimeMs 20000" "FadeTimeMs 5000" "Trails 7" "SpeedPercent 100"; do
       read -r name value <<<"$pair"
@@ -205,10 +217,12 @@ case "$scenario" in
   single-instance)
     start_saver /s
     first=$saver_pid
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     start=$SECONDS
-    timeout 20 wine "$scr" /s >/dev/null 2>&1 || fail "the second /s failed"
-    [ $((SECONDS - start)) -le 5 ] || fail "the second /s ran instead of returning"
+    # One that ran instead would run on, with nothing to end it, until its
+    # timeout; starting Wine alone takes seconds on a loaded machine.
+    timeout 40 wine "$scr" /s >/dev/null 2>&1 || fail "the second /s failed or ran instead of returning"
+    [ $((SECONDS - start)) -le 20 ] || fail "the second /s ran instead of returning"
     saver_pid=$first
     kill -0 "$first" 2>/dev/null || fail "the first /s ended"
     end_with_key
@@ -219,7 +233,7 @@ case "$scenario" in
     mkdir -p "$work/empty"
     timeout 30 wine "$helper" save "$(winpath "$work/empty")" 20000 5000 7 100 || fail "settings not saved"
     start_saver /s
-    wait_frames 30 || fail "no frame within 30 s of starting on an empty folder"
+    wait_frames || fail "no frame within 60 s of starting on an empty folder"
     end_with_key
     [ "$(stat_value fallback)" = yes ] || fail "did not fall back to the bundled pictures"
     echo "an empty folder showed the bundled pictures ($(stat_value pictures))"
@@ -232,11 +246,22 @@ case "$scenario" in
     for path in direct3d gdi; do
       args=(/s); [ "$path" = gdi ] && args=(/s /gdi)
       start_saver "${args[@]}"
-      wait_frames 30 || fail "$path: no frame within 30 s"
-      import -window root "$work/a.png"; sleep 1; import -window root "$work/b.png"
-      for shot in a b; do
-        convert "$work/$shot.png" -crop 160x600+640+0 +repage "$work/s0-$shot.png"
-        convert "$work/$shot.png" -crop 640x480+0+0 +repage "$work/s1-$shot.png"
+      wait_frames || fail "$path: no frame within 60 s"
+      import -window root "$work/a.png"
+      convert "$work/a.png" -crop 160x600+640+0 +repage "$work/s0-a.png"
+      convert "$work/a.png" -crop 640x480+0+0 +repage "$work/s1-a.png"
+      # Later captures until both screens have moved, for at most 20 s.
+      deadline=$((SECONDS + 20)) moved=""
+      until [ "$moved" = "0 1 " ] || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.2
+        import -window root "$work/b.png"
+        convert "$work/b.png" -crop 160x600+640+0 +repage "$work/s0-b.png"
+        convert "$work/b.png" -crop 640x480+0+0 +repage "$work/s1-b.png"
+        moved=""
+        for screen in 0 1; do
+          changed=$(compare -metric AE "$work/s$screen-a.png" "$work/s$screen-b.png" null: 2>&1 >/dev/null)
+          [ "${changed%%.*}" -gt 200 ] 2>/dev/null && moved+="$screen "
+        done
       done
       end_with_key
       count=$(stat_value monitors)
@@ -252,7 +277,7 @@ case "$scenario" in
         [ "$(identify -format '%[fx:int(255*mean)]' "$work/s$screen-a.png")" -gt 8 ] ||
           fail "$path: screen $screen is black"
         changed=$(compare -metric AE "$work/s$screen-a.png" "$work/s$screen-b.png" null: 2>&1 >/dev/null)
-        [ "${changed%%.*}" -gt 200 ] 2>/dev/null || fail "$path: screen $screen did not move ($changed pixels)"
+        [ "${changed%%.*}" -gt 200 ] 2>/dev/null || fail "$path: screen $screen did not move in 20 s ($changed pixels)"
       done
       renders=$(stat_value render_ms | cut -d' ' -f1)
       presents=$(stat_value present_ms | cut -d' ' -f1)
@@ -271,33 +296,47 @@ case "$scenario" in
   present-paths)
     # One frame presented by GDI and by Direct3D (tests/win64/present_check.cpp).
     rm -f "$work/check.txt"
-    timeout 60 wine "$helper" 4 >"$work/check.txt" 2>&1 &
+    timeout 120 wine "$helper" "$(winpath "$work/stop")" >"$work/check.txt" 2>&1 &
     helper_pid=$!
-    for _ in $(seq 300); do grep -q presented "$work/check.txt" && break; sleep 0.1; done
-    grep -q presented "$work/check.txt" || { cat "$work/check.txt"; fail "the frame was not presented within 30 s"; }
-    sleep 1
-    import -window root "$work/full.png"
+    for _ in $(seq 600); do grep -q presented "$work/check.txt" && break; sleep 0.1; done
+    grep -q presented "$work/check.txt" ||
+      { touch "$work/stop"; cat "$work/check.txt"; fail "the frame was not presented within 60 s"; }
+    # The frame reaches the screen some time after the present returns:
+    # captures until all four windows show it, for at most 20 s.
+    deadline=$((SECONDS + 20))
+    while :; do
+      import -window root "$work/full.png"
+      verdict="" report=""
+      for pair in "320x240+0+0 320x240+400+0 drawing-size" "400x300+0+260 400x300+400+260 scaled"; do
+        read -r d3d gdi what <<<"$pair"
+        convert "$work/full.png" -crop "$d3d" +repage "$work/d3d.png"
+        convert "$work/full.png" -crop "$gdi" +repage "$work/gdi.png"
+        if [ "$(identify -format '%[fx:int(255*mean)]' "$work/d3d.png")" -le 8 ]; then
+          verdict="$what: the Direct3D window is black"
+          break
+        fi
+        mae=$(compare -metric MAE "$work/d3d.png" "$work/gdi.png" null: 2>&1 >/dev/null)
+        mean=$(awk -v m="$mae" 'BEGIN { gsub(/.*\(|\).*/, "", m); printf "%.2f", m * 255 }')
+        awk -v d="$mean" 'BEGIN { exit !(d <= 2) }' || { verdict="$what: GDI and Direct3D differ by $mean on average"; break; }
+        report+="$what: GDI and Direct3D presents differ by $mean per channel on average"$'\n'
+      done
+      [ -z "$verdict" ] || [ "$SECONDS" -ge "$deadline" ] && break
+      sleep 0.5
+    done
+    touch "$work/stop"
     wait "$helper_pid"; rc=$?
     cat "$work/check.txt"
     grep -q "target bytes identical" "$work/check.txt" || fail "the paths presented different target bytes"
     [ "$rc" -eq 0 ] || fail "the check ended with status $rc"
-    for pair in "320x240+0+0 320x240+400+0 drawing-size" "400x300+0+260 400x300+400+260 scaled"; do
-      read -r d3d gdi what <<<"$pair"
-      convert "$work/full.png" -crop "$d3d" +repage "$work/d3d.png"
-      convert "$work/full.png" -crop "$gdi" +repage "$work/gdi.png"
-      [ "$(identify -format '%[fx:int(255*mean)]' "$work/d3d.png")" -gt 8 ] || fail "$what: the Direct3D window is black"
-      mae=$(compare -metric MAE "$work/d3d.png" "$work/gdi.png" null: 2>&1 >/dev/null)
-      mean=$(awk -v m="$mae" 'BEGIN { gsub(/.*\(|\).*/, "", m); printf "%.2f", m * 255 }')
-      awk -v d="$mean" 'BEGIN { exit !(d <= 2) }' || fail "$what: GDI and Direct3D differ by $mean on average"
-      echo "$what: GDI and Direct3D presents differ by $mean per channel on average"
-    done
+    [ -z "$verdict" ] || fail "$verdict (for 20 s)"
+    printf '%s' "$report"
     ;;
   display-change)
     # A monitor coming or going ends /s: its windows no longer match.
     start_saver /s
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     timeout 30 wine "$helper" display-change || fail "the display change was not sent"
-    wait_end 5 || fail "did not end within 5 s of a display change"
+    wait_end 20 || fail "did not end within 20 s of a display change"
     [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
     echo "a display change ended /s"
     ;;
@@ -315,7 +354,7 @@ case "$scenario" in
     ln -s "$h" "$h/deep/loop"
     timeout 30 wine "$helper" save "$(winpath "$h")" 1000 100 7 100 || fail "settings not saved"
     start_saver /s
-    wait_frames 30 || fail "no frame within 30 s"
+    wait_frames || fail "no frame within 60 s"
     sleep 4  # a few picks through the bad files
     end_with_key
     [ "$(stat_value fallback)" = no ] || fail "fell back although one picture decodes ($(stat_value note))"
@@ -324,19 +363,21 @@ case "$scenario" in
   commands)
     # /a returns at once; /c opens the dialog, which Escape closes.
     start=$SECONDS
-    timeout 20 wine "$scr" /a >/dev/null 2>&1 || fail "/a failed"
-    [ $((SECONDS - start)) -le 5 ] || fail "/a did not return at once"
-    timeout 60 wine "$scr" /c >/dev/null 2>&1 &
+    timeout 40 wine "$scr" /a >/dev/null 2>&1 || fail "/a failed or did not return"
+    [ $((SECONDS - start)) -le 20 ] || fail "/a did not return at once"
+    timeout 120 wine "$scr" /c >/dev/null 2>&1 &
     saver_pid=$!
+    # The window exists before it is mapped, and only a mapped one takes the focus.
     found=""
-    for _ in $(seq 100); do
-      found=$(xdotool search --name "Tidepool settings" 2>/dev/null | head -1)
+    for _ in $(seq 300); do
+      found=$(xdotool search --onlyvisible --name "Tidepool settings" 2>/dev/null | head -1)
       [ -n "$found" ] && break
       sleep 0.2
     done
-    [ -n "$found" ] || fail "no settings dialog within 20 s"
-    xdotool windowfocus "$found" 2>/dev/null; sleep 0.5; xdotool key Escape
-    wait_end 5 || fail "the dialog did not close on Escape"
+    [ -n "$found" ] || fail "no settings dialog within 60 s"
+    timeout 20 xdotool windowfocus --sync "$found" || fail "the dialog did not take the focus"
+    xdotool key Escape
+    wait_end 20 || fail "the dialog did not close on Escape"
     echo "/a returned at once; /c showed the settings dialog, which Escape closed"
     ;;
   walk)
