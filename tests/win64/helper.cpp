@@ -1,19 +1,29 @@
-// The Wine tests' helper: writes settings through the screensaver's own
-// settings code, and plays the display settings page for /p (a parent
-// window, the screensaver started inside it, the parent then destroyed).
+// The Wine tests' helper: writes and reads settings through the
+// screensaver's own settings code, works the settings dialog's controls,
+// and plays the display settings page for /p (a parent window, the
+// screensaver started inside it, the parent then destroyed).
 //
 //   tidepool_wine_helper save FOLDER PICTURE_MS FADE_MS TRAILS SPEED_PERCENT
-//   tidepool_wine_helper preview SCR STOP-FILE
+//   tidepool_wine_helper load
+//   tidepool_wine_helper dialog STEP...
+//   tidepool_wine_helper preview SCR STOP-FILE [SWITCH...]
 //   tidepool_wine_helper walk FOLDER
 //
-// preview prints "started", then once STOP-FILE exists (at most a minute)
-// destroys the parent and prints "ended MS" once the screensaver has exited
-// (or "still running" after 2 s, status 1).
+// load prints the settings as /s would read them, one "name value" a line,
+// in the stats file's names. dialog waits (at most a minute) for the
+// settings dialog to show, then takes each STEP in turn: a control's number
+// clicks that button, NUMBER=TEXT sets that control's text; status 1 when
+// the dialog or a control is missing or a click goes unanswered.
+// preview starts SCR /p PARENT [SWITCH...], prints "started", then once
+// STOP-FILE exists (at most a minute) destroys the parent and prints
+// "ended MS" once the screensaver has exited (or "still running" after
+// 2 s, status 1).
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "platform/win64_paths.h"
@@ -36,6 +46,53 @@ int Save(int argc, wchar_t** argv) {
     return SaveSettings(settings) ? 0 : 1;
 }
 
+int Load() {
+    const SaverSettings settings = LoadSettings();
+    std::printf("folder %s\n", settings.folder.empty() ? "(Pictures)" : settings.folder.c_str());
+    std::printf("%s %u\n", kPictureTime.name, settings.pictureTimeMs);
+    std::printf("%s %u\n", kFadeTime.name, settings.fadeTimeMs);
+    std::printf("%s %u\n", kTrails.name, settings.trails);
+    std::printf("%s %u\n", kSpeed.name, settings.speedPercent);
+    std::printf("%s %s\n", kStatsFileValue, settings.statsFile.c_str());
+    return 0;
+}
+
+// As a user would: each step waits until the dialog has handled it, so a
+// click on OK has saved before the next step or the test reads on.
+int Dialog(int argc, wchar_t** argv) {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 600; ++i) {
+        dialog = FindWindowW(nullptr, L"Tidepool settings");
+        if (dialog != nullptr && IsWindowVisible(dialog)) break;
+        dialog = nullptr;
+        Sleep(100);
+    }
+    if (dialog == nullptr) {
+        std::printf("no settings dialog within a minute\n");
+        return 1;
+    }
+    for (int i = 2; i < argc; ++i) {
+        wchar_t* text = std::wcschr(argv[i], L'=');
+        const int id = static_cast<int>(std::wcstol(argv[i], nullptr, 10));
+        HWND control = GetDlgItem(dialog, id);
+        if (control == nullptr) {
+            std::printf("the dialog has no control %d\n", id);
+            return 1;
+        }
+        DWORD_PTR answer = 0;
+        const bool answered =
+            text != nullptr
+                ? SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text + 1),
+                                      SMTO_NORMAL, 20'000, &answer) != 0
+                : SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_NORMAL, 20'000, &answer) != 0;
+        if (!answered) {
+            std::printf("the dialog did not answer step %ls within 20 s\n", argv[i]);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void Pump(DWORD milliseconds) {
     const ULONGLONG until = GetTickCount64() + milliseconds;
     for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
@@ -46,7 +103,7 @@ void Pump(DWORD milliseconds) {
 }
 
 int Preview(int argc, wchar_t** argv) {
-    if (argc != 4) return 2;
+    if (argc < 4) return 2;
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -59,6 +116,7 @@ int Preview(int argc, wchar_t** argv) {
     if (parent == nullptr) return 1;
     std::wstring line = L"\"" + std::wstring(argv[2]) + L"\" /p " +
                         std::to_wstring(reinterpret_cast<uintptr_t>(parent));
+    for (int i = 4; i < argc; ++i) line += L" " + std::wstring(argv[i]);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -117,10 +175,12 @@ int Walk(int argc, wchar_t** argv) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"save") return Save(argc, argv);
+    if (argc == 2 && std::wstring(argv[1]) == L"load") return Load();
+    if (argc >= 2 && std::wstring(argv[1]) == L"dialog") return Dialog(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"preview") return Preview(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"walk") return Walk(argc, argv);
     std::fprintf(stderr,
-                 "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | preview SCR STOP-FILE | "
-                 "walk FOLDER\n");
+                 "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | load | dialog STEP... | "
+                 "preview SCR STOP-FILE [SWITCH...] | walk FOLDER\n");
     return 2;
 }

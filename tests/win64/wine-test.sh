@@ -46,7 +46,8 @@ reset_settings() {
   reg delete "$key" /f
   reg add "$key" /v StatsFile /t REG_SZ /d "$(winpath "$work/stats.txt")" /f
 }
-stat_value() { awk -v k="$1" '$1 == k {$1 = ""; sub(/^ /, ""); print; exit}' "$work/stats.txt"; }
+# The value named $1 in the stats file (or in file $2).
+stat_value() { awk -v k="$1" '$1 == k {$1 = ""; sub(/^ /, ""); print; exit}' "${2:-$work/stats.txt}"; }
 
 # Starts /s (or other arguments) in the background; the pointer first rests
 # at a known place.
@@ -158,10 +159,12 @@ case "$scenario" in
     echo "click: ended, latency $(stat_value end_latency_ms) ms; Stop $(stat_value stop_ms) ms; pacing $(stat_value pacing)," \
       "frame interval $(stat_value interval_ms), render $(stat_value render_ms)"
     ;;
-  preview)
-    # Inside the test's 320 x 240 parent at the top left, nowhere else; ends with it.
+  preview|preview-in-memory)
+    # Inside the test's 320 x 240 parent at the top left, nowhere else; ends
+    # with it. In memory: as where no Direct3D 9 device can be made.
     rm -f "$work/stats.txt"
-    timeout 120 wine "$helper" preview "$(winpath "$scr")" "$(winpath "$work/stop")" >"$work/preview.txt" 2>&1 &
+    switches=(); [ "$scenario" = preview-in-memory ] && switches=(/nod3d)
+    timeout 120 wine "$helper" preview "$(winpath "$scr")" "$(winpath "$work/stop")" "${switches[@]}" >"$work/preview.txt" 2>&1 &
     helper_pid=$!
     deadline=$((SECONDS + 60))
     until import -window root -crop 320x240+0+0 "$work/a.png" 2>/dev/null &&
@@ -181,6 +184,9 @@ case "$scenario" in
     [ "$(identify -format '%[fx:int(255*maxima)]' "$work/outside.png")" -eq 0 ] ||
       fail "something was drawn outside the parent window"
     [ "$(stat_value mode)" = preview ] || fail "no preview stats"
+    want=direct3d; [ "$scenario" = preview-in-memory ] && want=memory
+    [ "$(stat_value device) $(stat_value present)" = "$want gdi" ] ||
+      fail "drew on '$(stat_value device)', presented by '$(stat_value present)', not on $want by GDI"
     echo "preview drew inside its parent ($changed pixels changed), nothing outside"
     ;;
   settings)
@@ -213,6 +219,36 @@ case "$scenario" in
       [ "$(stat_value "$name")" = "$value" ] || fail "$name read as '$(stat_value "$name")', not the default '$value'"
     done
     echo "garbage in every value read as the defaults"
+    ;;
+  dialog-buttons)
+    # The dialog's buttons, one run of /c a row: the steps taken in it, then
+    # what the registry holds. Cancel keeps an edit out; OK saves the folder
+    # typed and leaves the unmoved sliders' finer values; Defaults then OK
+    # saves every default. None of them touches the stats file's value.
+    folder=1001 defaults=1011 ok=1 cancel=2
+    mkdir -p "$work/pics"
+    timeout 30 wine "$helper" save "$(winpath "$work/pics")" 7500 1200 3 250 || fail "settings not saved"
+    saved="PictureTimeMs=7500 FadeTimeMs=1200 Trails=3 SpeedPercent=250"
+    typed='Z:\elsewhere'
+    while IFS='|' read -r steps want; do
+      timeout 120 wine "$scr" /c >/dev/null 2>&1 &
+      saver_pid=$!
+      # shellcheck disable=SC2086 # the steps are words
+      timeout 90 wine "$helper" dialog $steps >"$work/dialog.txt" 2>&1 ||
+        { cat "$work/dialog.txt"; fail "steps '$steps' not taken"; }
+      wait_end 20 || fail "steps '$steps': the dialog did not close"
+      timeout 30 wine "$helper" load | tr -d '\r' >"$work/load.txt" || fail "settings not read"
+      for pair in $want "StatsFile=$(winpath "$work/stats.txt")"; do
+        name=${pair%%=*} value=${pair#*=}
+        [ "$(stat_value "$name" "$work/load.txt")" = "$value" ] ||
+          fail "steps '$steps': $name is '$(stat_value "$name" "$work/load.txt")', not '$value'"
+      done
+      echo "steps '$steps': $(tr '\n' ' ' <"$work/load.txt")"
+    done <<STEPS
+$folder=$typed $cancel|folder=$(winpath "$work/pics") $saved
+$folder=$typed $ok|folder=$typed $saved
+$defaults $ok|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100
+STEPS
     ;;
   single-instance)
     start_saver /s
