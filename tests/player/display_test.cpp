@@ -51,6 +51,11 @@ class Display : public ::testing::Test {
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "no X display; run under xvfb-run";
         XSetErrorHandler(IgnoreXError);
+        // The server destroys an ended child's windows in its own time; the
+        // window counts below start once the last test's are gone.
+        ASSERT_TRUE(Within(10000, [&] {
+            return FindNamed(DefaultRootWindow(display_), "Tidepool") == 0;
+        })) << "a window of an earlier test stays";
     }
     void TearDown() override {
         if (child_.pid > 0) WaitFor(&child_, 0);  // kills a child a failed test left

@@ -10,9 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -373,6 +377,20 @@ std::vector<uint8_t> SaveWithPixbuf(const Image& image, const char* type) {
     return out;
 }
 
+// HEIF through libheif's own encoder, since its pixbuf loader cannot save;
+// empty where heif-enc is not installed.
+std::vector<uint8_t> EncodeHeif(const Image& image) {
+    if (access("/usr/bin/heif-enc", X_OK) != 0) return {};
+    const ScratchFolder scratch;
+    const std::string png = scratch.Write("in.png", EncodePng(image, PNG_COLOR_TYPE_RGB, 8));
+    const std::string heic = (scratch.path() / "out.heic").string();
+    const std::string command =
+        "/usr/bin/heif-enc -q 95 '" + png + "' -o '" + heic + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream in(heic, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 bool HasLoader(const char* name) {
     GSList* formats = gdk_pixbuf_get_formats();
     bool found = false;
@@ -457,7 +475,7 @@ TEST(LibraryFormats, EachFormatShowsItsTrueColoursUpright) {
         {"tiff", SaveWithPixbuf(colour, "tiff"), &colour, 1, 2, "tiff"},
         {"webp", SaveWithPixbuf(colour, "webp"), &colour, 1, 40, "webp"},
         {"avif", SaveWithPixbuf(colour, "avif"), &colour, 1, 40, "avif"},
-        {"heif", SaveWithPixbuf(colour, "heif"), &colour, 1, 40, "heif/avif"},
+        {"heif", EncodeHeif(colour), &colour, 1, 40, "heif/avif"},
         {"jpeg cmyk", EncodeJpeg(colour, JpegKind::Cmyk), &colour, 1, 24, "jpeg"},
     };
     for (int o = 1; o <= 8; ++o) {
@@ -501,6 +519,18 @@ TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
     for (int at : {16, 20}) {
         bomb[at] = 0, bomb[at + 1] = 1, bomb[at + 2] = 0x86, bomb[at + 3] = 0xA0;
     }
+    // A HEIF whose image box claims 60,000 x 60,000: refused before anything
+    // of that size is allocated.
+    std::vector<uint8_t> heifBomb = EncodeHeif(photo);
+    static constexpr char kIspe[] = "ispe";
+    const auto ispe = std::search(heifBomb.begin(), heifBomb.end(), kIspe, kIspe + 4);
+    if (ispe != heifBomb.end() && heifBomb.end() - ispe >= 16) {
+        for (int at : {8, 12}) {  // after the box's version and flags: width, height
+            ispe[at] = 0, ispe[at + 1] = 0, ispe[at + 2] = 0xEA, ispe[at + 3] = 0x60;
+        }
+    } else {
+        heifBomb.clear();  // no heif-enc: the row is left out
+    }
     std::vector<uint8_t> withVideo = jpeg;  // a phone's motion photo: data after the end marker
     withVideo.insert(withVideo.end(), 5000, 0x42);
     ScratchFolder folder;
@@ -518,10 +548,12 @@ TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
         {"jpeg with data after its end", withVideo, true, ""},
         {"png cut short", {png.begin(), png.begin() + png.size() - 20}, false, nullptr},
         {"decompression-bomb png", bomb, false, "too large to decode"},
+        {"decompression-bomb heif", heifBomb, false, nullptr},
         {"text", {'h', 'i', '\n'}, false, "not a picture format Tidepool reads"},
         {"empty", {}, false, "empty file"},
     };
     for (const auto& row : table) {
+        if (row.bytes.empty() && std::strcmp(row.label, "empty") != 0) continue;
         const std::string path = folder.Write("p.png", row.bytes);
         const PictureCheck check = CheckPicture(path.c_str());
         EXPECT_EQ(check.decodes, row.decodes) << row.label;
