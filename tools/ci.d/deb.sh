@@ -91,7 +91,7 @@ dpkg -L tidepool | grep -qx /usr/share/man/man6/tidepool.6.gz || fail "no manual
 [ "$(ls "$work/frames" | wc -l)" = 5 ] || fail "the recording is not 5 frames"
 # Hack mode as XScreenSaver starts it, on an X server of its own. A hack
 # ends by the SIGTERM it was sent, so the shell's wait gives 128 + 15.
-xvfb-run -a -s "-screen 0 320x240x24" bash -c '
+tests/support/with-private-xvfb.sh -screen 0 320x240x24 -- bash -c '
   /usr/libexec/xscreensaver/tidepool -root -delay 20000 & pid=$!
   sleep 2; kill -TERM $pid; wait $pid; [ $? = 143 ]' >"$work/hack" 2>&1 ||
   fail "the installed hack did not end by its SIGTERM: $(cat "$work/hack")"
