@@ -9,18 +9,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "screensaver/clock.h"
+
 namespace tp::bench {
 
-inline double NowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
-}
+// The screensaver's own clock, so that both time alike.
+using saver::NowMs;
 
 // The first picture fades in over the default fade time; frames from then
 // on are hold frames until the next pick.

@@ -519,27 +519,16 @@ TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
     for (int at : {16, 20}) {
         bomb[at] = 0, bomb[at + 1] = 1, bomb[at + 2] = 0x86, bomb[at + 3] = 0xA0;
     }
-    // A HEIF whose image box claims 60,000 x 60,000: refused before anything
-    // of that size is allocated.
-    std::vector<uint8_t> heifBomb = EncodeHeif(photo);
-    static constexpr char kIspe[] = "ispe";
-    const auto ispe = std::search(heifBomb.begin(), heifBomb.end(), kIspe, kIspe + 4);
-    if (ispe != heifBomb.end() && heifBomb.end() - ispe >= 16) {
-        for (int at : {8, 12}) {  // after the box's version and flags: width, height
-            ispe[at] = 0, ispe[at + 1] = 0, ispe[at + 2] = 0xEA, ispe[at + 3] = 0x60;
-        }
-    } else {
-        heifBomb.clear();  // no heif-enc: the row is left out
-    }
     std::vector<uint8_t> withVideo = jpeg;  // a phone's motion photo: data after the end marker
     withVideo.insert(withVideo.end(), 5000, 0x42);
     ScratchFolder folder;
-    const struct {
+    struct Row {
         const char* label;
         std::vector<uint8_t> bytes;
         bool decodes;
         const char* reason;
-    } table[] = {
+    };
+    std::vector<Row> table = {
         {"jpeg cut in half", {jpeg.begin(), jpeg.begin() + jpeg.size() / 2}, false, nullptr},
         {"jpeg without its end marker",
          {jpeg.begin(), jpeg.end() - 2},
@@ -548,12 +537,21 @@ TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
         {"jpeg with data after its end", withVideo, true, ""},
         {"png cut short", {png.begin(), png.begin() + png.size() - 20}, false, nullptr},
         {"decompression-bomb png", bomb, false, "too large to decode"},
-        {"decompression-bomb heif", heifBomb, false, nullptr},
         {"text", {'h', 'i', '\n'}, false, "not a picture format Tidepool reads"},
         {"empty", {}, false, "empty file"},
     };
+    // A HEIF whose image box claims 60,000 x 60,000: refused before anything
+    // of that size is allocated. Left out where heif-enc is not installed.
+    std::vector<uint8_t> heifBomb = EncodeHeif(photo);
+    static constexpr char kIspe[] = "ispe";
+    const auto ispe = std::search(heifBomb.begin(), heifBomb.end(), kIspe, kIspe + 4);
+    if (heifBomb.end() - ispe >= 16) {
+        for (int at : {8, 12}) {  // after the box's version and flags: width, height
+            ispe[at] = 0, ispe[at + 1] = 0, ispe[at + 2] = 0xEA, ispe[at + 3] = 0x60;
+        }
+        table.push_back({"decompression-bomb heif", heifBomb, false, nullptr});
+    }
     for (const auto& row : table) {
-        if (row.bytes.empty() && std::strcmp(row.label, "empty") != 0) continue;
         const std::string path = folder.Write("p.png", row.bytes);
         const PictureCheck check = CheckPicture(path.c_str());
         EXPECT_EQ(check.decodes, row.decodes) << row.label;

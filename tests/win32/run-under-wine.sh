@@ -13,10 +13,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
 limit=${TIDEPOOL_WINE_TIMEOUT:-300}
 mkdir -p "$WINEPREFIX"
 cd "$(dirname "$program")"
-source "$here/../support/private-xvfb.sh"
-start_private_xvfb -screen 0 1024x768x24 || { echo "no X display could be started" >&2; exit 1; }
-trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
-timeout -k 10 "$limit" sh -c 'wine "$@"; rc=$?; wineserver -k; exit $rc' sh "$program" "${@:3}"
+timeout -k 10 "$limit" "$here/../support/with-private-xvfb.sh" -screen 0 1024x768x24 -- \
+  sh -c 'wine "$@"; rc=$?; wineserver -k; exit $rc' sh "$program" "${@:3}"
 rc=$?
 wineserver -k >/dev/null 2>&1 || true  # after a timeout, nothing of this prefix may stay
 if [ "$rc" -eq 124 ]; then echo "timed out after ${limit}s" >&2; fi
