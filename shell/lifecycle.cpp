@@ -1,8 +1,11 @@
 // The start, frame and stop sequences, in the order the host boundary fixes.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/thread.h"
+#include "shell/device/host_device.h"
 #include "shell/kernels.h"
 #include "shell/state.h"
 #include "textures/decode_ahead.h"
@@ -10,24 +13,43 @@
 
 namespace tp {
 
-SaverState gSaver;
-
-void SaverLoad(const Tunables& tunables) {
-    gSaver.shell = ShellState{};
-    gSaver.tunables = tunables;
-    gSaver.targets = RenderTargets{};
-    gSaver.motion = MotionState{};
-    gSaver.compose = ComposeState{};
-    gSaver.textures = TextureState{};
+void SaverLoad(SaverState& s, const Tunables& tunables, const Platform& platform) {
+    s.shell = ShellState{};
+    s.tunables = tunables;
+    s.targets = RenderTargets{};
+    s.motion = MotionState{};
+    s.compose = ComposeState{};
+    s.textures = TextureState{};
+    s.platformState = PlatformState{};
+    s.platform = platform;
+    if (s.platform.context == nullptr) s.platform.context = &s.platformState;
+    s.textures.slots.platform = &s.platform;
+    s.owner.store(0);
+    s.refusalLogged.store(false);
 }
 
-void SaverUnload() {
+void SaverUnload(SaverState& s) {
     EndDecodeAhead();
-    FreeLibrary(&gSaver.textures.library);
-    FreeSlots(gSaver.textures.slots);
-    std::free(gSaver.shell.moduleDirectory);
-    gSaver.shell.moduleDirectory = nullptr;
-    SaverUsePictureFolder(nullptr);
+    FreeLibrary(&s.textures.library);
+    FreeSlots(s.textures.slots);
+    std::free(s.shell.moduleDirectory);
+    s.shell.moduleDirectory = nullptr;
+    SaverUsePictureFolder(s, nullptr);
+    ReleaseHostDevice(s.hostDevice);
+    s.hostDevice = nullptr;
+}
+
+bool SaverCallFromOwner(SaverState& s, const char* entry) {
+    const uint64_t me = CurrentThreadId();
+    uint64_t owner = 0;
+    if (s.owner.compare_exchange_strong(owner, me) || owner == me) return true;
+    if (!s.refusalLogged.exchange(true)) {
+        std::fprintf(stderr,
+                     "tidepool: %s called from a second thread; the core runs on one thread, "
+                     "so such calls are refused\n",
+                     entry);
+    }
+    return false;
 }
 
 namespace {
@@ -72,8 +94,7 @@ FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& target
 
 // A host's own picture folder, scanned as the image folder is; one too long
 // for the module's folder scans as empty.
-bool ScanPictureFolder(const char* folder) {
-    TextureState& textures = gSaver.textures;
+bool ScanPictureFolder(TextureState& textures, const char* folder) {
     const size_t length = std::strlen(folder);
     if (length >= kImageFolderSize) {
         textures.imageFolder[0] = '\0';
@@ -87,65 +108,69 @@ bool ScanPictureFolder(const char* folder) {
 
 }  // namespace
 
-void SaverUsePictureFolder(const char* folder) {
-    std::free(gSaver.shell.pictureFolder);
-    gSaver.shell.pictureFolder =
+void SaverUsePictureFolder(SaverState& s, const char* folder) {
+    std::free(s.shell.pictureFolder);
+    s.shell.pictureFolder =
         folder != nullptr && *folder != '\0' ? CopyHostString(folder) : nullptr;
 }
 
-int32_t SaverCreate(const HostProperties* properties) {
-    return SaverCreateOn(properties, nullptr);
+int32_t SaverCreate(SaverState& s, const HostProperties* properties) {
+    return SaverCreateOn(s, properties, nullptr);
 }
 
-int32_t SaverCreateOn(const HostProperties* properties, Device* device) {
+int32_t SaverCreateOn(SaverState& s, const HostProperties* properties, Device* device) {
     if (properties == nullptr) return kCreateWithoutRecord;
-    std::free(gSaver.shell.moduleDirectory);
-    gSaver.shell.moduleDirectory = CopyHostString(properties->addonDirectory);
-    gSaver.tunables.baseWidth = 512;
-    gSaver.tunables.baseHeight = 512;
-    gSaver.shell.viewWidth = properties->viewWidth;
-    gSaver.shell.viewHeight = properties->viewHeight;
-    gSaver.shell.device = device != nullptr ? device : DeviceFromHost(properties->device);
+    std::free(s.shell.moduleDirectory);
+    s.shell.moduleDirectory = CopyHostString(properties->addonDirectory);
+    s.tunables.baseWidth = 512;
+    s.tunables.baseHeight = 512;
+    s.shell.viewWidth = properties->viewWidth;
+    s.shell.viewHeight = properties->viewHeight;
+    ReleaseHostDevice(s.hostDevice);
+    s.hostDevice = device != nullptr ? nullptr : DeviceFromHost(properties->device);
+    s.shell.device = device != nullptr ? device : s.hostDevice;
     return 0;
 }
 
-int32_t SaverBegin() {
-    ShellState& shell = gSaver.shell;
+int32_t SaverBegin(SaverState& s) {
+    ShellState& shell = s.shell;
     StopDecodeAhead();  // a run's worker never outlives it
-    TextureState& textures = gSaver.textures;
+    TextureState& textures = s.textures;
     EndLibraryWalk(textures.library);  // nor does its walk
     // Any failed start, this one included, leaves no run active. Targets
     // still held stay until Stop or the next start releases them.
     shell.running = false;
     if (shell.device == nullptr) return 0;
 
-    gPlatform.seedRandom(gPlatform.tickMs());
+    const Platform& platform = s.platform;
+    platform.seedRandom(platform.context, platform.tickMs(platform.context));
 
     // The image folder (a host's own picture folder, or the one below the
     // module directory); one that cannot be formed scans as empty.
     const bool formed = shell.pictureFolder != nullptr
-                            ? ScanPictureFolder(shell.pictureFolder)
-                            : SaverScanImageFolder(shell.moduleDirectory);
+                            ? ScanPictureFolder(textures, shell.pictureFolder)
+                            : SaverScanImageFolder(s, shell.moduleDirectory);
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {
-        BeginLibrary(&textures.library, &textures.slots, formed ? textures.imageFolder : nullptr,
-                     textures.libraryInBackground);
+        BeginLibrary(&textures.library, platform, &textures.slots,
+                     formed ? textures.imageFolder : nullptr, textures.libraryInBackground);
     }
 
-    const uint32_t r = static_cast<uint32_t>(gPlatform.drawRandom());
-    gPlatform.seedRandom(static_cast<uint32_t>(gPlatform.calendarSeconds()) + r % 256u);
+    const uint32_t r = static_cast<uint32_t>(platform.drawRandom(platform.context));
+    platform.seedRandom(platform.context,
+                        static_cast<uint32_t>(platform.calendarSeconds(platform.context)) + r % 256u);
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) {
+    if (!CreateRenderTargets(s.targets, shell.device, s.tunables) || !EnsurePaddedImage(s.compose)) {
         EndLibraryWalk(textures.library);
         return 0;
     }
 
-    UseKernels(gSaver, KernelsFor(SimdPathForStart()));
-    RecordStartTick(gSaver.motion.clock);
-    DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
+    UseKernels(s, KernelsFor(SimdPathForStart()));
+    RecordStartTick(s.motion.clock, platform);
+    DrawBehaviourSeeds(s.motion.seeds, s.tunables.rotationRate, platform);
     shell.running = true;
     // After the last of the start's draws: the next one is a pick.
     if (textures.library != nullptr) {
@@ -159,13 +184,12 @@ int32_t SaverBegin() {
 // One frame's data flow. The warp float mode brackets the grid and the
 // feedback weights and is left before the targets are locked; the
 // composition runs in the caller's mode again.
-int32_t SaverRender() {
-    SaverState& s = gSaver;
+int32_t SaverRender(SaverState& s) {
     if (!s.shell.running || s.shell.device == nullptr) return 0;
 
     SetFrameState(s.shell.device);
     const uint32_t frame = ++s.shell.frameCounter;
-    const float frameDelta = AdvanceClock(s.motion.clock);
+    const float frameDelta = AdvanceClock(s.motion.clock, s.platform);
     AdvanceImageCycle(s.textures, s.shell.device, s.tunables, s.motion.clock.smoothedClock);
     AdvanceAnimationTime(s.motion.clock, s.tunables, frameDelta);
     if (s.textures.slots.pixels[0] != nullptr) {
@@ -179,8 +203,8 @@ int32_t SaverRender() {
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
 }
 
-bool SaverScanImageFolder(const char* moduleDirectory) {
-    TextureState& textures = gSaver.textures;
+bool SaverScanImageFolder(SaverState& s, const char* moduleDirectory) {
+    TextureState& textures = s.textures;
     if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", textures.imageFolder)) {
         ClearCatalogue(textures.slots);
         return false;
@@ -189,28 +213,16 @@ bool SaverScanImageFolder(const char* moduleDirectory) {
     return true;
 }
 
-const TextureState& SaverTextures() {
-    return gSaver.textures;
+void SaverUseLibrary(SaverState& s, bool walkInBackground) {
+    s.textures.libraryMode = true;
+    s.textures.libraryInBackground = walkInBackground;
 }
 
-const Tunables& SaverTunables() {
-    return gSaver.tunables;
-}
-
-void SaverUseLibrary(bool walkInBackground) {
-    gSaver.textures.libraryMode = true;
-    gSaver.textures.libraryInBackground = walkInBackground;
-}
-
-PictureLibrary* SaverLibrary() {
-    return gSaver.textures.library;
-}
-
-void SaverStop() {
+void SaverStop(SaverState& s) {
     StopDecodeAhead();
-    EndLibraryWalk(gSaver.textures.library);
-    ReleaseRenderTargets(gSaver.targets);
-    gSaver.shell.running = false;
+    EndLibraryWalk(s.textures.library);
+    ReleaseRenderTargets(s.targets);
+    s.shell.running = false;
 }
 
 }  // namespace tp

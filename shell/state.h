@@ -1,8 +1,7 @@
-// SaverState: all of the module's state, one module-level instance from
-// library load to unload. Each subsystem defines its own record; only the
-// lifecycle reads and writes this one and hands each subsystem its parts.
+// SaverState: the core as one context object.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "motion/warp_grid.h"
@@ -10,6 +9,7 @@
 #include "textures/cycle.h"
 #include "tidepool/device.h"
 #include "tidepool/host.h"
+#include "tidepool/platform.h"
 #include "tidepool/tunables.h"
 #include "warper/compose.h"
 
@@ -27,6 +27,10 @@ struct ShellState {
     uint32_t frameCounter = 0;  // advanced at the start of every frame, wraps
 };
 
+// The core: all of the module's state from library load to unload, one
+// context per owner (the exports keep one, each Session its own). Each
+// subsystem defines its own record; only the lifecycle reads and writes this
+// one and hands each subsystem its parts.
 struct SaverState {
     ShellState shell;       // host boundary and lifecycle
     Tunables tunables;      // fixed settings
@@ -34,37 +38,49 @@ struct SaverState {
     MotionState motion;     // clock, seeds and the warp field
     ComposeState compose;   // frame composition
     TextureState textures;  // image slots, catalogue and cycle
+    // The platform in force from load to unload, and the state its clock and
+    // generator keep when the host gives no context of its own.
+    Platform platform;
+    PlatformState platformState;
+    Device* hostDevice = nullptr;  // what DeviceFromHost made of the host's device
+    // The thread the calls come from: the first caller's; calls from any
+    // other are refused (and the first refusal is logged).
+    std::atomic<uint64_t> owner{0};
+    std::atomic<bool> refusalLogged{false};
 };
 
-extern SaverState gSaver;
+// The exports' core, from library load to unload (tests drive it directly).
+SaverState& ModuleState();
+// The live Session's core, or null (tests look inside).
+SaverState* LiveSessionState();
 
-// Library load: every field to its initial value (the tunables to these).
-void SaverLoad(const Tunables& tunables = Tunables{});
+// Library load: every field to its initial value (the tunables to these) on
+// this platform (its null context: the state's own).
+void SaverLoad(SaverState& s, const Tunables& tunables, const Platform& platform);
 // Library unload: the slots and the catalogue, then moduleDirectory. Render
 // targets are not released here; only Stop does that.
-void SaverUnload();
+void SaverUnload(SaverState& s);
+// True when the call comes from the state's thread (the first caller's).
+// Otherwise logs one line, the first time, naming `entry`, and the caller
+// returns its failure value and changes nothing.
+bool SaverCallFromOwner(SaverState& s, const char* entry);
 
 // The lifecycle behind the exports (also callable in-process).
-int32_t SaverCreate(const HostProperties* properties);
+int32_t SaverCreate(SaverState& s, const HostProperties* properties);
 // The same on a device of the host's own (null: the one properties names).
-int32_t SaverCreateOn(const HostProperties* properties, Device* device);
+int32_t SaverCreateOn(SaverState& s, const HostProperties* properties, Device* device);
 // From the next start on, pictures come from `folder` instead of the image
 // folder below the module directory; null or "" goes back to that one.
-void SaverUsePictureFolder(const char* folder);
-int32_t SaverBegin();
-int32_t SaverRender();
-void SaverStop();
+void SaverUsePictureFolder(SaverState& s, const char* folder);
+int32_t SaverBegin(SaverState& s);
+int32_t SaverRender(SaverState& s);
+void SaverStop(SaverState& s);
 
-// For the in-process API.
-const Tunables& SaverTunables();
 // Picks come from the picture library from the next start on.
-void SaverUseLibrary(bool walkInBackground);
-PictureLibrary* SaverLibrary();  // null until a library start
+void SaverUseLibrary(SaverState& s, bool walkInBackground);
 // What a start does with the folder: forms the image folder below
 // moduleDirectory (null reads as "") and scans it into the catalogue. When
 // the folder cannot be formed, it clears the catalogue and returns false.
-bool SaverScanImageFolder(const char* moduleDirectory);
-// The image folder and the catalogue as the last scan left them.
-const TextureState& SaverTextures();
+bool SaverScanImageFolder(SaverState& s, const char* moduleDirectory);
 
 }  // namespace tp

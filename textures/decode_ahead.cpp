@@ -167,9 +167,10 @@ void Request(Worker& w, const char* path, bool library) {
 // Hands the worker the entry the generator's next draw would pick.
 void PredictNextPick(const TextureSlots& slots) {
     Worker& w = gWorker;
-    if (!w.started || gPlatform.peekRandom == nullptr) return;
+    const Platform& p = *slots.platform;
+    if (!w.started || p.peekRandom == nullptr) return;
     if (slots.head == nullptr || slots.count <= 0) return;
-    const char* path = CatalogueEntryForDraw(slots, gPlatform.peekRandom());
+    const char* path = CatalogueEntryForDraw(slots, p.peekRandom(p.context));
     if (path == nullptr) return;
     Request(w, path, false);
 }
@@ -190,12 +191,12 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
 }
 
 // Starts the worker; false when it does not run.
-bool StartWorker() {
+bool StartWorker(const Platform& platform) {
     Worker& w = gWorker;
     StopDecodeAhead();
     JoinLingering(w);
     static const bool forkHandlers = OnFork(BeforeFork, AfterForkInParent, AfterForkInChild);
-    if (!forkHandlers || !gEnabled || gPlatform.peekRandom == nullptr) return false;
+    if (!forkHandlers || !gEnabled || platform.peekRandom == nullptr) return false;
     if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
     if (w.handoff == nullptr) return false;
     w.requestId = w.takenId = w.finishedId = 0;
@@ -245,11 +246,11 @@ void SetDecodeAheadEnabled(bool enabled) {
 }
 
 void StartDecodeAhead(const TextureSlots& slots) {
-    if (StartWorker()) PredictNextPick(slots);
+    if (StartWorker(*slots.platform)) PredictNextPick(slots);
 }
 
 void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library) {
-    if (StartWorker()) PredictLibraryPick(slots, library);
+    if (StartWorker(library.platform)) PredictLibraryPick(slots, library);
 }
 
 void StopDecodeAhead() {

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "textures/slots.h"
+#include "tidepool/platform.h"
 
 namespace tp {
 
@@ -88,6 +89,10 @@ struct PictureLibrary {
     bool firstPickSeen = false;
     uint32_t shown = 0;  // picks that put a picture on show
 
+    // The session's platform: its folder reader (on the walker) and its
+    // generator (picks, on the host's thread).
+    Platform platform;
+
     // The walker's (the host's before it starts and after it is joined).
     LibraryWalker* walker = nullptr;
     uint32_t entryCount = 0, folderCount = 0, textUsed = 0;
@@ -99,8 +104,8 @@ struct PictureLibrary {
 // module's catalogue in `slots` first. The rest of the walk runs before it
 // returns, or on the library's thread when `background` is set. Returns
 // false when memory for it cannot be had (the library is then empty).
-bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const char* folder,
-                  bool background);
+bool BeginLibrary(PictureLibrary** library, const Platform& platform, const TextureSlots* slots,
+                  const char* folder, bool background);
 // How long Stop waits for the walker to end.
 inline constexpr int kLibraryStopWaitMs = 30;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "textures/blend.h"
+#include "tidepool/platform.h"
 #include "tidepool/device.h"
 
 namespace tp {
@@ -29,6 +30,8 @@ struct TextureSlots {
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
     // The mix of this run's instruction-set path, chosen at every start.
     BlendKernel blend = BlendBytesScalar;
+    // The session's platform: the catalogue's scan and its picks use it.
+    const Platform* platform = nullptr;
 };
 
 // Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.

@@ -2,6 +2,7 @@
 #include "warper/compose.h"
 
 #include <cmath>
+#include <new>
 
 #include "motion/float_mode.h"
 #include "warper/cubic_span.h"
@@ -10,21 +11,17 @@ namespace tp {
 
 namespace {
 
-// The image padded for the packed paths. Kept out of SaverState because it
-// is a cache: ComposeState records what it was made from, and resetting that
-// forces a refresh. A quarter megabyte here also keeps SaverLoad's reset of
-// ComposeState off the stack.
-PaddedImage gPaddedImage;
-
+// The padded image of this frame's picture; null when it cannot be had.
 const PaddedImage* PaddedImageOf(ComposeState& state, const FramePixels& frame) {
+    if (!EnsurePaddedImage(state)) return nullptr;
     if (!state.paddedValid || state.paddedPixels != frame.image ||
         state.paddedChangeCount != frame.imageChangeCount) {
-        state.kernels.pad(frame.image, &gPaddedImage);
+        state.kernels.pad(frame.image, state.padded.get());
         state.paddedPixels = frame.image;
         state.paddedChangeCount = frame.imageChangeCount;
         state.paddedValid = true;
     }
-    return &gPaddedImage;
+    return state.padded.get();
 }
 
 }  // namespace
@@ -41,6 +38,11 @@ void FeedbackWeights(int32_t motionBlurLevel, float* feedbackWeight, float* prev
 
 int32_t BlockEdge(int gridIndex, int32_t size, int gridSpan) {
     return static_cast<int32_t>(int64_t{gridIndex} * size / gridSpan);
+}
+
+bool EnsurePaddedImage(ComposeState& state) {
+    if (state.padded == nullptr) state.padded.reset(new (std::nothrow) PaddedImage());
+    return state.padded != nullptr;
 }
 
 void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel) {
@@ -71,6 +73,7 @@ void ComposeFrame(ComposeState& state, const WarpGrid& grid, const FramePixels& 
     BlockJob job;
     job.image = frame.image;
     job.padded = rows.readsPadded ? PaddedImageOf(state, frame) : nullptr;
+    if (rows.readsPadded && job.padded == nullptr) return;
     job.previous = frame.previous;
     job.destination = frame.next;
     job.stride = w;

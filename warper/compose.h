@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "motion/warp_grid.h"
 #include "tidepool/tunables.h"
@@ -17,7 +18,11 @@ struct ComposeState {
     float prevWeight = 0.0f;
     float texelWeight = 0.0f;
     WarpKernels kernels = ScalarWarpKernels();  // chosen at every start
-    // What the padded copy of the image was made from; a fresh state forces a refresh.
+    // The image padded for the packed paths: a cache, made by the first
+    // frame that needs it (or by EnsurePaddedImage, so that a run's frames
+    // allocate nothing), and what it was made from; a fresh state forces a
+    // refresh.
+    std::unique_ptr<PaddedImage> padded;
     const uint32_t* paddedPixels = nullptr;
     uint32_t paddedChangeCount = 0;
     bool paddedValid = false;
@@ -46,6 +51,9 @@ int32_t BlockEdge(int gridIndex, int32_t size, int gridSpan);
 
 // This frame's feedback weights into `state`. Runs inside the warp float mode.
 void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel);
+// The padded copy's storage; false when it cannot be had (the packed paths
+// then draw nothing).
+bool EnsurePaddedImage(ComposeState& state);
 
 // The frame's float bracket: the params taken in the caller's float mode,
 // then, inside the warp float mode, the grid for a target of width x height

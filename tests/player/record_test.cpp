@@ -456,7 +456,7 @@ class BundledRecording : public ::testing::Test {
             settings,
             [&](const RecordedFrame& f) {
                 r.targetMean.push_back(MeanRgb(f));
-                r.fading.push_back(gSaver.textures.cycle.fadeSwapped);
+                r.fading.push_back(LiveSessionState()->textures.cycle.fadeSwapped);
                 if (also) also(f);
                 return true;
             },

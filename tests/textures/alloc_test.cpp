@@ -66,10 +66,10 @@ namespace {
 // With the module's catalogue, or with the picture library walked on its
 // own thread, whose finds join between picks.
 void ExpectSteadyFramesAllocateNothing(bool library) {
-    FreshSaverState();
+    ScriptedPlatform platform;
+    FreshSaverState(platform.platform);
     gSaver.textures.libraryMode = library;
     gSaver.textures.libraryInBackground = library;
-    ScriptedPlatform platform;
     ScratchFolder folder;
     std::filesystem::create_directories(folder.path() / "resources" / "textures" / "sub");
     folder.Write("resources/textures/a.jpg", EncodeJpeg(Quadrants(320, 240), JpegKind::Baseline));
@@ -89,7 +89,7 @@ void ExpectSteadyFramesAllocateNothing(bool library) {
         ++frame;
         platform.tick += 100;
         gSaver.motion.clock.smoothedClock = static_cast<float>(frame) * 0.1f;
-        SaverRender();
+        SaverRender(gSaver);
     };
     const TextureSlots& slots = gSaver.textures.slots;
     while (slots.pixels[0] == nullptr || slots.pixels[1] == nullptr || slots.pixels[2] == nullptr) {
@@ -113,8 +113,8 @@ void ExpectSteadyFramesAllocateNothing(bool library) {
     EXPECT_EQ(steady, 0u);
     EXPECT_GE(loads, 3u);
     EXPECT_GT(gAnyThread - anyBefore, 0u);  // the counters do see the decoder's calls
-    SaverStop();
-    FreshSaverState();
+    SaverStop(gSaver);
+    FreshSaverState(platform.platform);
 }
 
 TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {

@@ -20,7 +20,7 @@ class CycleTest : public ::testing::Test {
     }
     void TearDown() override {
         FreeSlots(own.slots);
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         device.ReleaseEverything();
     }
 
@@ -160,11 +160,11 @@ TEST_F(CycleTest, ANewRunCarriesOnWhereTheLastOneStopped) {
     platform.script = {1, 0};
     Frame(100.0f);
     Frame(121.0f);  // stopped in the middle of a fade
-    SaverStop();
+    SaverStop(gSaver);
     uint8_t* pixels[3] = {slots.pixels[0], slots.pixels[1], slots.pixels[2]};
     const int draws = platform.draws;
 
-    ASSERT_EQ(SaverBegin(), 1);
+    ASSERT_EQ(SaverBegin(gSaver), 1);
     const int drawsOfStart = platform.draws - draws;
     Frame(0.5f);                                      // the new run's clock is far behind: hold
     EXPECT_EQ(platform.draws - draws, drawsOfStart);  // no initial pick
@@ -176,7 +176,7 @@ TEST_F(CycleTest, ANewRunCarriesOnWhereTheLastOneStopped) {
     EXPECT_EQ(Blue(0), (200 * 127) >> 8);
     Frame(125.0f);
     EXPECT_EQ(Blue(0), 0);
-    SaverStop();
+    SaverStop(gSaver);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class DecodeAheadTest : public ::testing::Test {
         FreshSaverState();
     }
     void TearDown() override {
-        SaverStop();
+        SaverStop(gSaver);
         FreshSaverState();
         SetDecodeAheadEnabled(true);
     }
@@ -121,7 +121,7 @@ class DecodeAheadTest : public ::testing::Test {
                 event.act(images);
             }
             platform.tick += 250;
-            SaverRender();
+            SaverRender(gSaver);
             if (slots.changeCount == changes) continue;
             changes = slots.changeCount;
             size_t hash[3] = {};
@@ -137,7 +137,7 @@ class DecodeAheadTest : public ::testing::Test {
         const DecodeAheadCounts after = GetDecodeAheadCounts();
         run.counts = {after.requests - before.requests, after.used - before.used,
                       after.dropped - before.dropped};
-        SaverStop();
+        SaverStop(gSaver);
         device.ReleaseEverything();
         return run;
     }
@@ -153,9 +153,9 @@ void FivePictures(const fs::path& images) {
 
 TEST_F(DecodeAheadTest, OnAndOffShowTheSameWhateverHappensBeforeAPick) {
     const auto restart = [](const fs::path&) {
-        SaverStop();
+        SaverStop(gSaver);
         ScriptedPlatform::current->tick += 777;  // new seed draws: the prediction is stale
-        ASSERT_EQ(SaverBegin(), 1);
+        ASSERT_EQ(SaverBegin(gSaver), 1);
     };
     // Each of these hits the entry the next pick takes, after its prefetch.
     const auto replaced = [](const fs::path&) {
@@ -196,21 +196,21 @@ TEST_F(DecodeAheadTest, APictureReplacedAfterItsPrefetchShowsItsNewContent) {
     ASSERT_TRUE(StartIn(folder, &device));
     const TextureSlots& slots = gSaver.textures.slots;
     const DecodeAheadCounts before = GetDecodeAheadCounts();
-    SaverRender();
+    SaverRender(gSaver);
     ASSERT_NE(slots.pixels[0], nullptr);
     EXPECT_EQ(SlotPixel(slots.pixels[0], 5, 5).r, 10);
     WaitUntilSettled();
     WriteBytes(images / "only.bmp", SolidBmp(250, 20));
     while (slots.pixels[1] == nullptr && platform.tick < 60000) {  // on to the fade's pick
         platform.tick += 250;
-        SaverRender();
+        SaverRender(gSaver);
     }
     ASSERT_NE(slots.pixels[1], nullptr);
     EXPECT_EQ(SlotPixel(slots.pixels[1], 5, 5).r, 250);
     const DecodeAheadCounts after = GetDecodeAheadCounts();
     EXPECT_EQ(after.used - before.used, 1u);        // the first picture came from the prefetch
     EXPECT_EQ(after.dropped - before.dropped, 1u);  // the replaced one did not
-    SaverStop();
+    SaverStop(gSaver);
     device.ReleaseEverything();
 }
 
@@ -286,7 +286,7 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
         for (int i = 0; i < 2000 && !DecodeAheadBusy(); ++i)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         EXPECT_TRUE(DecodeAheadBusy());
-        SaverStop();
+        SaverStop(gSaver);
         EXPECT_FALSE(DecodeAheadRunning());
         EXPECT_EQ(WorkerCount(0), 0u);
     }
@@ -316,18 +316,18 @@ TEST_F(DecodeAheadTest, AForkedHostRendersWithoutTheWorker) {
     if (child == 0) {
         // Exit codes say what went wrong; the parent's deadline catches a hang.
         if (DecodeAheadRunning()) _exit(2);
-        SaverRender();  // the first pick
+        SaverRender(gSaver);  // the first pick
         const uint8_t* shown = gSaver.textures.slots.pixels[0];
         if (shown == nullptr || SlotPixel(shown, 64, 64).r < 200) _exit(3);
-        SaverStop();
+        SaverStop(gSaver);
 #if !defined(__SANITIZE_THREAD__)  // which cannot start threads in a forked child
-        if (SaverBegin() != 1 || !DecodeAheadRunning()) _exit(4);
-        SaverStop();
+        if (SaverBegin(gSaver) != 1 || !DecodeAheadRunning()) _exit(4);
+        SaverStop(gSaver);
 #endif
         _exit(0);
     }
     ASSERT_GT(child, 0);
-    SaverRender();
+    SaverRender(gSaver);
     EXPECT_GT(SlotPixel(gSaver.textures.slots.pixels[0], 64, 64).r, 200);
     int status = 0;
     pid_t done = 0;
@@ -340,7 +340,7 @@ TEST_F(DecodeAheadTest, AForkedHostRendersWithoutTheWorker) {
         FAIL() << "the child's first frame hung";
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    SaverStop();
+    SaverStop(gSaver);
     device.ReleaseEverything();
 }
 
@@ -352,17 +352,17 @@ TEST_F(DecodeAheadTest, NoWorkerWhenOffOrWhenTheGeneratorCannotBeRead) {
         ScriptedPlatform platform;
         ASSERT_TRUE(StartIn(folder, &device));
         EXPECT_FALSE(DecodeAheadRunning());
-        SaverStop();
+        SaverStop(gSaver);
     }
     SetDecodeAheadEnabled(true);
     ScriptedPlatform platform;
-    gPlatform.peekRandom = nullptr;
+    gSaver.platform.peekRandom = nullptr;
     ASSERT_TRUE(StartIn(folder, &device));
     EXPECT_FALSE(DecodeAheadRunning());
-    SaverStop();
+    SaverStop(gSaver);
     // A failed start leaves none either.
     FreshSaverState();
-    EXPECT_EQ(SaverBegin(), 0);
+    EXPECT_EQ(SaverBegin(gSaver), 0);
     EXPECT_FALSE(DecodeAheadRunning());
     device.ReleaseEverything();
 }

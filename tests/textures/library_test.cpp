@@ -104,8 +104,10 @@ class LibraryPickTest : public ::testing::Test {
         FreeSlots(textures.slots);
     }
     void Begin(const std::string& folder) {
+        textures.slots.platform = &platform.platform;
         ScanImageFolder(textures.slots, folder.c_str());
-        ASSERT_TRUE(BeginLibrary(&textures.library, &textures.slots, folder.c_str(), false));
+        ASSERT_TRUE(BeginLibrary(&textures.library, platform.platform, &textures.slots,
+                                 folder.c_str(), false));
     }
     // The frame at smoothed time t.
     void At(float t) { AdvanceImageCycle(textures, nullptr, tunables, t); }
@@ -186,9 +188,9 @@ struct ManyNames {
 
 TEST_F(LibraryPickTest, PastTheFifteenBitDrawEveryEntryIsReachable) {
     ManyNames::count = 40000;
-    gPlatform.openFolder = ManyNames::Open;
-    gPlatform.readFolder = ManyNames::Read;
-    gPlatform.closeFolder = ManyNames::Close;
+    platform.platform.openFolder = ManyNames::Open;
+    platform.platform.readFolder = ManyNames::Read;
+    platform.platform.closeFolder = ManyNames::Close;
     // One of them real, for the prefetch below; the rest are never opened.
     ScratchFolder scratch;
     scratch.Write("p32773.png", EncodePng(Solid(8, 8, {9, 9, 9, 255}), PNG_COLOR_TYPE_RGB, 8));
@@ -654,15 +656,16 @@ TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
     LibraryRun run(scratch, ReadingThrough<SlowReader>());
     ASSERT_NO_FATAL_FAILURE(run.Start());
     Session& session = run.session;
+    const SaverState& core = *LiveSessionState();
     EXPECT_EQ(session.libraryStats().entriesAtFirstPick, 0u);
-    EXPECT_EQ(gSaver.textures.slots.pixels[0], nullptr);
-    for (int i = 0; i < 500 && gSaver.textures.slots.pixels[0] == nullptr; ++i) {
+    EXPECT_EQ(core.textures.slots.pixels[0], nullptr);
+    for (int i = 0; i < 500 && core.textures.slots.pixels[0] == nullptr; ++i) {
         usleep(10000);
         session.Render();
     }
-    ASSERT_NE(gSaver.textures.slots.pixels[0], nullptr);
-    EXPECT_LT(gSaver.motion.clock.smoothedClock, 20.0f);  // well before the first fade
-    EXPECT_NEAR(SlotPixel(gSaver.textures.slots.pixels[0], 5, 5).g, 200, 10);
+    ASSERT_NE(core.textures.slots.pixels[0], nullptr);
+    EXPECT_LT(core.motion.clock.smoothedClock, 20.0f);  // well before the first fade
+    EXPECT_NEAR(SlotPixel(core.textures.slots.pixels[0], 5, 5).g, 200, 10);
     session.Stop();
 }
 
