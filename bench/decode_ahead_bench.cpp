@@ -21,10 +21,10 @@
 
 #include "bench/bench_pictures.h"
 #include "platform/platform.h"
-#include "tidepool/memory_device.h"
 #include "shell/state.h"
 #include "textures/decode_ahead.h"
 #include "tidepool/host.h"
+#include "tidepool/memory_device.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ const std::string& Picture(int64_t which) {
 }
 
 void WaitUntilSettled() {
-    while (!tp::DecodeAheadSettled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!tp::DecodeAheadSettled(gSaver.textures.decodeAhead))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // A module directory whose image folder holds one picture, started on a
@@ -93,8 +94,7 @@ class Session {
     void FadeNext() {
         tp::ImageCycle& cycle = gSaver.textures.cycle;
         cycle.fadeSwapped = false;
-        cycle.lastChangeTime =
-            gSaver.motion.clock.smoothedClock - gSaver.tunables.holdSeconds;
+        cycle.lastChangeTime = gSaver.motion.clock.smoothedClock - gSaver.tunables.holdSeconds;
     }
     // Places the schedule in the middle of a fade (already started) or of a hold.
     void Fading() {
@@ -127,7 +127,7 @@ void BM_PictureChangeFrame(benchmark::State& state) {
         if (!cycle.fadeSwapped) state.SkipWithError("the frame started no fade");
         state.ResumeTiming();
     }
-    const tp::DecodeAheadCounts counts = tp::GetDecodeAheadCounts();
+    const tp::DecodeAheadCounts counts = tp::GetDecodeAheadCounts(gSaver.textures.decodeAhead);
     state.counters["prefetch_used"] = counts.used;
 }
 
@@ -157,13 +157,13 @@ void BM_StopDuringDecode(benchmark::State& state) {
         state.PauseTiming();
         tp::SaverBegin(gSaver);  // joins the worker a Stop left finishing
         const auto began = std::chrono::steady_clock::now();
-        while (!tp::DecodeAheadBusy()) {
+        while (!tp::DecodeAheadBusy(gSaver.textures.decodeAhead)) {
             if (std::chrono::steady_clock::now() - began > std::chrono::seconds(5))
                 return state.SkipWithError("the worker never started the decode");
             std::this_thread::yield();
         }
         std::this_thread::sleep_for(decodeTime * (round++ % 13) / 13);
-        landed += tp::DecodeAheadBusy() ? 1 : 0;
+        landed += tp::DecodeAheadBusy(gSaver.textures.decodeAhead) ? 1 : 0;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         tp::SaverStop(gSaver);

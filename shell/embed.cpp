@@ -109,6 +109,10 @@ void Session::UseLibrary(bool walkInBackground) {
     if (SaverState* core = Core("UseLibrary")) SaverUseLibrary(*core, walkInBackground);
 }
 
+void Session::PickWithoutWaiting(bool on) {
+    if (SaverState* core = Core("PickWithoutWaiting")) SaverLetPicksWait(*core, !on);
+}
+
 namespace {
 
 Session::LibraryStats StatsOf(const PictureLibrary& lib) {

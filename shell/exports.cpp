@@ -34,9 +34,13 @@ TP_CALLBACK int32_t TIDEPOOL_CALL RenderSaver() noexcept {
 }
 TP_CALLBACK void TIDEPOOL_CALL DescribeSaver(void*) noexcept {}
 
-// Library load and unload.
+// Library load and unload. A host's frames are live: no pick stalls one
+// waiting for a decode ahead.
 struct ModuleLifetime {
-    ModuleLifetime() noexcept { tp::SaverLoad(gModule, tp::Tunables{}, tp::NativePlatform()); }
+    ModuleLifetime() noexcept {
+        tp::SaverLoad(gModule, tp::Tunables{}, tp::NativePlatform());
+        tp::SaverLetPicksWait(gModule, false);
+    }
     ~ModuleLifetime() { tp::SaverUnload(gModule); }
 };
 ModuleLifetime gModuleLifetime;

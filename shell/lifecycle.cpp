@@ -29,7 +29,7 @@ void SaverLoad(SaverState& s, const Tunables& tunables, const Platform& platform
 }
 
 void SaverUnload(SaverState& s) {
-    EndDecodeAhead();
+    EndDecodeAhead(s.textures.decodeAhead);
     FreeLibrary(&s.textures.library);
     FreeSlots(s.textures.slots);
     std::free(s.shell.moduleDirectory);
@@ -110,8 +110,7 @@ bool ScanPictureFolder(TextureState& textures, const char* folder) {
 
 void SaverUsePictureFolder(SaverState& s, const char* folder) {
     std::free(s.shell.pictureFolder);
-    s.shell.pictureFolder =
-        folder != nullptr && *folder != '\0' ? CopyHostString(folder) : nullptr;
+    s.shell.pictureFolder = folder != nullptr && *folder != '\0' ? CopyHostString(folder) : nullptr;
 }
 
 int32_t SaverCreate(SaverState& s, const HostProperties* properties) {
@@ -134,9 +133,9 @@ int32_t SaverCreateOn(SaverState& s, const HostProperties* properties, Device* d
 
 int32_t SaverBegin(SaverState& s) {
     ShellState& shell = s.shell;
-    StopDecodeAhead();  // a run's worker never outlives it
     TextureState& textures = s.textures;
-    EndLibraryWalk(textures.library);  // nor does its walk
+    StopDecodeAhead(textures.decodeAhead);  // a run's worker never outlives it
+    EndLibraryWalk(textures.library);       // nor does its walk
     // Any failed start, this one included, leaves no run active. Targets
     // still held stay until Stop or the next start releases them.
     shell.running = false;
@@ -158,12 +157,14 @@ int32_t SaverBegin(SaverState& s) {
     }
 
     const uint32_t r = static_cast<uint32_t>(platform.drawRandom(platform.context));
-    platform.seedRandom(platform.context,
-                        static_cast<uint32_t>(platform.calendarSeconds(platform.context)) + r % 256u);
+    platform.seedRandom(
+        platform.context,
+        static_cast<uint32_t>(platform.calendarSeconds(platform.context)) + r % 256u);
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    if (!CreateRenderTargets(s.targets, shell.device, s.tunables) || !EnsurePaddedImage(s.compose)) {
+    if (!CreateRenderTargets(s.targets, shell.device, s.tunables) ||
+        !EnsurePaddedImage(s.compose)) {
         EndLibraryWalk(textures.library);
         return 0;
     }
@@ -174,9 +175,9 @@ int32_t SaverBegin(SaverState& s) {
     shell.running = true;
     // After the last of the start's draws: the next one is a pick.
     if (textures.library != nullptr) {
-        StartDecodeAhead(textures.slots, *textures.library);
+        StartDecodeAhead(textures.decodeAhead, textures.slots, *textures.library);
     } else {
-        StartDecodeAhead(textures.slots);
+        StartDecodeAhead(textures.decodeAhead, textures.slots);
     }
     return 1;
 }
@@ -218,8 +219,12 @@ void SaverUseLibrary(SaverState& s, bool walkInBackground) {
     s.textures.libraryInBackground = walkInBackground;
 }
 
+void SaverLetPicksWait(SaverState& s, bool wait) {
+    s.textures.picksWait = wait;
+}
+
 void SaverStop(SaverState& s) {
-    StopDecodeAhead();
+    StopDecodeAhead(s.textures.decodeAhead);
     EndLibraryWalk(s.textures.library);
     ReleaseRenderTargets(s.targets);
     s.shell.running = false;

@@ -78,6 +78,8 @@ void SaverStop(SaverState& s);
 
 // Picks come from the picture library from the next start on.
 void SaverUseLibrary(SaverState& s, bool walkInBackground);
+// Whether a pick waits for its picture's decode ahead (TextureState::picksWait).
+void SaverLetPicksWait(SaverState& s, bool wait);
 // What a start does with the folder: forms the image folder below
 // moduleDirectory (null reads as "") and scans it into the catalogue. When
 // the folder cannot be formed, it clears the catalogue and returns false.

@@ -30,7 +30,7 @@ void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep)
         if ((entry.flags & kEntryBad) != 0) continue;
         loaded = FormLibraryPath(lib, static_cast<uint32_t>(index), lib.pickPath,
                                  sizeof(lib.pickPath)) &&
-                 LoadLibraryImage(slots, device, lib.pickPath, slot);
+                 LoadLibraryImage(textures.decodeAhead, slots, device, lib.pickPath, slot);
         if (!loaded) entry.flags |= kEntryBad;
     }
     if (loaded) ++lib.shown;
@@ -39,7 +39,7 @@ void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep)
         PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);
     }
     RefreshLibrary(lib);
-    PredictLibraryPick(slots, lib);
+    PredictLibraryPick(textures.decodeAhead, lib);
 }
 
 }  // namespace
@@ -52,21 +52,25 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
     const float hold = tunables.holdSeconds;
     const float fade = tunables.fadeSeconds;
 
+    // The picture the next pick takes is still being decoded ahead.
+    const bool pickPending = !textures.picksWait && DecodeAheadPickPending(textures.decodeAhead);
     if (cycle.firstImagePending) {
+        if (pickPending) return;  // nothing on show yet: black until it is done
         cycle.firstImagePending = false;
         cycle.fadeSwapped = false;
         cycle.lastChangeTime = t;
         if (textures.library != nullptr) {
             LoadLibraryPick(textures, device, 0, -1);
         } else if (const char* path = PickRandomImage(slots)) {
-            LoadPickedImage(slots, device, path, 0);
+            LoadPickedImage(textures.decodeAhead, slots, device, path, 0);
         }
     }
 
     // A library whose top level holds no picture: the first one comes as
     // soon as the walk finds one, rather than at the first fade. Reading
     // what it found is a look at a counter.
-    if (textures.library != nullptr && slots.pixels[0] == nullptr && !cycle.fadeSwapped) {
+    if (textures.library != nullptr && slots.pixels[0] == nullptr && !cycle.fadeSwapped &&
+        !pickPending) {
         PictureLibrary& lib = *textures.library;
         if (lib.visible == 0) RefreshLibrary(lib);
         if (lib.visible > 0) {
@@ -79,12 +83,16 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
     if (age <= hold) return;
     if (age < hold + fade) {
         if (!cycle.fadeSwapped) {
+            if (pickPending) {
+                cycle.lastChangeTime = t - hold;  // the hold goes on
+                return;
+            }
             cycle.fadeSwapped = true;
             SwapSlots(slots, 0, 2);  // the image on show becomes the outgoing one
             if (textures.library != nullptr) {
                 LoadLibraryPick(textures, device, 1, 2);
             } else {
-                LoadPickedImage(slots, device, PickRandomImage(slots), 1);
+                LoadPickedImage(textures.decodeAhead, slots, device, PickRandomImage(slots), 1);
             }
         }
         const float x = (age - hold) / fade;

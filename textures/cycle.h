@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "textures/catalogue.h"
+#include "textures/decode_ahead.h"
 #include "textures/library.h"
 #include "textures/slots.h"
 #include "tidepool/device.h"
@@ -21,12 +22,18 @@ struct ImageCycle {
 struct TextureState {
     TextureSlots slots;                       // four image slots and the catalogue
     ImageCycle cycle;                         // hold / cross-fade schedule
+    DecodeAhead decodeAhead;                  // the next pick, decoded on a thread
     char imageFolder[kImageFolderSize] = {};  // rebuilt at every start
     // The in-process core's picture library, in place of the catalogue's
     // picks when a session asks for it; null in the module.
     bool libraryMode = false;
     bool libraryInBackground = false;   // subfolders walked on the library's thread
     PictureLibrary* library = nullptr;  // owned; from the first library start to unload
+    // A pick whose picture is still being decoded ahead waits for it. Off,
+    // the picture on show stays (its hold lengthens) until that decode is
+    // done, so that no frame stalls; runs whose frames must not depend on
+    // the machine's speed (records, tests) keep it on.
+    bool picksWait = true;
 };
 
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.

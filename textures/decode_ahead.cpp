@@ -1,8 +1,14 @@
 // The decode-ahead worker (the builds that decode on the CPU: the portable
-// build and the Windows screensaver). Its record lives here, outside
-// the module's state, because the worker reads and writes it: the host's
-// thread and the worker share only this, under its mutex (the request, a
-// copy of the path; the cancel flag; the result in the hand-off buffer).
+// build and the Windows screensaver). Its record is an allocation of its
+// own, which the core's DecodeAhead points to, because the worker reads and
+// writes it: the host's thread and the worker share only this, under its
+// mutex (the request, a copy of the path; the cancel flag; the result in the
+// hand-off buffer).
+//
+// Each run's worker has a record of its own. A Stop that finds the worker
+// inside a stretch that cannot be cut short (a loader's set-up of a huge
+// picture) hands the record over to it: the worker frees it on leaving,
+// and nothing, not even unload, waits for it.
 #include "textures/decode_ahead.h"
 
 #include <fenv.h>
@@ -10,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/platform.h"
 #include "platform/thread.h"
@@ -29,12 +36,16 @@ bool ReadEnabledAtLoad() {
 }
 bool gEnabled = ReadEnabledAtLoad();
 
+// Run by the worker before each decode (tests: a decode that takes its time).
+std::atomic<void (*)(const char*)> gDecodeHook{nullptr};
+
 // How long Stop waits for the worker to leave; past it, the worker ends by
-// itself once the stretch it is in (a loader call that nothing interrupts)
-// is over, and the next start or unload joins it.
+// itself once the stretch it is in is over.
 constexpr long kStopWaitNs = 30L * 1000 * 1000;
 
-struct Worker {
+}  // namespace
+
+struct DecodeWorker {
     Mutex mutex;
     Condition wake;    // a request, or quit
     Condition done;    // a decode finished
@@ -43,9 +54,10 @@ struct Worker {
     // decoder or GLib lock is held by the worker at the fork.
     Mutex decoding;
     Thread thread;
-    bool started = false;    // a run's worker (host's thread only)
-    bool lingering = false;  // a stopped worker not joined yet (host's thread only)
-    bool running = false;    // the thread is inside WorkerMain (under the mutex)
+    bool started = false;              // a run's worker (host's thread only)
+    bool running = false;              // the thread is inside WorkerMain (under the mutex)
+    bool abandoned = false;            // the record is the worker's, to free (under the mutex)
+    DecodeWorker* nextLive = nullptr;  // under gLiveMutex
     fenv_t hostFloatEnv{};
 
     // Written by the host's thread.
@@ -63,12 +75,38 @@ struct Worker {
     bool decoded = false;   // the hand-off buffer holds the picture (else: zeros)
     FileIdentity identity;  // of the file the decode read
     uint8_t* handoff = nullptr;
-
-    DecodeAheadCounts counts;
 };
-Worker gWorker;
+
+namespace {
+
+using Worker = DecodeWorker;
+
+// Every worker thread not yet gone, of every core, runs' and abandoned
+// ones: fork is the process's, so its handlers see them all.
+Mutex gLiveMutex;
+DecodeWorker* gLive = nullptr;
+
+// A core's run record when its worker runs; null otherwise.
+DecodeWorker* Started(const DecodeAhead& ahead) {
+    return ahead.run != nullptr && ahead.run->started ? ahead.run : nullptr;
+}
 
 using Lock = MutexLock;
+
+void FreeWorker(Worker* w) {
+    std::free(w->handoff);
+    delete w;
+}
+
+void ForgetLive(Worker* w) {
+    Lock lock(&gLiveMutex);
+    for (Worker** at = &gLive; *at != nullptr; at = &(*at)->nextLive) {
+        if (*at == w) {
+            *at = w->nextLive;
+            break;
+        }
+    }
+}
 
 // One decode, as LoadSlot's would go, into the hand-off buffer.
 void DecodeRequest(Worker& w, const char* path, bool library) {
@@ -77,6 +115,7 @@ void DecodeRequest(Worker& w, const char* path, bool library) {
     DecodeLimits limits;
     limits.libraryFormats = library;
     Lock gate(&w.decoding);
+    if (void (*hook)(const char*) = gDecodeHook.load()) hook(path);
     Texture* texture =
         DecodeImageFile(path, kSlotSize, kSlotSize, limits, DecodeControl{&w.cancel, &identity});
     Lock lock(&w.mutex);
@@ -98,7 +137,7 @@ void WorkerMain(void* arg) {
     Worker& w = *static_cast<Worker*>(arg);
     fesetenv(&w.hostFloatEnv);
     char path[kMaxRequestPath];
-    Lock lock(&w.mutex);
+    LockMutex(&w.mutex);
     for (;;) {
         while (!w.quit && w.takenId == w.requestId) WaitCondition(&w.wake, &w.mutex);
         if (w.quit) break;
@@ -111,47 +150,66 @@ void WorkerMain(void* arg) {
         DecodeRequest(w, path, library);
         LockMutex(&w.mutex);
     }
-    w.running = false;
-    BroadcastCondition(&w.exited);
-}
-
-// The stopped worker, should it still be finishing a stretch: joined.
-void JoinLingering(Worker& w) {
-    if (!w.lingering) return;
-    JoinThread(&w.thread);
-    w.lingering = false;
-}
-
-// Fork: the prepare handler waits until the worker is outside the decoder
-// (its decode cancelled) and holds it there; the parent goes on as before;
-// in the child, which has no worker, the prefetch is void and picks decode
-// on the host's thread until the next start.
-void BeforeFork() {
-    Worker& w = gWorker;
-    w.cancel.store(true);
-    LockMutex(&w.decoding);
+    // Out of the list first: the fork handlers take the list's lock before
+    // the record's.
+    UnlockMutex(&w.mutex);
+    ForgetLive(&w);
     LockMutex(&w.mutex);
+    w.running = false;
+    const bool mine = w.abandoned;
+    BroadcastCondition(&w.exited);
+    UnlockMutex(&w.mutex);
+    if (mine) FreeWorker(&w);
+}
+
+// Fork: the prepare handler waits until every worker is outside the
+// decoder (its decode cancelled) and holds it there; the parent goes on as
+// before; in the child, which has no worker, the prefetch is void and
+// picks decode on the host's thread until the next start.
+void BeforeFork() {
+    LockMutex(&gLiveMutex);
+    for (Worker* w = gLive; w != nullptr; w = w->nextLive) {
+        w->cancel.store(true);
+        LockMutex(&w->decoding);
+        LockMutex(&w->mutex);
+    }
 }
 void AfterForkInParent() {
-    Worker& w = gWorker;
-    UnlockMutex(&w.mutex);
-    UnlockMutex(&w.decoding);
+    for (Worker* w = gLive; w != nullptr; w = w->nextLive) {
+        UnlockMutex(&w->mutex);
+        UnlockMutex(&w->decoding);
+    }
+    UnlockMutex(&gLiveMutex);
 }
 void AfterForkInChild() {
-    Worker& w = gWorker;
-    ResetInChild(&w.mutex);
-    ResetInChild(&w.decoding);
-    ResetInChild(&w.wake);
-    ResetInChild(&w.done);
-    ResetInChild(&w.exited);
-    w.started = w.lingering = w.running = false;
-    w.predicted = false;
-    w.busy = false;
-    w.takenId = w.requestId;
+    ResetInChild(&gLiveMutex);
+    for (Worker* w = gLive; w != nullptr;) {
+        Worker* next = w->nextLive;
+        if (w->abandoned) {
+            // Abandoned records belong to threads the child does not have.
+            FreeWorker(w);
+        } else {
+            // A core's run: kept for its buffer, its worker gone.
+            ResetInChild(&w->mutex);
+            ResetInChild(&w->decoding);
+            ResetInChild(&w->wake);
+            ResetInChild(&w->done);
+            ResetInChild(&w->exited);
+            w->started = false;
+            w->running = false;
+            w->predicted = false;
+            w->busy = false;
+            w->takenId = w->requestId;
+            w->nextLive = nullptr;
+        }
+        w = next;
+    }
+    gLive = nullptr;
 }
 
 // Hands the worker a path to decode ahead.
-void Request(Worker& w, const char* path, bool library) {
+void Request(DecodeAhead& ahead, const char* path, bool library) {
+    Worker& w = *ahead.run;
     const size_t length = std::strlen(path);
     if (length >= kMaxRequestPath) return;
     Lock lock(&w.mutex);
@@ -159,20 +217,24 @@ void Request(Worker& w, const char* path, bool library) {
     w.requestLibrary = library;
     ++w.requestId;
     w.predicted = true;
-    ++w.counts.requests;
+    ++ahead.counts.requests;
     w.cancel.store(true);  // whatever is in flight is no longer wanted
     SignalCondition(&w.wake);
 }
 
 // Hands the worker the entry the generator's next draw would pick.
-void PredictNextPick(const TextureSlots& slots) {
-    Worker& w = gWorker;
+void PredictNextPick(DecodeAhead& ahead, const TextureSlots& slots) {
     const Platform& p = *slots.platform;
-    if (!w.started || p.peekRandom == nullptr) return;
+    if (Started(ahead) == nullptr || p.peekRandom == nullptr) return;
     if (slots.head == nullptr || slots.count <= 0) return;
     const char* path = CatalogueEntryForDraw(slots, p.peekRandom(p.context));
     if (path == nullptr) return;
-    Request(w, path, false);
+    Request(ahead, path, false);
+}
+
+// Under the mutex: the prediction's decode is yet to finish.
+bool PredictionPending(const Worker& w) {
+    return w.predicted && w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId);
 }
 
 // Under the mutex: the prefetch into `slot` when it is of `path`, finished
@@ -181,8 +243,7 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
                   bool* decoded) {
     if (!w.predicted || w.requestLibrary != library || std::strcmp(w.requestPath, path) != 0)
         return false;
-    while (w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId))
-        WaitCondition(&w.done, &w.mutex);
+    while (PredictionPending(w)) WaitCondition(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
     if (!StillSameFile(path, w.identity)) return false;
     PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
@@ -191,12 +252,13 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
 }
 
 // Starts the worker; false when it does not run.
-bool StartWorker(const Platform& platform) {
-    Worker& w = gWorker;
-    StopDecodeAhead();
-    JoinLingering(w);
+bool StartWorker(DecodeAhead& ahead, const Platform& platform) {
+    StopDecodeAhead(ahead);
     static const bool forkHandlers = OnFork(BeforeFork, AfterForkInParent, AfterForkInChild);
     if (!forkHandlers || !gEnabled || platform.peekRandom == nullptr) return false;
+    if (ahead.run == nullptr) ahead.run = new (std::nothrow) Worker;
+    if (ahead.run == nullptr) return false;
+    Worker& w = *ahead.run;
     if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
     if (w.handoff == nullptr) return false;
     w.requestId = w.takenId = w.finishedId = 0;
@@ -206,23 +268,30 @@ bool StartWorker(const Platform& platform) {
     w.cancel.store(false);
     fegetenv(&w.hostFloatEnv);
 
-    // Named, so that it can be told from the host's threads (and tools').
+    Lock live(&gLiveMutex);
     w.running = true;
+    // Named, so that it can be told from the host's threads (and tools').
     w.started = StartThread(&w.thread, WorkerMain, &w, "tidepool-decode");
-    if (!w.started) w.running = false;
-    return w.started;
+    if (!w.started) {
+        w.running = false;
+        return false;
+    }
+    w.nextLive = gLive;
+    gLive = &w;
+    return true;
 }
 
 // A pick of `path` into `slot`, from the prefetch when it is this one; true
 // when it decoded.
-bool LoadPicked(TextureSlots& slots, Device* device, const char* path, int slot, bool library) {
-    Worker& w = gWorker;
+bool LoadPicked(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path, int slot,
+                bool library) {
     bool used = false, decoded = false;
-    if (w.started && path != nullptr) {
+    if (Worker* run = Started(ahead); run != nullptr && path != nullptr) {
+        Worker& w = *run;
         Lock lock(&w.mutex);
         used = TakePrefetch(w, slots, path, slot, library, &decoded);
         w.predicted = false;
-        ++(used ? w.counts.used : w.counts.dropped);
+        ++(used ? ahead.counts.used : ahead.counts.dropped);
         if (!used) w.cancel.store(true);
     }
     if (used) return decoded;
@@ -245,17 +314,22 @@ void SetDecodeAheadEnabled(bool enabled) {
     gEnabled = enabled;
 }
 
-void StartDecodeAhead(const TextureSlots& slots) {
-    if (StartWorker(*slots.platform)) PredictNextPick(slots);
+void SetDecodeAheadHook(void (*hook)(const char* path)) {
+    gDecodeHook.store(hook);
 }
 
-void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library) {
-    if (StartWorker(library.platform)) PredictLibraryPick(slots, library);
+void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots) {
+    if (StartWorker(ahead, *slots.platform)) PredictNextPick(ahead, slots);
 }
 
-void StopDecodeAhead() {
-    Worker& w = gWorker;
-    if (!w.started) return;
+void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots&, const PictureLibrary& library) {
+    if (StartWorker(ahead, library.platform)) PredictLibraryPick(ahead, library);
+}
+
+void StopDecodeAhead(DecodeAhead& ahead) {
+    Worker* run = Started(ahead);
+    if (run == nullptr) return;
+    Worker& w = *run;
     w.started = false;
     bool left;
     {
@@ -267,71 +341,85 @@ void StopDecodeAhead() {
         while (w.running && WaitConditionUntil(&w.exited, &w.mutex, until)) {
         }
         left = !w.running;
+        if (!left) {
+            // Under the lock: the worker may free the record once it is out.
+            w.abandoned = true;
+            DetachThread(&w.thread);
+        }
     }
     if (left) {
         JoinThread(&w.thread);
-    } else {
-        w.lingering = true;
+        return;
     }
+    ahead.run = nullptr;
+    KeepCodeLoaded();  // the worker may still be in it when the host unloads us
 }
 
-void EndDecodeAhead() {
-    Worker& w = gWorker;
-    StopDecodeAhead();
-    JoinLingering(w);
-    std::free(w.handoff);
-    w.handoff = nullptr;
+void EndDecodeAhead(DecodeAhead& ahead) {
+    StopDecodeAhead(ahead);
+    if (ahead.run != nullptr) FreeWorker(ahead.run);
+    ahead.run = nullptr;
 }
 
-void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
-    LoadPicked(slots, device, path, slot, false);
-    PredictNextPick(slots);
+void LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
+                     int slot) {
+    LoadPicked(ahead, slots, device, path, slot, false);
+    PredictNextPick(ahead, slots);
 }
 
-bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int slot) {
-    return LoadPicked(slots, device, path, slot, true);
+bool LoadLibraryImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
+                      int slot) {
+    return LoadPicked(ahead, slots, device, path, slot, true);
 }
 
-void PredictLibraryPick(const TextureSlots&, const PictureLibrary& library) {
-    Worker& w = gWorker;
-    if (!w.started) return;
-    int ahead = 0;
+void PredictLibraryPick(DecodeAhead& ahead, const PictureLibrary& library) {
+    if (Started(ahead) == nullptr) return;
+    int drawsAhead = 0;
     for (int attempt = 0; attempt <= kLibraryRedraws; ++attempt) {
         int used = 0;
-        const int64_t index = PeekLibraryIndex(library, ahead, &used);
+        const int64_t index = PeekLibraryIndex(library, drawsAhead, &used);
         if (index < 0) return;
-        ahead += used;
+        drawsAhead += used;
         if ((LibraryEntryAt(library, static_cast<uint32_t>(index)).flags & kEntryBad) != 0)
             continue;
         char path[kMaxRequestPath];
         if (FormLibraryPath(library, static_cast<uint32_t>(index), path, sizeof(path)))
-            Request(w, path, true);
+            Request(ahead, path, true);
         return;
     }
 }
 
-DecodeAheadCounts GetDecodeAheadCounts() {
-    Lock lock(&gWorker.mutex);
-    return gWorker.counts;
+bool DecodeAheadPickPending(const DecodeAhead& ahead) {
+    Worker* run = Started(ahead);
+    if (run == nullptr) return false;
+    Lock lock(&run->mutex);
+    return PredictionPending(*run);
 }
 
-bool DecodeAheadRunning() {
-    return gWorker.started;
+DecodeAheadCounts GetDecodeAheadCounts(const DecodeAhead& ahead) {
+    return ahead.counts;
 }
 
-bool DecodeAheadBusy() {
-    Lock lock(&gWorker.mutex);
-    return gWorker.busy;
+bool DecodeAheadRunning(const DecodeAhead& ahead) {
+    return Started(ahead) != nullptr;
 }
 
-bool DecodeAheadSettled() {
-    Lock lock(&gWorker.mutex);
-    return !gWorker.started || (gWorker.takenId == gWorker.requestId && !gWorker.busy);
+bool DecodeAheadBusy(const DecodeAhead& ahead) {
+    if (ahead.run == nullptr) return false;
+    Lock lock(&ahead.run->mutex);
+    return ahead.run->busy;
+}
+
+bool DecodeAheadSettled(const DecodeAhead& ahead) {
+    Worker* run = Started(ahead);
+    if (run == nullptr) return true;
+    Lock lock(&run->mutex);
+    return run->takenId == run->requestId && !run->busy;
 }
 
 bool DecodeAheadThreadAlive() {
-    Lock lock(&gWorker.mutex);
-    return gWorker.running;
+    Lock lock(&gLiveMutex);
+    return gLive != nullptr;
 }
 
 }  // namespace tp

@@ -37,7 +37,7 @@ class ClockTest : public ::testing::Test {
     BehaviourSeeds seeds;
     Tunables tunables;
     float rotationRate = 0.05f;
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     FakeDevice device;
     HostProperties properties{};
 };

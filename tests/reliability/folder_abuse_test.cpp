@@ -79,7 +79,7 @@ class FolderAbuseTest : public ::testing::Test {
 
     ScratchFolder scratch;
     fs::path root, images;
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     SaverCallbacks callbacks{};
 };

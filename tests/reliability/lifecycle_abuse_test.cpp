@@ -60,7 +60,7 @@ class LifecycleAbuseTest : public ::testing::Test {
 
     ScratchFolder pictures;
     std::string directory;
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     HostProperties properties{};
     SaverCallbacks callbacks{};

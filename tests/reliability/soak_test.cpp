@@ -72,7 +72,7 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
     root.Write("resources/textures/broken.jpg", jpeg);
     root.Write("resources/textures/drawing.bmp", EncodeBmp(QuarterMarks(300, 200), BmpKind::Rgb24));
 
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     FreshSaverState(platform.platform);
     platform.seconds = 1700000000;
     StrictDevice device;

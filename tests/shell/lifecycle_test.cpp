@@ -46,7 +46,7 @@ class LifecycleTest : public ::testing::Test {
         return ops;
     }
 
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     FakeDevice device;
     HostProperties properties{};
     SaverCallbacks callbacks{};

@@ -1,7 +1,5 @@
 #include "tests/support/scripted_platform.h"
 
-#include "shell/state.h"
-
 namespace tp::test {
 
 ScriptedPlatform* ScriptedPlatform::current = nullptr;
@@ -53,7 +51,7 @@ int PeekAt(void* context, int ahead) {
 }  // namespace
 
 ScriptedPlatform::ScriptedPlatform()
-    : platform(NativePlatform()), saved_(ModuleState().platform), savedCurrent_(current) {
+    : platform(NativePlatform()), savedCurrent_(current) {
     platform.context = this;
     platform.tickMs = Tick;
     platform.seedRandom = Seed;
@@ -61,12 +59,10 @@ ScriptedPlatform::ScriptedPlatform()
     platform.peekRandom = Peek;
     platform.peekRandomAt = PeekAt;
     platform.calendarSeconds = Seconds;
-    ModuleState().platform = platform;
     current = this;
 }
 
 ScriptedPlatform::~ScriptedPlatform() {
-    ModuleState().platform = saved_;
     current = savedCurrent_;
 }
 

@@ -1,9 +1,7 @@
 // A scripted platform for tests: a settable tick and calendar time, a
 // generator that either replays a script or runs the original runtime's
 // formula, and the real listing unless a test replaces it. `platform` is
-// bound to this instance: hand it to a core, a library or a clock. While it
-// lives it is also the platform of the exports' core, which the shell's
-// tests drive; the destructor puts the previous one back.
+// bound to this instance: hand it to a core, a library or a clock.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +31,6 @@ struct ScriptedPlatform {
     static ScriptedPlatform* current;  // the latest instance
 
   private:
-    Platform saved_;
     ScriptedPlatform* savedCurrent_;
 };
 

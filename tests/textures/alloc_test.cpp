@@ -66,7 +66,7 @@ namespace {
 // With the module's catalogue, or with the picture library walked on its
 // own thread, whose finds join between picks.
 void ExpectSteadyFramesAllocateNothing(bool library) {
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     FreshSaverState(platform.platform);
     gSaver.textures.libraryMode = library;
     gSaver.textures.libraryInBackground = library;
@@ -80,7 +80,7 @@ void ExpectSteadyFramesAllocateNothing(bool library) {
     StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
     ASSERT_EQ(gSaver.textures.library != nullptr, library);
-    ASSERT_EQ(DecodeAheadRunning(), DecodeAheadEnabled());
+    ASSERT_EQ(DecodeAheadRunning(gSaver.textures.decodeAhead), DecodeAheadEnabled());
 
     // 100 ms frames; the clock is also set directly, in case it does not
     // follow the tick.

@@ -16,6 +16,8 @@ namespace {
 class CycleTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        FreshSaverState(platform.platform);
+        own.slots.platform = &platform.platform;
         std::filesystem::create_directories(folder.path() / "resources" / "textures");
     }
     void TearDown() override {
@@ -39,7 +41,7 @@ class CycleTest : public ::testing::Test {
 
     void Frame(float t) { AdvanceImageCycle(*textures, decodeDevice, tunables, t); }
 
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     ScratchFolder folder;
     FakeDevice device;
     TextureState own;                // the unit tests' record

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,7 +44,7 @@ void LetFilesAge() {
 }
 
 void WaitUntilSettled() {
-    for (int i = 0; i < 5000 && !DecodeAheadSettled(); ++i)
+    for (int i = 0; i < 5000 && !DecodeAheadSettled(gSaver.textures.decodeAhead); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -103,15 +105,15 @@ class DecodeAheadTest : public ::testing::Test {
         setUp(images);
         LetFilesAge();
         SetDecodeAheadEnabled(decodeAhead);
-        ScriptedPlatform platform;
+        ScriptedCore platform;
         platform.tick = 5000;
         platform.seconds = 1700000000;
         StrictDevice device;
         EXPECT_TRUE(StartIn(folder, &device));
-        EXPECT_EQ(DecodeAheadRunning(), decodeAhead);
+        EXPECT_EQ(DecodeAheadRunning(gSaver.textures.decodeAhead), decodeAhead);
 
         Shown run;
-        const DecodeAheadCounts before = GetDecodeAheadCounts();
+        const DecodeAheadCounts before = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
         const TextureSlots& slots = gSaver.textures.slots;
         uint32_t changes = slots.changeCount;
         for (int frame = 1; frame <= frames; ++frame) {
@@ -134,7 +136,7 @@ class DecodeAheadTest : public ::testing::Test {
                           hash[1], hash[2]);
             run.frames.push_back(entry);
         }
-        const DecodeAheadCounts after = GetDecodeAheadCounts();
+        const DecodeAheadCounts after = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
         run.counts = {after.requests - before.requests, after.used - before.used,
                       after.dropped - before.dropped};
         SaverStop(gSaver);
@@ -191,11 +193,11 @@ TEST_F(DecodeAheadTest, OnAndOffShowTheSameWhateverHappensBeforeAPick) {
 TEST_F(DecodeAheadTest, APictureReplacedAfterItsPrefetchShowsItsNewContent) {
     WriteBytes(images / "only.bmp", SolidBmp(10, 200));
     LetFilesAge();
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
     const TextureSlots& slots = gSaver.textures.slots;
-    const DecodeAheadCounts before = GetDecodeAheadCounts();
+    const DecodeAheadCounts before = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
     SaverRender(gSaver);
     ASSERT_NE(slots.pixels[0], nullptr);
     EXPECT_EQ(SlotPixel(slots.pixels[0], 5, 5).r, 10);
@@ -207,7 +209,7 @@ TEST_F(DecodeAheadTest, APictureReplacedAfterItsPrefetchShowsItsNewContent) {
     }
     ASSERT_NE(slots.pixels[1], nullptr);
     EXPECT_EQ(SlotPixel(slots.pixels[1], 5, 5).r, 250);
-    const DecodeAheadCounts after = GetDecodeAheadCounts();
+    const DecodeAheadCounts after = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
     EXPECT_EQ(after.used - before.used, 1u);        // the first picture came from the prefetch
     EXPECT_EQ(after.dropped - before.dropped, 1u);  // the replaced one did not
     SaverStop(gSaver);
@@ -270,11 +272,11 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
                      .empty());
     LetFilesAge();
     ASSERT_EQ(WorkerCount(0), 0u);
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(StartIn(folder, &device));
-        ASSERT_TRUE(DecodeAheadRunning());
+        ASSERT_TRUE(DecodeAheadRunning(gSaver.textures.decodeAhead));
         EXPECT_EQ(WorkerCount(1), 1u);
         // Every signal the host may get stays with the host's threads.
         const std::vector<unsigned long long> masks = WorkersBlockedSignals();
@@ -283,17 +285,151 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
             for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGCHLD, SIGUSR1, SIGPIPE})
                 EXPECT_TRUE(mask & (1ull << (signal - 1))) << "signal " << signal;
         }
-        for (int i = 0; i < 2000 && !DecodeAheadBusy(); ++i)
+        for (int i = 0; i < 2000 && !DecodeAheadBusy(gSaver.textures.decodeAhead); ++i)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        EXPECT_TRUE(DecodeAheadBusy());
+        EXPECT_TRUE(DecodeAheadBusy(gSaver.textures.decodeAhead));
         SaverStop(gSaver);
-        EXPECT_FALSE(DecodeAheadRunning());
+        EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
         EXPECT_EQ(WorkerCount(0), 0u);
     }
     // Unload in the middle of a decode, too.
     ASSERT_TRUE(StartIn(folder, &device));
     FreshSaverState();
     EXPECT_EQ(WorkerCount(0), 0u);
+    device.ReleaseEverything();
+}
+
+// A decode that nothing interrupts, as an 8K HEIC's is: once armed, the
+// worker sits in the hook until the test lets it go. Should the code under
+// test wait for it, a watchdog lets it go after a generous while and says
+// so, and the test fails instead of hanging.
+class HeldDecodes {
+  public:
+    HeldDecodes() {
+        current = this;
+        SetDecodeAheadHook(Hook);
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; })) {
+                watchdogFired = true;
+                released_ = true;
+                changed_.notify_all();
+            }
+        });
+    }
+    ~HeldDecodes() {
+        Release();
+        watchdog_.join();
+        // The workers let go end by themselves; none may outlive the test.
+        for (int i = 0; i < 20000 && DecodeAheadThreadAlive(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(DecodeAheadThreadAlive());
+        SetDecodeAheadHook(nullptr);
+        current = nullptr;
+    }
+    void Arm() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = true;
+    }
+    // True once `count` decodes have come into the hook since it was armed.
+    bool WaitHeld(int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+            return held_ >= count || released_;
+        }) && held_ >= count;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool watchdogFired = false;  // read once the watched call has returned
+
+  private:
+    static void Hook(const char*) {
+        HeldDecodes& h = *current;
+        std::unique_lock<std::mutex> lock(h.mutex_);
+        if (!h.armed_) return;
+        ++h.held_;
+        h.changed_.notify_all();
+        h.changed_.wait(lock, [&] { return h.released_; });
+    }
+    static inline HeldDecodes* current = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false, released_ = false;
+    int held_ = 0;
+    std::thread watchdog_;
+};
+
+// Stop, a new start and unload while a worker is held inside a decode: none
+// of them waits for it, and it ends by itself once the decode is over.
+TEST_F(DecodeAheadTest, NothingWaitsForADecodeThatCannotBeInterrupted) {
+    FivePictures(images);
+    LetFilesAge();
+    ScriptedCore platform;
+    StrictDevice device;
+    {
+        HeldDecodes held;
+        held.Arm();
+        ASSERT_TRUE(StartIn(folder, &device));
+        ASSERT_TRUE(held.WaitHeld(1));
+        SaverStop(gSaver);
+        EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
+        EXPECT_TRUE(DecodeAheadThreadAlive());  // still inside its decode, on its own
+        // The next run has a worker of its own, held in turn.
+        ASSERT_TRUE(StartIn(folder, &device));
+        EXPECT_TRUE(DecodeAheadRunning(gSaver.textures.decodeAhead));
+        ASSERT_TRUE(held.WaitHeld(2));
+        FreshSaverState();  // unload, with two workers inside decodes
+        EXPECT_FALSE(held.watchdogFired) << "Stop or unload waited for the decode";
+        EXPECT_EQ(WorkerCount(2), 2u);
+    }
+    EXPECT_EQ(WorkerCount(0), 0u);
+    device.ReleaseEverything();
+}
+
+// On a screen, a pick whose picture is still being decoded ahead keeps the
+// picture on show, frame after frame, and the fade comes once the decode
+// is done, with the picture from the prefetch.
+TEST_F(DecodeAheadTest, AScreensPickNeverWaitsForTheWorker) {
+    FivePictures(images);
+    LetFilesAge();
+    ScriptedCore platform;
+    platform.tick = 5000;
+    StrictDevice device;
+    HeldDecodes held;
+    ASSERT_TRUE(StartIn(folder, &device));
+    SaverLetPicksWait(gSaver, false);
+    WaitUntilSettled();
+    const TextureSlots& slots = gSaver.textures.slots;
+    held.Arm();  // from the prediction after the first pick on
+    platform.tick += 250;
+    SaverRender(gSaver);
+    ASSERT_NE(slots.pixels[0], nullptr);
+    ASSERT_TRUE(held.WaitHeld(1));
+    const std::string first(reinterpret_cast<const char*>(slots.pixels[0]), kSlotBytes);
+    const DecodeAheadCounts before = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
+    // 40 s of frames, twice the hold: the picture stays, unfaded.
+    for (int frame = 0; frame < 160; ++frame) {
+        platform.tick += 250;
+        SaverRender(gSaver);
+    }
+    EXPECT_FALSE(held.watchdogFired) << "a frame waited for the worker";
+    EXPECT_FALSE(gSaver.textures.cycle.fadeSwapped);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slots.pixels[0]), kSlotBytes), first);
+    held.Release();
+    for (int frame = 0; frame < 20000 && !gSaver.textures.cycle.fadeSwapped; ++frame) {
+        if (DecodeAheadPickPending(gSaver.textures.decodeAhead))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        platform.tick += 250;
+        SaverRender(gSaver);
+    }
+    EXPECT_TRUE(gSaver.textures.cycle.fadeSwapped);
+    const DecodeAheadCounts after = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
+    EXPECT_EQ(after.used - before.used, 1u);
+    EXPECT_EQ(after.dropped - before.dropped, 0u);
+    SaverStop(gSaver);
     device.ReleaseEverything();
 }
 
@@ -306,22 +442,22 @@ TEST_F(DecodeAheadTest, AForkedHostRendersWithoutTheWorker) {
                             EncodeJpeg(Quadrants(6000, 4000), JpegKind::Progressive, 90))
                      .empty());
     LetFilesAge();
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
-    for (int i = 0; i < 2000 && !DecodeAheadBusy(); ++i)
+    for (int i = 0; i < 2000 && !DecodeAheadBusy(gSaver.textures.decodeAhead); ++i)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    ASSERT_TRUE(DecodeAheadBusy());
+    ASSERT_TRUE(DecodeAheadBusy(gSaver.textures.decodeAhead));
     const pid_t child = fork();
     if (child == 0) {
         // Exit codes say what went wrong; the parent's deadline catches a hang.
-        if (DecodeAheadRunning()) _exit(2);
+        if (DecodeAheadRunning(gSaver.textures.decodeAhead)) _exit(2);
         SaverRender(gSaver);  // the first pick
         const uint8_t* shown = gSaver.textures.slots.pixels[0];
         if (shown == nullptr || SlotPixel(shown, 64, 64).r < 200) _exit(3);
         SaverStop(gSaver);
 #if !defined(__SANITIZE_THREAD__)  // which cannot start threads in a forked child
-        if (SaverBegin(gSaver) != 1 || !DecodeAheadRunning()) _exit(4);
+        if (SaverBegin(gSaver) != 1 || !DecodeAheadRunning(gSaver.textures.decodeAhead)) _exit(4);
         SaverStop(gSaver);
 #endif
         _exit(0);
@@ -349,21 +485,21 @@ TEST_F(DecodeAheadTest, NoWorkerWhenOffOrWhenTheGeneratorCannotBeRead) {
     StrictDevice device;
     {
         SetDecodeAheadEnabled(false);
-        ScriptedPlatform platform;
+        ScriptedCore platform;
         ASSERT_TRUE(StartIn(folder, &device));
-        EXPECT_FALSE(DecodeAheadRunning());
+        EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
         SaverStop(gSaver);
     }
     SetDecodeAheadEnabled(true);
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     gSaver.platform.peekRandom = nullptr;
     ASSERT_TRUE(StartIn(folder, &device));
-    EXPECT_FALSE(DecodeAheadRunning());
+    EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
     SaverStop(gSaver);
     // A failed start leaves none either.
     FreshSaverState();
     EXPECT_EQ(SaverBegin(gSaver), 0);
-    EXPECT_FALSE(DecodeAheadRunning());
+    EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
     device.ReleaseEverything();
 }
 
