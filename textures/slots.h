@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "textures/blend.h"
-#include "tidepool/platform.h"
 #include "tidepool/device.h"
+#include "tidepool/platform.h"
 
 namespace tp {
 

@@ -57,7 +57,8 @@ struct Platform {
     // Handed to each clock and generator entry. Null in a platform given to
     // a session: the session's own PlatformState stands in for it.
     void* context = nullptr;
-    uint32_t (*tickMs)(void* context) = nullptr;  // millisecond tick, unsigned, wraps after ~49.7 days
+    uint32_t (*tickMs)(void* context) =
+        nullptr;  // millisecond tick, unsigned, wraps after ~49.7 days
     void (*seedRandom)(void* context, uint32_t seed) = nullptr;  // srand
     int (*drawRandom)(void* context) = nullptr;                  // rand: 0..32767
     // The value the next drawRandom() will return, without drawing it; null
@@ -99,8 +100,8 @@ void StateSeed(void* context, uint32_t seed);
 int StateDraw(void* context);
 int StatePeek(void* context);
 int StatePeekAt(void* context, int ahead);
-uint32_t StateTick(void* context);      // the state's tickMs
-int64_t StateSeconds(void* context);    // the state's calendarSeconds
+uint32_t StateTick(void* context);    // the state's tickMs
+int64_t StateSeconds(void* context);  // the state's calendarSeconds
 // `platform` with the virtual clock, calendar and generator of *state.
 Platform VirtualPlatform(Platform platform, PlatformState* state);
 

@@ -50,8 +50,7 @@ int PeekAt(void* context, int ahead) {
 
 }  // namespace
 
-ScriptedPlatform::ScriptedPlatform()
-    : platform(NativePlatform()), savedCurrent_(current) {
+ScriptedPlatform::ScriptedPlatform() : platform(NativePlatform()), savedCurrent_(current) {
     platform.context = this;
     platform.tickMs = Tick;
     platform.seedRandom = Seed;
