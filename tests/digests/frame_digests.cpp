@@ -34,8 +34,10 @@ struct Run {
 // hold, 5 s fade).
 constexpr int kFps = 10;
 constexpr Run kRuns[] = {
-    {"seed7-256", 7, 1, 1, 300},   {"seed11-256", 11, 1, 1, 300},
-    {"seed23-256", 23, 1, 1, 300}, {"seed7-256-nearest", 7, 1, 0, 300},
+    {"seed7-256", 7, 1, 1, 300},
+    {"seed11-256", 11, 1, 1, 300},
+    {"seed23-256", 23, 1, 1, 300},
+    {"seed7-256-nearest", 7, 1, 0, 300},
     {"seed11-512", 11, 0, 1, 300},
     // Past the first cross-fade at other sizes and N, on several threads.
     {"seed7-640x360-n1024", 7, 1, 1, 260, 640, 360, 1024, 3},
