@@ -1,6 +1,7 @@
 #if defined(__linux__) && !defined(_GNU_SOURCE)
 #define _GNU_SOURCE
 #endif
+#include <dlfcn.h>
 #include <sched.h>
 #include <signal.h>
 #include <time.h>
@@ -73,6 +74,19 @@ int UsableCpuCount() {
 #endif
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
+}
+
+void DetachThread(Thread* thread) {
+    pthread_detach(thread->handle);
+}
+
+void KeepCodeLoaded() {
+    // Marks the object this code is in as never to be unloaded (the
+    // executable itself, in-process, where this changes nothing).
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&KeepCodeLoaded), &info) == 0 || info.dli_fname == nullptr)
+        return;
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool OnFork(void (*prepare)(), void (*parent)(), void (*child)()) {

@@ -80,6 +80,17 @@ int UsableCpuCount() {
     return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
 }
 
+void DetachThread(Thread* thread) {
+    CloseHandle(static_cast<HANDLE>(thread->handle));
+    thread->handle = nullptr;
+}
+
+void KeepCodeLoaded() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&KeepCodeLoaded), &self);
+}
+
 bool OnFork(void (*)(), void (*)(), void (*)()) {
     return true;
 }

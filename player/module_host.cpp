@@ -84,9 +84,9 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures,
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
                  const CoreDetail& detail = {})
-        : tunables_(tunables), pictures_(pictures), detail_(detail) {
+        : tunables_(tunables), pictures_(pictures), live_(live), detail_(detail) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -107,6 +107,7 @@ class SessionSaver final : public HostedSaver {
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
+        session_->PickWithoutWaiting(live_);
         setupError_.clear();
         if (detail_.frameWidth > 0 || detail_.frameHeight > 0)
             session_->SetFrameSize(detail_.frameWidth, detail_.frameHeight, &setupError_);
@@ -126,6 +127,7 @@ class SessionSaver final : public HostedSaver {
     Platform platform_{};
     bool hasPlatform_ = false;
     Pictures pictures_;
+    bool live_;  // on a screen: no frame waits for a decode ahead
     CoreDetail detail_;
     std::string setupError_;
     std::unique_ptr<Session> session_;
@@ -137,12 +139,12 @@ class SessionSaver final : public HostedSaver {
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library);
+                                          flat ? Pictures::Flat : Pictures::Library, true);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures, const CoreDetail& detail) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures, detail);
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, detail);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {

@@ -57,7 +57,8 @@ class HostedSaver {
 };
 
 // The core in-process, started from these tunables, showing the picture
-// library (walked in the background) unless flat.
+// library (walked in the background) unless flat; for a screen, so no frame
+// waits for a decode ahead.
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
 // An in-process core's frame size (0 x 0: the module's targets), slot size
 // and frame threads (0: what the frame can use); see Session.
@@ -70,7 +71,8 @@ struct CoreDetail {
 // Which pictures an in-process core shows: the module's catalogue, or the
 // library, walked in the background or wholly before the first frame.
 enum class Pictures { Flat, Library, LibraryWalkedFirst };
-// The same on this platform, in force until the saver goes.
+// The same on this platform, in force until the saver goes, with frames
+// that do not depend on the machine's speed (records).
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures, const CoreDetail& detail = {});
 // The library at path through its exports; null with a message when it
