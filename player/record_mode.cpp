@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tidepool/memory_device.h"
 #include "player/module_host.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
@@ -29,6 +28,7 @@
 #include "player/signals.h"
 #include "player/stretch.h"
 #include "tidepool/embed.h"
+#include "tidepool/memory_device.h"
 
 extern char** environ;
 
