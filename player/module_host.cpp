@@ -84,8 +84,9 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live)
-        : tunables_(tunables), pictures_(pictures), live_(live) {
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
+                 const CoreDetail& detail = {})
+        : tunables_(tunables), pictures_(pictures), live_(live), detail_(detail) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -107,7 +108,13 @@ class SessionSaver final : public HostedSaver {
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
         session_->PickWithoutWaiting(live_);
+        setupError_.clear();
+        if (detail_.frameWidth > 0 || detail_.frameHeight > 0)
+            session_->SetFrameSize(detail_.frameWidth, detail_.frameHeight, &setupError_);
+        if (setupError_.empty()) session_->SetSlotSize(detail_.slotSize, &setupError_);
+        if (setupError_.empty()) session_->SetThreads(detail_.threads, &setupError_);
     }
+    std::string SetupError() const override { return setupError_; }
     int32_t Create(const HostProperties& properties) override {
         return session_->Create(properties);
     }
@@ -121,6 +128,8 @@ class SessionSaver final : public HostedSaver {
     bool hasPlatform_ = false;
     Pictures pictures_;
     bool live_;  // on a screen: no frame waits for a decode ahead
+    CoreDetail detail_;
+    std::string setupError_;
     std::unique_ptr<Session> session_;
     bool walkSeenDone_ = false;
     uint32_t badAtWalkEnd_ = 0;
@@ -134,8 +143,8 @@ std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat)
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false);
+                                            Pictures pictures, const CoreDetail& detail) {
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, detail);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {
