@@ -101,6 +101,38 @@ const Tunables& Session::tunables() const {
     return core_ != nullptr ? core_->tunables : kNone;
 }
 
+namespace {
+
+bool Took(const char* refusal, std::string* error) {
+    if (refusal == nullptr) return true;
+    if (error != nullptr) *error = refusal;
+    return false;
+}
+
+// What a refused session or a call from a second thread answers.
+constexpr const char* kRefused = "refused: another session is live, or another thread calls";
+
+}  // namespace
+
+bool Session::SetFrameSize(int32_t width, int32_t height, std::string* error) {
+    SaverState* core = Core("SetFrameSize");
+    return Took(core != nullptr ? SaverSetFrameSize(*core, width, height) : kRefused, error);
+}
+
+bool Session::SetSlotSize(int32_t size, std::string* error) {
+    SaverState* core = Core("SetSlotSize");
+    return Took(core != nullptr ? SaverSetSlotSize(*core, size) : kRefused, error);
+}
+
+bool Session::SetThreads(int32_t threads, std::string* error) {
+    SaverState* core = Core("SetThreads");
+    return Took(core != nullptr ? SaverSetThreads(*core, threads) : kRefused, error);
+}
+
+int32_t Session::threadsInUse() const {
+    return core_ != nullptr ? core_->detail.threadsInUse : 0;
+}
+
 void Session::UsePictureFolder(const char* folder) {
     if (SaverState* core = Core("UsePictureFolder")) SaverUsePictureFolder(*core, folder);
 }
@@ -133,6 +165,12 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
                              walk.skipped[static_cast<int>(WalkSkip::NotAFile)];
         out.walkMs = walk.walkMs;
         out.note = lib.note;
+        static_assert(Session::LibraryStats::Reasons == static_cast<int>(WalkSkip::Count));
+        static_assert(Session::LibraryStats::NotAFile == static_cast<int>(WalkSkip::NotAFile));
+        for (int reason = 0; reason < Session::LibraryStats::Reasons; ++reason) {
+            out.leftOut[reason] = walk.skipped[reason];
+            out.firstLeftOut[reason] = lib.firstSkipped[reason];
+        }
     }
     for (uint32_t i = 0; i < lib.visible; ++i) {
         if ((LibraryEntryAt(lib, i).flags & kEntryBad) != 0) ++out.bad;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/thread.h"
 #include "shell/device/host_device.h"
+#include "shell/frame_pool.h"
 #include "shell/kernels.h"
 #include "shell/state.h"
 #include "textures/decode_ahead.h"
@@ -14,7 +15,10 @@
 namespace tp {
 
 void SaverLoad(SaverState& s, const Tunables& tunables, const Platform& platform) {
+    // The pool's threads and locks stay in place; only its workers go.
+    StopFramePool(s.pool);
     s.shell = ShellState{};
+    s.detail = DetailState{};
     s.tunables = tunables;
     s.targets = RenderTargets{};
     s.motion = MotionState{};
@@ -29,6 +33,7 @@ void SaverLoad(SaverState& s, const Tunables& tunables, const Platform& platform
 }
 
 void SaverUnload(SaverState& s) {
+    StopFramePool(s.pool);
     EndDecodeAhead(s.textures.decodeAhead);
     FreeLibrary(&s.textures.library);
     FreeSlots(s.textures.slots);
@@ -75,13 +80,14 @@ void UseKernels(SaverState& s, const Kernels& kernels) {
     s.textures.slots.blend = kernels.blend;
 }
 
-static_assert(kSlotSize == kWarpImageSize);
+static_assert(kSlotSize == kWarpImageSize && kWarpImageSize == 1 << kMinImageLog2);
 
 // Slot 0 and the locked targets, as the warper draws them.
-FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& targets,
+FramePixels FramePixelsOf(const TextureSlots& slots, int imageLog2, const RenderTargets& targets,
                           const LockedFrame& locked) {
     FramePixels frame;
     frame.image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
+    frame.imageLog2 = imageLog2;
     frame.imageWidth = slots.width[0];
     frame.imageHeight = slots.height[0];
     frame.imageChangeCount = slots.changeCount;
@@ -163,13 +169,20 @@ int32_t SaverBegin(SaverState& s) {
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    if (!CreateRenderTargets(s.targets, shell.device, s.tunables) ||
-        !EnsurePaddedImage(s.compose)) {
+    DetailState& detail = s.detail;
+    detail.resizePending = false;
+    if (!CreateRenderTargets(s.targets, shell.device, s.tunables, detail.frameWidth,
+                             detail.frameHeight)) {
         EndLibraryWalk(textures.library);
         return 0;
     }
 
     UseKernels(s, KernelsFor(SimdPathForStart()));
+    textures.slots.size = int32_t{1} << detail.imageLog2;
+    PrepareCompose(s.compose, detail.imageLog2);
+    detail.threadsInUse =
+        FrameThreadsFor(detail.threads, s.targets.targetWidth, s.targets.targetHeight);
+    StartFramePool(s.pool, detail.threadsInUse);
     RecordStartTick(s.motion.clock, platform);
     DrawBehaviourSeeds(s.motion.seeds, s.tunables.rotationRate, platform);
     shell.running = true;
@@ -189,6 +202,14 @@ int32_t SaverRender(SaverState& s) {
     if (!s.shell.running || s.shell.device == nullptr) return 0;
 
     SetFrameState(s.shell.device);
+    // A new frame size: the targets change before the frame, from the one
+    // shown last, so that the trails carry on. Should they not be had, the
+    // run keeps its size.
+    if (s.detail.resizePending) {
+        s.detail.resizePending = false;
+        ResizeRenderTargets(s.targets, s.shell.device, s.detail.frameWidth, s.detail.frameHeight,
+                            s.shell.frameCounter);
+    }
     const uint32_t frame = ++s.shell.frameCounter;
     const float frameDelta = AdvanceClock(s.motion.clock, s.platform);
     AdvanceImageCycle(s.textures, s.shell.device, s.tunables, s.motion.clock.smoothedClock);
@@ -197,8 +218,13 @@ int32_t SaverRender(SaverState& s) {
         BuildFrameInWarpFloatMode(s.motion, s.compose, s.tunables, s.targets.targetWidth,
                                   s.targets.targetHeight);
         LockedFrame locked = LockFrameTargets(s.targets, frame);
-        ComposeFrame(s.compose, s.motion.grid, FramePixelsOf(s.textures.slots, s.targets, locked),
-                     s.tunables);
+        FrameBlocks blocks;
+        if (PrepareFrameBlocks(
+                s.compose, s.motion.grid,
+                FramePixelsOf(s.textures.slots, s.detail.imageLog2, s.targets, locked), s.tunables,
+                &blocks)) {
+            ComposeOnPool(s.pool, blocks);
+        }
         UnlockFrameTargets(locked);
     }
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
@@ -223,7 +249,37 @@ void SaverLetPicksWait(SaverState& s, bool wait) {
     s.textures.picksWait = wait;
 }
 
+const char* SaverSetFrameSize(SaverState& s, int32_t width, int32_t height) {
+    if (const char* refusal = FrameSizeRefusal(width, height)) return refusal;
+    DetailState& detail = s.detail;
+    detail.frameWidth = width;
+    detail.frameHeight = height;
+    detail.resizePending =
+        s.shell.running && (width != s.targets.targetWidth || height != s.targets.targetHeight);
+    return nullptr;
+}
+
+const char* SaverSetSlotSize(SaverState& s, int32_t size) {
+    const int log2 = ImageLog2Of(size);
+    if (log2 < 0) return "a slot's side is 256, 512, 1024 or 2048 pixels";
+    if (log2 == s.detail.imageLog2) return nullptr;
+    const TextureSlots& slots = s.textures.slots;
+    for (const void* allocation : slots.allocation) {
+        if (allocation != nullptr) return "the slot size is set before the first start";
+    }
+    s.detail.imageLog2 = log2;
+    return nullptr;
+}
+
+const char* SaverSetThreads(SaverState& s, int32_t threads) {
+    if (threads < 0 || threads > kMaxFrameThreads)
+        return "the thread count is 0 (what the frame can use) to 64";
+    s.detail.threads = threads;
+    return nullptr;
+}
+
 void SaverStop(SaverState& s) {
+    StopFramePool(s.pool);
     StopDecodeAhead(s.textures.decodeAhead);
     EndLibraryWalk(s.textures.library);
     ReleaseRenderTargets(s.targets);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "motion/warp_grid.h"
+#include "shell/frame_pool.h"
 #include "shell/render_targets.h"
 #include "textures/cycle.h"
 #include "tidepool/device.h"
@@ -12,6 +13,7 @@
 #include "tidepool/platform.h"
 #include "tidepool/tunables.h"
 #include "warper/compose.h"
+#include "warper/image_size.h"
 
 namespace tp {
 
@@ -31,13 +33,30 @@ struct ShellState {
 // context per owner (the exports keep one, each Session its own). Each
 // subsystem defines its own record; only the lifecycle reads and writes this
 // one and hands each subsystem its parts.
+
+// The in-process core's frame size, image size N and thread count. The
+// module never changes them: its targets come from the quality level, its
+// slots are 256 x 256 and it draws on the host's thread alone.
+struct DetailState {
+    int32_t frameWidth = 0;  // 0 x 0: the size the quality level gives
+    int32_t frameHeight = 0;
+    bool resizePending = false;  // a new size for the targets of the run under way
+    int imageLog2 = kMinImageLog2;
+    int32_t threads = 0;  // 0: what the frame can use
+    int32_t threadsInUse = 1;
+};
+
 struct SaverState {
     ShellState shell;       // host boundary and lifecycle
+    DetailState detail;     // in-process frame size, N and threads
     Tunables tunables;      // fixed settings
     RenderTargets targets;  // the two CPU-written textures
     MotionState motion;     // clock, seeds and the warp field
     ComposeState compose;   // frame composition
     TextureState textures;  // image slots, catalogue and cycle
+    // The frame's workers: never copied over at load, since threads and
+    // locks cannot be; only stopped.
+    FramePool pool;
     // The platform in force from load to unload, and the state its clock and
     // generator keep when the host gives no context of its own.
     Platform platform;
@@ -76,6 +95,15 @@ int32_t SaverBegin(SaverState& s);
 int32_t SaverRender(SaverState& s);
 void SaverStop(SaverState& s);
 
+// For the in-process API. Each refuses a value it cannot take with the
+// reason (static text) and changes nothing; null when it took it.
+// The frame size applies from the next frame of a run (the previous frame
+// resampled, so the trails carry on) or from the next start.
+const char* SaverSetFrameSize(SaverState& s, int32_t width, int32_t height);
+// N, from the first start on; refused once a start has placed pictures.
+const char* SaverSetSlotSize(SaverState& s, int32_t size);
+// Frame threads from the next start on (0: what the frame can use).
+const char* SaverSetThreads(SaverState& s, int32_t threads);
 // Picks come from the picture library from the next start on.
 void SaverUseLibrary(SaverState& s, bool walkInBackground);
 // Whether a pick waits for its picture's decode ahead (TextureState::picksWait).

@@ -18,7 +18,7 @@ void LoadPickedImage(DecodeAhead&, TextureSlots& slots, Device* device, const ch
     LoadSlot(slots, device, path, slot);
 }
 bool DecodeAheadPickPending(const DecodeAhead&) {
-    return false;
+    return false;  // no worker: a pick never waits for one
 }
 bool LoadLibraryImage(DecodeAhead&, TextureSlots& slots, Device* device, const char* path,
                       int slot) {

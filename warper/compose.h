@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "motion/warp_grid.h"
 #include "tidepool/tunables.h"
@@ -18,11 +17,10 @@ struct ComposeState {
     float prevWeight = 0.0f;
     float texelWeight = 0.0f;
     WarpKernels kernels = ScalarWarpKernels();  // chosen at every start
-    // The image padded for the packed paths: a cache, made by the first
-    // frame that needs it (or by EnsurePaddedImage, so that a run's frames
-    // allocate nothing), and what it was made from; a fresh state forces a
+    // The image padded for the packed paths: a cache, sized at the start
+    // (PrepareCompose), and what it was made from; a fresh state forces a
     // refresh.
-    std::unique_ptr<PaddedImage> padded;
+    PaddedImage padded{kMinImageLog2};
     const uint32_t* paddedPixels = nullptr;
     uint32_t paddedChangeCount = 0;
     bool paddedValid = false;
@@ -30,7 +28,8 @@ struct ComposeState {
 
 // One frame's pixels. Both frames are width x height, rows packed.
 struct FramePixels {
-    const uint32_t* image = nullptr;  // the picture on show; drawn only at kWarpImageSize square
+    const uint32_t* image = nullptr;  // the picture on show; drawn only at N x N
+    int imageLog2 = kMinImageLog2;    // log2(N): the run's image size
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     uint32_t imageChangeCount = 0;       // changes whenever the image's pixels do
@@ -39,6 +38,11 @@ struct FramePixels {
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// The padded copy's buffer for images of 2^imageLog2 texels a side, made
+// once per start so that no frame allocates; false when it cannot be had
+// (the packed loops then fall back to the scalar ones).
+bool PrepareCompose(ComposeState& state, int imageLog2);
 
 // The feedback weights for a blur level, as (prev, texel), before truncation.
 void FeedbackWeights(int32_t motionBlurLevel, float* feedbackWeight, float* prevWeight,
@@ -51,9 +55,6 @@ int32_t BlockEdge(int gridIndex, int32_t size, int gridSpan);
 
 // This frame's feedback weights into `state`. Runs inside the warp float mode.
 void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel);
-// The padded copy's storage; false when it cannot be had (the packed paths
-// then draw nothing).
-bool EnsurePaddedImage(ComposeState& state);
 
 // The frame's float bracket: the params taken in the caller's float mode,
 // then, inside the warp float mode, the grid for a target of width x height
@@ -62,8 +63,28 @@ bool EnsurePaddedImage(ComposeState& state);
 void BuildFrameInWarpFloatMode(MotionState& motion, ComposeState& compose, const Tunables& tunables,
                                int32_t width, int32_t height);
 
+// One frame's blocks, ready to be drawn in any order and on any thread:
+// each writes its own pixels of the next frame and reads only the image,
+// its padded copy and the previous frame.
+inline constexpr int kBlockColumns = kGridSpanColumns / 2;  // 17
+inline constexpr int kBlockRows = kGridSpanRows / 2;        // 13
+inline constexpr int kFrameBlocks = kBlockColumns * kBlockRows;
+struct FrameBlocks {
+    const WarpGrid* grid = nullptr;
+    const RowKernels* rows = nullptr;
+    BlockJob job;  // every field but the block's nodes and bounds
+    int32_t width = 0, height = 0;
+};
+
+// The frame's blocks (the padded copy refreshed first); false when nothing
+// is to be drawn (no image of the run's N, a failed lock).
+bool PrepareFrameBlocks(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
+                        const Tunables& tunables, FrameBlocks* blocks);
+// Blocks first .. end - 1, numbered row by row from the top left.
+void ComposeBlocks(const FrameBlocks& blocks, int first, int end);
+
 // Renders the next frame from the grid and the image, blended with the
-// previous frame. Runs after the warp float mode ends.
+// previous frame, on the calling thread. Runs after the warp float mode ends.
 void ComposeFrame(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
                   const Tunables& tunables);
 
