@@ -84,8 +84,9 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures)
-        : tunables_(tunables), pictures_(pictures) {
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures,
+                 bool upright)
+        : tunables_(tunables), pictures_(pictures), upright_(upright) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -106,6 +107,7 @@ class SessionSaver final : public HostedSaver {
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
+        session_->UseUprightPictures(upright_);
     }
     int32_t Create(const HostProperties& properties) override {
         return session_->Create(properties);
@@ -119,6 +121,7 @@ class SessionSaver final : public HostedSaver {
     Platform platform_{};
     bool hasPlatform_ = false;
     Pictures pictures_;
+    bool upright_;
     std::unique_ptr<Session> session_;
     bool walkSeenDone_ = false;
     uint32_t badAtWalkEnd_ = 0;
@@ -127,13 +130,14 @@ class SessionSaver final : public HostedSaver {
 }  // namespace
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
+    // --flat shows what a host loading the module shows, mirror included.
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library);
+                                          flat ? Pictures::Flat : Pictures::Library, !flat);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures);
+                                            Pictures pictures, bool upright) {
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, upright);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {

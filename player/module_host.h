@@ -54,14 +54,16 @@ class HostedSaver {
 };
 
 // The core in-process, started from these tunables, showing the picture
-// library (walked in the background) unless flat.
+// library (walked in the background) upright unless flat (then the
+// module's catalogue, as the module shows it).
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
 // Which pictures an in-process core shows: the module's catalogue, or the
 // library, walked in the background or wholly before the first frame.
 enum class Pictures { Flat, Library, LibraryWalkedFirst };
-// The same on this platform, in force until the saver goes.
+// The same on this platform, in force until the saver goes; upright as
+// Session::UseUprightPictures.
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures);
+                                            Pictures pictures, bool upright = false);
 // The library at path through its exports; null with a message when it
 // cannot be loaded.
 std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error);

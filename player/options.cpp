@@ -148,6 +148,11 @@ const OptionRow kRows[] = {
      .modes = kInRecord,
      .store = [](Options* o, const OptionValue&) { o->dumpTargets = true; },
      .help = "also write the module's own targets, DIR/target-00001.png ..."},
+    {.name = "upright",
+     .modes = kInRecord,
+     .store = [](Options* o, const OptionValue&) { o->upright = true; },
+     .help = "pictures the right way up, as window and hack mode show them (default: the "
+             "module's own look, upside down)"},
     {.name = "video",
      .arg = "FILE",
      .modes = kInRecord,

@@ -49,6 +49,9 @@ struct Options {
     int64_t seed = 0;
     bool dumpTargets = false;
     std::string video;
+    // Pictures the right way up, as window and hack mode show them; by
+    // default a recording keeps the module's bytes (mirrored top to bottom).
+    bool upright = false;
 
     // Window, hack and record mode: the player's own tunables, from --hold,
     // --fade, --trails and --speed; the core then runs in-process. The

@@ -12,6 +12,7 @@ int64_t MonotonicMs() {
 bool Begin(FrameSource* frames, const char* folder, const std::string& moduleDir) {
     frames->session = std::make_unique<Session>(frames->tunables, NativePlatform());
     frames->session->UseLibrary(true);
+    frames->session->UseUprightPictures(true);
     frames->session->UsePictureFolder(folder);
     frames->session->UseDevice(frames->memory.get());
     HostProperties properties{};

@@ -73,6 +73,10 @@ void Session::UseLibrary(bool walkInBackground) {
     SaverUseLibrary(walkInBackground);
 }
 
+void Session::UseUprightPictures(bool upright) {
+    SaverUseUprightPictures(upright);
+}
+
 namespace {
 
 Session::LibraryStats StatsOf(const PictureLibrary& lib) {

@@ -144,6 +144,7 @@ int32_t SaverBegin() {
     }
 
     UseKernels(gSaver, KernelsFor(SimdPathForStart()));
+    textures.slots.bottomUp = textures.upright;
     RecordStartTick(gSaver.motion.clock);
     DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;
@@ -200,6 +201,10 @@ const Tunables& SaverTunables() {
 void SaverUseLibrary(bool walkInBackground) {
     gSaver.textures.libraryMode = true;
     gSaver.textures.libraryInBackground = walkInBackground;
+}
+
+void SaverUseUprightPictures(bool upright) {
+    gSaver.textures.upright = upright;
 }
 
 PictureLibrary* SaverLibrary() {

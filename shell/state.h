@@ -60,6 +60,8 @@ const Tunables& SaverTunables();
 // Picks come from the picture library from the next start on.
 void SaverUseLibrary(bool walkInBackground);
 PictureLibrary* SaverLibrary();  // null until a library start
+// From the next start on, pictures show upright (see Session::UseUprightPictures).
+void SaverUseUprightPictures(bool upright);
 // What a start does with the folder: forms the image folder below
 // moduleDirectory (null reads as "") and scans it into the catalogue. When
 // the folder cannot be formed, it clears the catalogue and returns false.

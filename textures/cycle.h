@@ -27,6 +27,9 @@ struct TextureState {
     bool libraryMode = false;
     bool libraryInBackground = false;   // subfolders walked on the library's thread
     PictureLibrary* library = nullptr;  // owned; from the first library start to unload
+    // In-process hosts: pictures shown upright (slots laid in bottom-up from
+    // the next start on); the module keeps its own look.
+    bool upright = false;
 };
 
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.

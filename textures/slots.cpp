@@ -49,15 +49,40 @@ uint8_t* PrepareSlot(TextureSlots& slots, int slot) {
     return slots.pixels[slot];
 }
 
+// A slot's rows from src, in its order or last row first.
+void CopySlotRows(uint8_t* dst, const uint8_t* src, bool bottomUp) {
+    if (!bottomUp) {
+        std::memcpy(dst, src, kSlotBytes);
+        return;
+    }
+    constexpr size_t kRows = kSlotSize;
+    constexpr size_t kRowBytes = kRows * 4;
+    for (size_t row = 0; row < kRows; ++row) {
+        std::memcpy(dst + row * kRowBytes, src + (kRows - 1 - row) * kRowBytes, kRowBytes);
+    }
+}
+
+// The slot's pixels from image (rows flipped when bottomUp), or zeros.
+void PlaceRows(TextureSlots& slots, const uint8_t* image, int slot, bool bottomUp) {
+    if (!ValidSlot(slot)) return;
+    uint8_t* pixels = PrepareSlot(slots, slot);
+    if (pixels == nullptr) return;
+    if (image != nullptr) {
+        CopySlotRows(pixels, image, bottomUp);
+    } else {
+        std::memset(pixels, 0, kSlotBytes);
+    }
+}
+
 }  // namespace
 
-bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
+bool CopyDecodedImage(Texture* texture, uint8_t* dst, bool bottomUp) {
     Surface* surface = nullptr;
     if (Failed(texture->GetSurfaceLevel(0, &surface)) || surface == nullptr) return false;
     LockedRect locked{};
     bool copied = false;
     if (!Failed(surface->LockRect(&locked, 0)) && locked.bits != nullptr) {
-        std::memcpy(dst, locked.bits, kSlotBytes);
+        CopySlotRows(dst, static_cast<const uint8_t*>(locked.bits), bottomUp);
         copied = true;
         surface->UnlockRect();
     }
@@ -82,7 +107,7 @@ bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
     if (path != nullptr) {
         Texture* texture = DecodeSlotImage(device, path);
         if (texture != nullptr) {
-            decoded = CopyDecodedImage(texture, pixels);
+            decoded = CopyDecodedImage(texture, pixels, slots.bottomUp);
             texture->Release();
         }
     }
@@ -94,20 +119,17 @@ bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot) {
     if (!ValidSlot(slot)) return false;
     uint8_t* pixels = PrepareSlot(slots, slot);
     if (pixels == nullptr) return false;
-    const bool decoded = texture != nullptr && CopyDecodedImage(texture, pixels);
+    const bool decoded = texture != nullptr && CopyDecodedImage(texture, pixels, slots.bottomUp);
     if (!decoded) std::memset(pixels, 0, kSlotBytes);
     return decoded;
 }
 
+void PlaceDecodedImage(TextureSlots& slots, const uint8_t* image, int slot) {
+    PlaceRows(slots, image, slot, slots.bottomUp);
+}
+
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot) {
-    if (!ValidSlot(slot)) return;
-    uint8_t* pixels = PrepareSlot(slots, slot);
-    if (pixels == nullptr) return;
-    if (image != nullptr) {
-        std::memcpy(pixels, image, kSlotBytes);
-    } else {
-        std::memset(pixels, 0, kSlotBytes);
-    }
+    PlaceRows(slots, image, slot, false);
 }
 
 void SwapSlots(TextureSlots& slots, int a, int b) {

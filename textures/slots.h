@@ -29,20 +29,27 @@ struct TextureSlots {
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
     // The mix of this run's instruction-set path, chosen at every start.
     BlendKernel blend = BlendBytesScalar;
+    // Decoded pictures go in last row first (set at every start). The warp's
+    // y runs up the screen while image rows run down, so only this shows a
+    // picture upright; the module keeps rows in the decoder's order.
+    bool bottomUp = false;
 };
 
 // Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
 // True when it decoded.
 bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
-// What LoadSlot leaves, for an image decoded elsewhere: its 256 x 256 pixels,
-// or zeros when `image` is null.
+// What LoadSlot leaves, for an image decoded elsewhere: its 256 x 256 pixels
+// in the decoder's row order (laid in as bottomUp says), or zeros when
+// `image` is null.
+void PlaceDecodedImage(TextureSlots& slots, const uint8_t* image, int slot);
+// Another slot's pixels as they stand (or zeros when `image` is null).
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot);
 // What LoadSlot leaves for a texture decoded elsewhere (null: black); true
 // when its pixels were placed.
 bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot);
-// A decoded texture's level 0, 256 x 256 pixels copied to dst; false when it
-// cannot be had.
-bool CopyDecodedImage(Texture* texture, uint8_t* dst);
+// A decoded texture's level 0, 256 x 256 pixels copied to dst (last row
+// first when bottomUp); false when it cannot be had.
+bool CopyDecodedImage(Texture* texture, uint8_t* dst, bool bottomUp = false);
 // The decoder's slot-sized image of the file, or null when it gives none.
 Texture* DecodeSlotImage(Device* device, const char* path);
 void SwapSlots(TextureSlots& slots, int a, int b);

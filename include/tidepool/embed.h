@@ -78,6 +78,13 @@ class Session {
     // the module's picks exactly.
     void UseLibrary(bool walkInBackground);
 
+    // From the next start on, pictures show the right way up: the core lays
+    // each decoded picture into its slot last row first. The warp's y axis
+    // runs up the screen while image rows run down, so the module (and a
+    // session left as it is) shows every picture mirrored top to bottom; a
+    // host that must draw the module's bytes leaves this off.
+    void UseUprightPictures(bool upright);
+
     // From the next start on, the pictures come from `folder` (UTF-8 on
     // Windows) instead of the image folder formed below the module
     // directory; null or "" goes back to that one. A folder path of 260

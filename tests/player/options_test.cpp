@@ -242,7 +242,7 @@ TEST(Options, TheSettingsFileFollowsXScreenSaversConventions) {
 TEST(Options, RecordSettings) {
     const Parsed p =
         Parse({"--record", "out", "--frames", "120", "--fps", "29.97", "--seed", "-5", "--images",
-               "pics", "--size", "640x360", "--dump-targets", "--video", "clip.mp4"});
+               "pics", "--size", "640x360", "--dump-targets", "--video", "clip.mp4", "--upright"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.recordDir, "out");
     EXPECT_EQ(p.options.frames, 120);
@@ -254,6 +254,7 @@ TEST(Options, RecordSettings) {
     EXPECT_EQ(p.options.height, 360);
     EXPECT_TRUE(p.options.dumpTargets);
     EXPECT_EQ(p.options.video, "clip.mp4");
+    EXPECT_TRUE(p.options.upright);
 
     // The ends of the frame rate's range.
     for (const char* fps : {"0.01", "1000"}) {
@@ -265,6 +266,7 @@ TEST(Options, RecordSettings) {
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_DOUBLE_EQ(d.options.fps, 60.0);
     EXPECT_FALSE(d.options.hasSeed);
+    EXPECT_FALSE(d.options.upright);  // the module's look
     EXPECT_EQ(d.options.width, 1280);
     EXPECT_EQ(d.options.height, 720);
 }
