@@ -93,16 +93,13 @@ class SessionSaver final : public HostedSaver {
     }
     std::string LibraryLine() const override { return DescribeLibrary(session_->libraryStats()); }
     bool NothingShowable() override {
+        if (showed_) return false;
         const Session::LibraryStats s = session_->libraryStats();
-        if (s.walkDone && !walkSeenDone_) {
-            walkSeenDone_ = true;
-            badAtWalkEnd_ = s.bad;
-        }
-        return LibraryShowsNothing(s, badAtWalkEnd_);
+        showed_ = s.shown > 0;
+        return LibraryShowsNothing(s);
     }
     void Reload() override {
-        walkSeenDone_ = false;
-        badAtWalkEnd_ = 0;
+        showed_ = false;
         session_.reset();  // one session at a time
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
@@ -123,8 +120,7 @@ class SessionSaver final : public HostedSaver {
     Pictures pictures_;
     bool upright_;
     std::unique_ptr<Session> session_;
-    bool walkSeenDone_ = false;
-    uint32_t badAtWalkEnd_ = 0;
+    bool showed_ = false;  // a picture has shown: nothing left to ask
 };
 
 }  // namespace
@@ -140,13 +136,8 @@ std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Plat
     return std::make_unique<SessionSaver>(tunables, &platform, pictures, upright);
 }
 
-bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {
-    constexpr uint32_t kFirstPickDraws = 9;
-    if (!s.active || !s.walkDone || s.shown > 0) return false;
-    if (s.entries == 0 || s.bad >= s.entries) return true;
-    const uint32_t failedOverAll =
-        s.firstPickMade && s.entriesAtFirstPick >= s.entries ? s.bad : s.bad - badAtWalkEnd;
-    return failedOverAll >= kFirstPickDraws;
+bool LibraryShowsNothing(const Session::LibraryStats& s) {
+    return s.active && s.walkDone && s.shown == 0 && s.bad >= s.entries;
 }
 
 std::string DescribeLibrary(const Session::LibraryStats& s) {
@@ -208,8 +199,6 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
     }
     int shownWidth = view->width, shownHeight = view->height;
     bool first = true;
-    constexpr int kAskEvery = 60;  // about a second
-    int sinceAsked = 0;
     for (;;) {
         if (view->width != shownWidth || view->height != shownHeight) {
             properties.viewWidth = shownWidth = view->width;
@@ -227,18 +216,16 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
                                             .count());
         }
         if (!frame()) break;
-        // Now and then, not every frame: the library's counts take its lock.
-        if (view->fallBack && ++sinceAsked >= kAskEvery) {
-            sinceAsked = 0;
-            if (saver->NothingShowable() && view->fallBack()) {
-                view->fallBack = nullptr;
+        // Every frame, so that the fall-back comes within a frame of the
+        // walk's end; a saver that has shown a picture answers at once.
+        if (view->fallBack && saver->NothingShowable() && view->fallBack()) {
+            view->fallBack = nullptr;
+            saver->End();
+            saver->Reload();
+            if (saver->Create(properties) != 0 || saver->Begin() != 1) {
+                *error = "the module could not start again on the bundled pictures";
                 saver->End();
-                saver->Reload();
-                if (saver->Create(properties) != 0 || saver->Begin() != 1) {
-                    *error = "the module could not start again on the bundled pictures";
-                    saver->End();
-                    return false;
-                }
+                return false;
             }
         }
     }

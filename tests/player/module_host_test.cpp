@@ -130,27 +130,23 @@ TEST(RunHost, FallsBackOnceWhenTheLibraryShowsNothing) {
 }
 
 // When the library's counts mean nothing can be shown: only once its walk
-// is over and no pick showed a picture, and then when it found none, when
-// every one failed, or when a first pick's nine draws over the whole of it
-// failed.
-TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndFailedPicks) {
+// is over and no picture has shown, and then when it found none or every one
+// failed (the core tries them all before any shows).
+TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndEveryEntryFailed) {
     struct Case {
         const char* what;
         bool walkDone;
-        uint32_t entries, atFirstPick, bad, shown, badAtWalkEnd;
+        uint32_t entries, bad, shown;
         bool nothing;
     };
     const Case cases[] = {
-        {"still walking, nothing found yet", false, 0, 0, 0, 0, 0, false},
-        {"walked, nothing found", true, 0, 0, 0, 0, 0, true},
-        {"every one failed", true, 3, 3, 3, 0, 0, true},
-        {"a picture is on show", true, 3, 3, 2, 1, 0, false},
-        {"nine failed over the whole library", true, 500, 500, 9, 0, 0, true},
-        {"eight failed", true, 500, 500, 8, 0, 0, false},
-        // The first pick saw only the top level: its failures do not count.
-        {"nine failed at the top, before the walk ended", true, 500, 9, 9, 0, 9, false},
-        {"nine more after the walk", true, 500, 9, 18, 0, 9, true},
-        {"one shown, then all the rest failed", true, 500, 500, 499, 1, 0, false},
+        {"still walking, nothing found yet", false, 0, 0, 0, false},
+        {"still walking, all found so far failed", false, 5, 5, 0, false},
+        {"walked, nothing found", true, 0, 0, 0, true},
+        {"every one failed", true, 3, 3, 0, true},
+        {"a picture is on show", true, 3, 2, 1, false},
+        {"nine of many failed, the rest untried", true, 500, 9, 0, false},
+        {"one shown, then all the rest failed", true, 500, 499, 1, false},
     };
     for (const Case& c : cases) {
         Session::LibraryStats s;
@@ -158,12 +154,11 @@ TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndFailedPicks) {
         s.walkDone = c.walkDone;
         s.entries = c.entries;
         s.firstPickMade = true;
-        s.entriesAtFirstPick = c.atFirstPick;
         s.bad = c.bad;
         s.shown = c.shown;
-        EXPECT_EQ(LibraryShowsNothing(s, c.badAtWalkEnd), c.nothing) << c.what;
+        EXPECT_EQ(LibraryShowsNothing(s), c.nothing) << c.what;
     }
-    EXPECT_FALSE(LibraryShowsNothing(Session::LibraryStats{}, 0)) << "no library";
+    EXPECT_FALSE(LibraryShowsNothing(Session::LibraryStats{})) << "no library";
 }
 
 // --stats' line on the pictures: what was left out counted in words that
