@@ -80,7 +80,9 @@ struct Options {
 bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options,
                   std::string* error);
 
-// Usage text for --help and for errors.
+// Usage text for --help.
 const char* UsageText();
+// The line after a usage error: where the help is.
+inline constexpr const char* kUsageHint = "Try 'tidepool --help' for more information.";
 
 }  // namespace tp::player

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/option_table.h"
+#include "tests/player/process.h"
 
 namespace tp::player {
 namespace {
@@ -514,6 +515,37 @@ TEST(Options, TheReadmeAndTheManualNameEveryOption) {
         }
         EXPECT_TRUE(HasName(readme, "-" + name)) << "README.md lacks -" << name;
         EXPECT_TRUE(HasName(manual, escaped)) << "the manual lacks --" << name;
+    }
+}
+
+// A usage error, as command-line tools give one: what is wrong and where
+// the help is, two lines on standard error, and status 2; never the whole
+// usage text.
+TEST(Options, AUsageErrorSaysWhatIsWrongAndWhereTheHelpIs) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--check"}, "--check"},
+        {{"--root", "--fps", "30"}, "--fps"},
+        {{"--frobnicate"}, "--frobnicate"},
+    };
+    test::TempDir tmp;
+    const std::string log = tmp.path + "/log";
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(test::Run(argv, 15000, {"XSCREENSAVER_WINDOW="}, log), 2) << c.said;
+        const std::string said = test::ReadFile(log);
+        std::istringstream lines(said);
+        std::string first, second, more;
+        std::getline(lines, first);
+        std::getline(lines, second);
+        EXPECT_EQ(first.rfind("tidepool: ", 0), 0u) << said;
+        EXPECT_NE(first.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(second, kUsageHint) << said;
+        EXPECT_FALSE(std::getline(lines, more)) << said;
     }
 }
 
