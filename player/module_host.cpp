@@ -84,9 +84,9 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures,
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
                  bool upright)
-        : tunables_(tunables), pictures_(pictures), upright_(upright) {
+        : tunables_(tunables), pictures_(pictures), live_(live), upright_(upright) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -104,6 +104,7 @@ class SessionSaver final : public HostedSaver {
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
+        session_->PickWithoutWaiting(live_);
         session_->UseUprightPictures(upright_);
     }
     int32_t Create(const HostProperties& properties) override {
@@ -118,6 +119,7 @@ class SessionSaver final : public HostedSaver {
     Platform platform_{};
     bool hasPlatform_ = false;
     Pictures pictures_;
+    bool live_;  // on a screen: no frame waits for a decode ahead
     bool upright_;
     std::unique_ptr<Session> session_;
     bool showed_ = false;  // a picture has shown: nothing left to ask
@@ -128,12 +130,12 @@ class SessionSaver final : public HostedSaver {
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
     // --flat shows what a host loading the module shows, mirror included.
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library, !flat);
+                                          flat ? Pictures::Flat : Pictures::Library, true, !flat);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures, bool upright) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures, upright);
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, upright);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s) {

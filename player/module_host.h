@@ -55,12 +55,14 @@ class HostedSaver {
 
 // The core in-process, started from these tunables, showing the picture
 // library (walked in the background) upright unless flat (then the
-// module's catalogue, as the module shows it).
+// module's catalogue, as the module shows it); for a screen, so no frame
+// waits for a decode ahead.
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
 // Which pictures an in-process core shows: the module's catalogue, or the
 // library, walked in the background or wholly before the first frame.
 enum class Pictures { Flat, Library, LibraryWalkedFirst };
-// The same on this platform, in force until the saver goes; upright as
+// The same on this platform, in force until the saver goes, with frames
+// that do not depend on the machine's speed (records); upright as
 // Session::UseUprightPictures.
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures, bool upright = false);

@@ -77,6 +77,10 @@ void Session::UseUprightPictures(bool upright) {
     SaverUseUprightPictures(upright);
 }
 
+void Session::PickWithoutWaiting(bool on) {
+    SaverLetPicksWait(!on);
+}
+
 namespace {
 
 Session::LibraryStats StatsOf(const PictureLibrary& lib) {

@@ -207,6 +207,10 @@ void SaverUseUprightPictures(bool upright) {
     gSaver.textures.upright = upright;
 }
 
+void SaverLetPicksWait(bool wait) {
+    gSaver.textures.picksWait = wait;
+}
+
 PictureLibrary* SaverLibrary() {
     return gSaver.textures.library;
 }

@@ -30,6 +30,11 @@ struct TextureState {
     // In-process hosts: pictures shown upright (slots laid in bottom-up from
     // the next start on); the module keeps its own look.
     bool upright = false;
+    // A pick whose picture is still being decoded ahead waits for it. Off,
+    // the picture on show stays (its hold lengthens) until that decode is
+    // done, so that no frame stalls; runs whose frames must not depend on
+    // the machine's speed (records, tests) keep it on.
+    bool picksWait = true;
 };
 
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.
