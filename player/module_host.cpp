@@ -85,8 +85,8 @@ class ExportsSaver final : public HostedSaver {
 class SessionSaver final : public HostedSaver {
   public:
     SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
-                 bool upright)
-        : tunables_(tunables), pictures_(pictures), live_(live), upright_(upright) {
+                 const CoreDetail& detail = {})
+        : tunables_(tunables), pictures_(pictures), live_(live), detail_(detail) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -105,8 +105,14 @@ class SessionSaver final : public HostedSaver {
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
         session_->PickWithoutWaiting(live_);
-        session_->UseUprightPictures(upright_);
+        setupError_.clear();
+        if (detail_.frameWidth > 0 || detail_.frameHeight > 0)
+            session_->SetFrameSize(detail_.frameWidth, detail_.frameHeight, &setupError_);
+        if (setupError_.empty()) session_->SetSlotSize(detail_.slotSize, &setupError_);
+        if (setupError_.empty()) session_->SetThreads(detail_.threads, &setupError_);
+        session_->UseUprightPictures(detail_.upright);
     }
+    std::string SetupError() const override { return setupError_; }
     int32_t Create(const HostProperties& properties) override {
         return session_->Create(properties);
     }
@@ -120,7 +126,8 @@ class SessionSaver final : public HostedSaver {
     bool hasPlatform_ = false;
     Pictures pictures_;
     bool live_;  // on a screen: no frame waits for a decode ahead
-    bool upright_;
+    CoreDetail detail_;
+    std::string setupError_;
     std::unique_ptr<Session> session_;
     bool showed_ = false;  // a picture has shown: nothing left to ask
 };
@@ -130,12 +137,13 @@ class SessionSaver final : public HostedSaver {
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
     // --flat shows what a host loading the module shows, mirror included.
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library, true, !flat);
+                                          flat ? Pictures::Flat : Pictures::Library, true,
+                                          CoreDetail{.upright = !flat});
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures, bool upright) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, upright);
+                                            Pictures pictures, const CoreDetail& detail) {
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, detail);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s) {

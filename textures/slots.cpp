@@ -39,50 +39,60 @@ void ReleaseSlot(TextureSlots& slots, int slot) {
     slots.pixels[slot] = nullptr;
 }
 
-// The slot with its 256 x 256 buffer (a slot that has one keeps it), marked
-// changed; null when no buffer can be had.
+// The slot with its N x N buffer (a slot that has one of that size keeps
+// it), marked changed; null when no buffer can be had.
 uint8_t* PrepareSlot(TextureSlots& slots, int slot) {
-    if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, kSlotBytes)) return nullptr;
-    slots.width[slot] = kSlotSize;
-    slots.height[slot] = kSlotSize;
+    if (slots.allocation[slot] != nullptr &&
+        (slots.width[slot] != slots.size || slots.height[slot] != slots.size)) {
+        ReleaseSlot(slots, slot);
+    }
+    if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, SlotBytes(slots)))
+        return nullptr;
+    slots.width[slot] = slots.size;
+    slots.height[slot] = slots.size;
     ++slots.changeCount;
     return slots.pixels[slot];
 }
 
-// A slot's rows from src, in its order or last row first.
-void CopySlotRows(uint8_t* dst, const uint8_t* src, bool bottomUp) {
-    if (!bottomUp) {
-        std::memcpy(dst, src, kSlotBytes);
+// `bytes` from src, as they stand or (with bottomUpRow) in rows of that
+// many bytes, the last one first.
+void CopySlotRows(uint8_t* dst, const uint8_t* src, size_t bytes, size_t bottomUpRow) {
+    if (bottomUpRow == 0) {
+        std::memcpy(dst, src, bytes);
         return;
     }
-    constexpr size_t kRows = kSlotSize;
-    constexpr size_t kRowBytes = kRows * 4;
-    for (size_t row = 0; row < kRows; ++row) {
-        std::memcpy(dst + row * kRowBytes, src + (kRows - 1 - row) * kRowBytes, kRowBytes);
+    const size_t rows = bytes / bottomUpRow;
+    for (size_t row = 0; row < rows; ++row) {
+        std::memcpy(dst + row * bottomUpRow, src + (rows - 1 - row) * bottomUpRow, bottomUpRow);
     }
 }
 
-// The slot's pixels from image (rows flipped when bottomUp), or zeros.
-void PlaceRows(TextureSlots& slots, const uint8_t* image, int slot, bool bottomUp) {
+// The bytes of one of the slots' rows when they go in bottom-up, else 0.
+size_t BottomUpRow(const TextureSlots& slots) {
+    return slots.bottomUp ? static_cast<size_t>(slots.size) * 4 : 0;
+}
+
+// The slot's N x N pixels from image (rows as bottomUpRow says), or zeros.
+void PlaceRows(TextureSlots& slots, const uint8_t* image, int slot, size_t bottomUpRow) {
     if (!ValidSlot(slot)) return;
     uint8_t* pixels = PrepareSlot(slots, slot);
     if (pixels == nullptr) return;
     if (image != nullptr) {
-        CopySlotRows(pixels, image, bottomUp);
+        CopySlotRows(pixels, image, SlotBytes(slots), bottomUpRow);
     } else {
-        std::memset(pixels, 0, kSlotBytes);
+        std::memset(pixels, 0, SlotBytes(slots));
     }
 }
 
 }  // namespace
 
-bool CopyDecodedImage(Texture* texture, uint8_t* dst, bool bottomUp) {
+bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes, size_t bottomUpRow) {
     Surface* surface = nullptr;
     if (Failed(texture->GetSurfaceLevel(0, &surface)) || surface == nullptr) return false;
     LockedRect locked{};
     bool copied = false;
     if (!Failed(surface->LockRect(&locked, 0)) && locked.bits != nullptr) {
-        CopySlotRows(dst, static_cast<const uint8_t*>(locked.bits), bottomUp);
+        CopySlotRows(dst, static_cast<const uint8_t*>(locked.bits), bytes, bottomUpRow);
         copied = true;
         surface->UnlockRect();
     }
@@ -90,11 +100,12 @@ bool CopyDecodedImage(Texture* texture, uint8_t* dst, bool bottomUp) {
     return copied;
 }
 
-Texture* DecodeSlotImage(Device* device, const char* path) {
+Texture* DecodeSlotImage(Device* device, const char* path, int32_t size) {
     Texture* texture = nullptr;
-    CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
-                            Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr,
-                            nullptr, &texture);
+    const auto side = static_cast<uint32_t>(size);
+    CreateTextureFromFileEx(device, path, side, side, 1, 0, Format::A8R8G8B8, Pool::SystemMem,
+                            kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr, nullptr,
+                            &texture);
     return texture;
 }
 
@@ -105,13 +116,13 @@ bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
 
     bool decoded = false;
     if (path != nullptr) {
-        Texture* texture = DecodeSlotImage(device, path);
+        Texture* texture = DecodeSlotImage(device, path, slots.size);
         if (texture != nullptr) {
-            decoded = CopyDecodedImage(texture, pixels, slots.bottomUp);
+            decoded = CopyDecodedImage(texture, pixels, SlotBytes(slots), BottomUpRow(slots));
             texture->Release();
         }
     }
-    if (!decoded) std::memset(pixels, 0, kSlotBytes);
+    if (!decoded) std::memset(pixels, 0, SlotBytes(slots));
     return decoded;
 }
 
@@ -119,17 +130,18 @@ bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot) {
     if (!ValidSlot(slot)) return false;
     uint8_t* pixels = PrepareSlot(slots, slot);
     if (pixels == nullptr) return false;
-    const bool decoded = texture != nullptr && CopyDecodedImage(texture, pixels, slots.bottomUp);
-    if (!decoded) std::memset(pixels, 0, kSlotBytes);
+    const bool decoded = texture != nullptr &&
+                         CopyDecodedImage(texture, pixels, SlotBytes(slots), BottomUpRow(slots));
+    if (!decoded) std::memset(pixels, 0, SlotBytes(slots));
     return decoded;
 }
 
 void PlaceDecodedImage(TextureSlots& slots, const uint8_t* image, int slot) {
-    PlaceRows(slots, image, slot, slots.bottomUp);
+    PlaceRows(slots, image, slot, BottomUpRow(slots));
 }
 
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot) {
-    PlaceRows(slots, image, slot, false);
+    PlaceRows(slots, image, slot, 0);
 }
 
 void SwapSlots(TextureSlots& slots, int a, int b) {

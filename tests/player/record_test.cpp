@@ -540,7 +540,7 @@ TEST_F(BundledRecording, TheSessionRunsOnTheTunablesItIsGiven) {
 TEST_F(BundledRecording, UprightLaysTheSlotInBottomUp) {
     settings.seed = 3;
     const auto firstSlot = [&](bool upright) {
-        settings.upright = upright;
+        settings.detail.upright = upright;
         std::vector<uint8_t> slot;
         Record(1, [&](const RecordedFrame&) {
             const uint8_t* pixels = gSaver.textures.slots.pixels[0];

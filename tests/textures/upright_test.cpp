@@ -45,6 +45,7 @@ struct Case {
     bool decodeAhead;  // the first pick from the worker's hand-off, else decoded at the pick
     bool upright;      // what the session asks for
     const char* what;
+    int slot = 256;  // texels a side
 };
 
 TEST(Upright, AStillFrameShowsTheMarkedTopWhereTheSessionAsks) {
@@ -68,6 +69,8 @@ TEST(Upright, AStillFrameShowsTheMarkedTopWhereTheSessionAsks) {
         {false, false, true, "catalogue, decoded at the pick, upright"},
         {true, true, false, "library, as the module shows it"},
         {false, false, false, "catalogue, as the module shows it"},
+        {true, true, true, "library, decoded ahead, upright, 512 x 512 slots", 512},
+        {false, false, true, "catalogue, decoded at the pick, upright, 1024 x 1024 slots", 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,6 +83,8 @@ TEST(Upright, AStillFrameShowsTheMarkedTopWhereTheSessionAsks) {
             session.UsePictureFolder(folder.path().c_str());
             if (c.library) session.UseLibrary(false);
             session.UseUprightPictures(c.upright);
+            std::string refused;
+            ASSERT_TRUE(session.SetSlotSize(c.slot, &refused)) << refused;
             HostProperties properties{};
             properties.viewWidth = 256;
             properties.viewHeight = 256;
