@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "player/library_line.h"
 #include "player/quote.h"
@@ -97,6 +98,17 @@ class SessionSaver final : public HostedSaver {
         const Session::LibraryStats s = session_->libraryStats();
         showed_ = s.shown > 0;
         return LibraryShowsNothing(s);
+    }
+    std::string NothingReason() const override {
+        const Session::LibraryStats s = session_->libraryStats();
+        if (s.entries == 0) return "the folder and its subfolders hold no picture";
+        return "none of the " + std::to_string(s.entries) +
+               (s.entries == 1 ? " picture" : " pictures") + " found decodes";
+    }
+    int PictureShown() override {
+        if (pictures_ == Pictures::Flat) return -1;
+        if (!showed_) showed_ = session_->libraryStats().shown > 0;
+        return showed_ ? 1 : 0;
     }
     void Reload() override {
         showed_ = false;
@@ -208,7 +220,11 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
         return false;
     }
     int shownWidth = view->width, shownHeight = view->height;
-    bool first = true;
+    bool first = true, pictureNoted = false;
+    const auto sinceStart = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    };
     for (;;) {
         if (view->width != shownWidth || view->height != shownHeight) {
             properties.viewWidth = shownWidth = view->width;
@@ -221,15 +237,21 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
         }
         if (view->stats != nullptr && first) {
             first = false;
-            view->stats->NoteFirstFrame(std::chrono::duration<double, std::milli>(
-                                            std::chrono::steady_clock::now() - started)
-                                            .count());
+            view->stats->NoteFirstFrame(sinceStart());
+        }
+        // The first frame that shows a picture, which a black start is not.
+        if (view->stats != nullptr && !pictureNoted && saver->PictureShown() == 1) {
+            pictureNoted = true;
+            view->stats->NoteFirstPicture(sinceStart());
         }
         if (!frame()) break;
         // Every frame, so that the fall-back comes within a frame of the
         // walk's end; a saver that has shown a picture answers at once.
         if (view->fallBack && saver->NothingShowable() && view->fallBack()) {
             view->fallBack = nullptr;
+            if (view->stats != nullptr)
+                view->stats->NoteFallback(sinceStart(), saver->NothingReason(),
+                                          saver->LibraryLine());
             saver->End();
             saver->Reload();
             if (saver->Create(properties) != 0 || saver->Begin() != 1) {
@@ -239,7 +261,10 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
             }
         }
     }
-    if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
+    if (view->stats != nullptr) {
+        view->stats->NoteLibrary(saver->LibraryLine());
+        view->stats->NoteNoPictureKnown(saver->PictureShown() < 0);
+    }
     saver->End();
     return true;
 }

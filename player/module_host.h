@@ -48,6 +48,12 @@ class HostedSaver {
     // is over and it holds no picture, or none that decodes. Never for a
     // saver without a library.
     virtual bool NothingShowable() { return false; }
+    // Why NothingShowable holds, in a user's words ("none of the 6 pictures
+    // found decodes").
+    virtual std::string NothingReason() const { return {}; }
+    // Whether a picture has been put on show since the start: 1 yes, 0 not
+    // yet, -1 when the saver cannot tell (the module's own catalogue).
+    virtual int PictureShown() { return -1; }
     // Library unload and load again, so that the next start is a first one
     // (its first picture at once), after End.
     virtual void Reload() {}

@@ -257,7 +257,8 @@ const OptionRow kRows[] = {
     {.name = "stats",
      .modes = kTuned,
      .store = [](Options* o, const OptionValue&) { o->stats = true; },
-     .help = "at exit: frame times, the picture walk's time and the time to the first frame"},
+     .help = "at exit: frame times, the picture walk's time, the time to the first frame and "
+             "to the first picture, and any fall-back"},
     {.name = "module",
      .arg = "LIB",
      .modes = kInWindow | kInHack,

@@ -28,9 +28,17 @@ class ScriptedSaver final : public HostedSaver {
     void Render() override { log_->push_back("Render"); }
     void End() override { log_->push_back("End"); }
     bool NothingShowable() override { return showsNothing; }
-    void Reload() override { log_->push_back("Reload"); }
+    std::string NothingReason() const override { return "none of the 6 pictures found decodes"; }
+    int PictureShown() override { return picture; }
+    std::string LibraryLine() const override { return showsNothing ? "chosen" : "bundled"; }
+    void Reload() override {
+        log_->push_back("Reload");
+        showsNothing = false;
+        picture = pictureAfterReload;
+    }
 
     bool showsNothing = false;
+    int picture = 0, pictureAfterReload = 0;
 
   private:
     int32_t createResult_, beginResult_;
@@ -127,6 +135,65 @@ TEST(RunHost, FallsBackOnceWhenTheLibraryShowsNothing) {
     EXPECT_EQ(after, (std::vector<std::string>{"fall back", "End", "Reload", "Create 64x36 dir",
                                                "Begin"}));
     EXPECT_EQ(log.back(), "End");
+}
+
+// --stats after a run: when and why it fell back, which folder each library
+// line is of, and the first frame that showed a picture, which a black start
+// is not.
+TEST(RunHost, StatsSayWhetherItFellBackAndWhenAPictureShowed) {
+    struct Case {
+        const char* what;
+        bool fallsBack;
+        int pictureAfterReload;  // what the bundled pictures' saver says
+        std::vector<std::string> said, unsaid;
+    };
+    const Case cases[] = {
+        {"fell back, then a picture",
+         true,
+         1,
+         {"fell back to the bundled pictures ", " ms after the start: none of the 6 pictures found",
+          "the folder given: chosen\n", "the bundled ones: bundled\n",
+          "first frame with a picture "},
+         {"no frame showed"}},
+        {"never a picture",
+         false,
+         0,
+         {"no frame showed a picture\n", "tidepool: chosen\n"},
+         {"fell back", "first frame with a picture"}},
+        {"the module's catalogue: cannot tell",
+         false,
+         -1,
+         {"first frame "},
+         {"no frame showed", "first frame with a picture"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        ScriptedSaver saver(0, 1, &log);
+        saver.showsNothing = true;
+        saver.picture = c.pictureAfterReload < 0 ? -1 : 0;
+        saver.pictureAfterReload = c.pictureAfterReload;
+        FrameStats stats;
+        HostView view{.device = nullptr, .width = 64, .height = 36, .moduleDir = "dir"};
+        view.stats = &stats;
+        if (c.fallsBack) view.fallBack = [] { return true; };
+        int frame = 0;
+        std::string error;
+        ASSERT_TRUE(RunHost(
+            &saver, &view, [&]() { return ++frame < 5; }, &error))
+            << error;
+        char buffer[4096] = {};
+        std::FILE* out = fmemopen(buffer, sizeof(buffer) - 1, "w");
+        ASSERT_NE(out, nullptr);
+        stats.Print(out);
+        std::fclose(out);
+        const std::string printed = buffer;
+        for (const std::string& line : c.said)
+            EXPECT_NE(printed.find(line), std::string::npos) << c.what << ": " << line << "\n"
+                                                             << printed;
+        for (const std::string& line : c.unsaid)
+            EXPECT_EQ(printed.find(line), std::string::npos) << c.what << ": " << line << "\n"
+                                                             << printed;
+    }
 }
 
 // When the library's counts mean nothing can be shown: only once its walk
