@@ -84,8 +84,9 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures)
-        : tunables_(tunables), pictures_(pictures) {
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures,
+                 SaverLook look)
+        : tunables_(tunables), pictures_(pictures), look_(look) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -106,6 +107,7 @@ class SessionSaver final : public HostedSaver {
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
+        session_->UseFit(look_.crop ? Session::Fit::Crop : Session::Fit::Squeeze);
     }
     int32_t Create(const HostProperties& properties) override {
         return session_->Create(properties);
@@ -119,6 +121,7 @@ class SessionSaver final : public HostedSaver {
     Platform platform_{};
     bool hasPlatform_ = false;
     Pictures pictures_;
+    SaverLook look_;
     std::unique_ptr<Session> session_;
     bool walkSeenDone_ = false;
     uint32_t badAtWalkEnd_ = 0;
@@ -126,14 +129,14 @@ class SessionSaver final : public HostedSaver {
 
 }  // namespace
 
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat, SaverLook look) {
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library);
+                                          flat ? Pictures::Flat : Pictures::Library, look);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures);
+                                            Pictures pictures, SaverLook look) {
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, look);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {
@@ -177,7 +180,8 @@ std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* e
 }
 
 std::unique_ptr<HostedSaver> OpenSaver(const Options& options) {
-    if (options.module.empty()) return InProcessSaver(options.tunables, options.flat);
+    if (options.module.empty())
+        return InProcessSaver(options.tunables, options.flat, SaverLook{FitsByCrop(options)});
     std::string error;
     std::unique_ptr<HostedSaver> saver = LoadedSaver(options.module, &error);
     if (saver == nullptr) std::fprintf(stderr, "tidepool: %s\n", error.c_str());

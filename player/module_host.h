@@ -53,15 +53,22 @@ class HostedSaver {
     virtual void Reload() {}
 };
 
+// How the player's own core draws: pictures cut to the view's shape or not
+// (Options' FitsByCrop).
+struct SaverLook {
+    bool crop = false;
+};
+
 // The core in-process, started from these tunables, showing the picture
 // library (walked in the background) unless flat.
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false,
+                                            SaverLook look = {});
 // Which pictures an in-process core shows: the module's catalogue, or the
 // library, walked in the background or wholly before the first frame.
 enum class Pictures { Flat, Library, LibraryWalkedFirst };
 // The same on this platform, in force until the saver goes.
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures);
+                                            Pictures pictures, SaverLook look = {});
 // The library at path through its exports; null with a message when it
 // cannot be loaded.
 std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error);

@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tidepool/memory_device.h"
 #include "player/module_host.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
@@ -29,6 +28,7 @@
 #include "player/signals.h"
 #include "player/stretch.h"
 #include "tidepool/embed.h"
+#include "tidepool/memory_device.h"
 
 extern char** environ;
 
@@ -126,7 +126,8 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     // The whole walk before the first frame, so that a recording depends
     // only on its arguments and the folder.
     RecordClock saver(InProcessSaver(settings.tunables, virtualPlatform,
-                                     settings.flat ? Pictures::Flat : Pictures::LibraryWalkedFirst),
+                                     settings.flat ? Pictures::Flat : Pictures::LibraryWalkedFirst,
+                                     SaverLook{settings.crop}),
                       settings.fps, &device);
     HostView host{.device = static_cast<Device*>(&device),
                   .width = settings.width,
@@ -490,6 +491,7 @@ int RecordMain(const Options& options) {
     settings.moduleDir = out.moduleDir.path();
     settings.tunables = options.tunables;
     settings.flat = options.flat;
+    settings.crop = FitsByCrop(options);
     FrameStats stats;
     if (options.stats) settings.stats = &stats;
 

@@ -26,6 +26,7 @@ struct RecordSettings {
     Tunables tunables;            // the module's own unless the host asks for others
     FrameStats* stats = nullptr;  // times each frame's render when set
     bool flat = false;            // the module's catalogue, not the picture library
+    bool crop = false;            // pictures cut to the view's shape (--fit crop)
 };
 
 struct RecordedFrame {

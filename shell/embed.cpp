@@ -61,6 +61,10 @@ void Session::Stop() {
     SaverStop();
 }
 
+void Session::UseFit(Fit fit) {
+    SaverUseCrop(fit == Fit::Crop);
+}
+
 const Tunables& Session::tunables() const {
     return SaverTunables();
 }

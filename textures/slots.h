@@ -29,6 +29,10 @@ struct TextureSlots {
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
     // The mix of this run's instruction-set path, chosen at every start.
     BlendKernel blend = BlendBytesScalar;
+    // In-process hosts that keep the pictures' proportions: the view's width
+    // / height, to which each picture is cut about its centre before it is
+    // scaled into its slot. 0 stretches the whole picture (the module).
+    float cropAspect = 0.0f;
 };
 
 // Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.

@@ -25,7 +25,7 @@
 
 // Raised whenever a declaration here or in the headers it includes changes
 // in a way a host built against the old one would misread.
-#define TIDEPOOL_EMBED_VERSION 2
+#define TIDEPOOL_EMBED_VERSION 3
 
 namespace tp {
 
@@ -64,6 +64,16 @@ class Session {
     int32_t Begin();
     int32_t Render();
     void Stop();
+
+    // How a picture meets the view. Squeeze, the default and the module's
+    // look, stretches each picture whole over its square slot, and the warp
+    // space keeps its 4:3 width. Crop cuts each picture about its centre to
+    // the view's shape (Create's viewWidth x viewHeight) before it is
+    // scaled into its slot, and shapes the warp space like the view, so
+    // that pictures show in their own proportions in every motion. In
+    // force at once for the motion, from the next picture on for the cut.
+    enum class Fit { Squeeze, Crop };
+    void UseFit(Fit fit);
 
     // The tunables as the module holds them now (a start may flip a sign).
     const Tunables& tunables() const;
