@@ -1,6 +1,8 @@
 // The in-process API: a thin layer over the lifecycle the exports use.
 #include "tidepool/embed.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -75,6 +77,33 @@ void Session::UsePictureFolder(const char* folder) {
 
 void Session::UseLibrary(bool walkInBackground) {
     SaverUseLibrary(walkInBackground);
+}
+
+FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight, int64_t pixelBudget) {
+    FramePlan plan;
+    if (detail == Detail::Classic || viewWidth <= 0 || viewHeight <= 0) return plan;
+    plan.width = viewWidth;
+    plan.height = viewHeight;
+    const double pixels = static_cast<double>(viewWidth) * viewHeight;
+    if (detail == Detail::Auto && pixelBudget > 0 && pixels > static_cast<double>(pixelBudget)) {
+        // The view's shape, each side scaled by the same factor, rounded down
+        // so that the budget holds.
+        const double scale = std::sqrt(static_cast<double>(pixelBudget) / pixels);
+        plan.width = std::max(1, static_cast<int32_t>(viewWidth * scale));
+        plan.height = std::max(1, static_cast<int32_t>(viewHeight * scale));
+        // A side held at one pixel leaves the other to take the budget.
+        const auto budget = static_cast<double>(pixelBudget);
+        if (static_cast<double>(plan.width) * plan.height > budget) {
+            if (plan.width >= plan.height) {
+                plan.width = std::max(1, static_cast<int32_t>(budget / plan.height));
+            } else {
+                plan.height = std::max(1, static_cast<int32_t>(budget / plan.width));
+            }
+        }
+    }
+    const int32_t half = (std::max(plan.width, plan.height) + 1) / 2;
+    while (plan.slotSize < half && plan.slotSize < 2048) plan.slotSize *= 2;
+    return plan;
 }
 
 namespace {
