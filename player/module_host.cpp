@@ -84,9 +84,9 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures,
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
                  SaverLook look)
-        : tunables_(tunables), pictures_(pictures), look_(look) {
+        : tunables_(tunables), pictures_(pictures), live_(live), look_(look) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -107,6 +107,7 @@ class SessionSaver final : public HostedSaver {
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
+        session_->PickWithoutWaiting(live_);
         session_->UseFit(look_.crop ? Session::Fit::Crop : Session::Fit::Squeeze);
     }
     int32_t Create(const HostProperties& properties) override {
@@ -121,6 +122,7 @@ class SessionSaver final : public HostedSaver {
     Platform platform_{};
     bool hasPlatform_ = false;
     Pictures pictures_;
+    bool live_;  // on a screen: no frame waits for a decode ahead
     SaverLook look_;
     std::unique_ptr<Session> session_;
     bool walkSeenDone_ = false;
@@ -131,12 +133,13 @@ class SessionSaver final : public HostedSaver {
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat, SaverLook look) {
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library, look);
+                                          flat ? Pictures::Flat : Pictures::Library, true,
+                                          look);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures, SaverLook look) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures, look);
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, look);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {

@@ -106,6 +106,10 @@ FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight, int64_
     return plan;
 }
 
+void Session::PickWithoutWaiting(bool on) {
+    SaverLetPicksWait(!on);
+}
+
 namespace {
 
 Session::LibraryStats StatsOf(const PictureLibrary& lib) {
