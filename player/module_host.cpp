@@ -85,8 +85,8 @@ class ExportsSaver final : public HostedSaver {
 class SessionSaver final : public HostedSaver {
   public:
     SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
-                 SaverLook look)
-        : tunables_(tunables), pictures_(pictures), live_(live), look_(look) {
+                 const CoreDetail& detail = {})
+        : tunables_(tunables), pictures_(pictures), live_(live), detail_(detail) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -108,8 +108,14 @@ class SessionSaver final : public HostedSaver {
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
         session_->PickWithoutWaiting(live_);
-        session_->UseFit(look_.crop ? Session::Fit::Crop : Session::Fit::Squeeze);
+        setupError_.clear();
+        if (detail_.frameWidth > 0 || detail_.frameHeight > 0)
+            session_->SetFrameSize(detail_.frameWidth, detail_.frameHeight, &setupError_);
+        if (setupError_.empty()) session_->SetSlotSize(detail_.slotSize, &setupError_);
+        if (setupError_.empty()) session_->SetThreads(detail_.threads, &setupError_);
+        session_->UseFit(detail_.crop ? Session::Fit::Crop : Session::Fit::Squeeze);
     }
+    std::string SetupError() const override { return setupError_; }
     int32_t Create(const HostProperties& properties) override {
         return session_->Create(properties);
     }
@@ -123,7 +129,8 @@ class SessionSaver final : public HostedSaver {
     bool hasPlatform_ = false;
     Pictures pictures_;
     bool live_;  // on a screen: no frame waits for a decode ahead
-    SaverLook look_;
+    CoreDetail detail_;
+    std::string setupError_;
     std::unique_ptr<Session> session_;
     bool walkSeenDone_ = false;
     uint32_t badAtWalkEnd_ = 0;
@@ -131,15 +138,15 @@ class SessionSaver final : public HostedSaver {
 
 }  // namespace
 
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat, SaverLook look) {
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat,
+                                            const CoreDetail& detail) {
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library, true,
-                                          look);
+                                          flat ? Pictures::Flat : Pictures::Library, true, detail);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures, SaverLook look) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, look);
+                                            Pictures pictures, const CoreDetail& detail) {
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, detail);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {
@@ -184,7 +191,8 @@ std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* e
 
 std::unique_ptr<HostedSaver> OpenSaver(const Options& options) {
     if (options.module.empty())
-        return InProcessSaver(options.tunables, options.flat, SaverLook{FitsByCrop(options)});
+        return InProcessSaver(options.tunables, options.flat,
+                              CoreDetail{.crop = FitsByCrop(options)});
     std::string error;
     std::unique_ptr<HostedSaver> saver = LoadedSaver(options.module, &error);
     if (saver == nullptr) std::fprintf(stderr, "tidepool: %s\n", error.c_str());

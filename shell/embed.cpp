@@ -71,6 +71,32 @@ const Tunables& Session::tunables() const {
     return SaverTunables();
 }
 
+namespace {
+
+bool Took(const char* refusal, std::string* error) {
+    if (refusal == nullptr) return true;
+    if (error != nullptr) *error = refusal;
+    return false;
+}
+
+}  // namespace
+
+bool Session::SetFrameSize(int32_t width, int32_t height, std::string* error) {
+    return Took(SaverSetFrameSize(width, height), error);
+}
+
+bool Session::SetSlotSize(int32_t size, std::string* error) {
+    return Took(SaverSetSlotSize(size), error);
+}
+
+bool Session::SetThreads(int32_t threads, std::string* error) {
+    return Took(SaverSetThreads(threads), error);
+}
+
+int32_t Session::threadsInUse() const {
+    return SaverThreadsInUse();
+}
+
 void Session::UsePictureFolder(const char* folder) {
     SaverUsePictureFolder(folder);
 }
