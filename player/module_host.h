@@ -58,13 +58,16 @@ class HostedSaver {
 
 // An in-process core's frame size (0 x 0: the module's targets), slot size
 // and frame threads (0: what the frame can use); see Session. Crop cuts the
-// pictures to the view's shape (Session::UseFit).
+// pictures to the view's shape (Session::UseFit). With follow auto or full
+// the frame and the slot size come from the view at each Create instead
+// (PlanFrame; the slot size at the first), so the frame follows a resize.
 struct CoreDetail {
     int frameWidth = 0;
     int frameHeight = 0;
     int slotSize = 256;
     int threads = 0;
     bool crop = false;
+    Detail follow = Detail::Classic;  // Unset reads as classic
 };
 
 // The core in-process, started from these tunables, showing the picture

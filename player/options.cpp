@@ -810,6 +810,13 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     if (o.hasWindowId) o.root = false;
 
     if (!CheckModes(given, o.mode, error)) return false;
+    if ((o.detail == Detail::Auto || o.detail == Detail::Full) &&
+        (o.frameWidth > 0 || o.slotSize != Options{}.slotSize)) {
+        *error =
+            "--detail auto and full size the frame and the pictures from the view: they do "
+            "not go with --frame or --slot";
+        return false;
+    }
     if (o.tuned && !o.module.empty()) {
         *error =
             "a module loaded with --module keeps its own tunables and look: --hold, --fade, "

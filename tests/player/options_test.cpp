@@ -325,6 +325,12 @@ TEST(Options, Refusals) {
         {{"--fit", "Crop"}, "bad fit (want crop or squeeze): Crop"},
         {{"--fit", ""}, "bad fit (want crop or squeeze): ''"},
         {{"--detail", "high"}, "bad detail (want auto, full or classic): high"},
+        {inRecord({"--detail", "full", "--frame", "640x360"}),
+         "--detail auto and full size the frame and the pictures from the view: they do not go "
+         "with --frame or --slot"},
+        {inRecord({"--slot", "512", "--detail", "auto"}),
+         "--detail auto and full size the frame and the pictures from the view: they do not go "
+         "with --frame or --slot"},
         {{"--detail=auto2"}, "bad detail (want auto, full or classic): auto2"},
         // Values.
         {inRecord({"--frames", "0"}), "bad frame count (want 1 to 100000000): 0"},

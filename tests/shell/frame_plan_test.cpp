@@ -21,9 +21,11 @@ TEST(PlanFrame, EachDetailForViewsPeopleOwn) {
         {Detail::Full, 1920, 1080, kBudget, {1920, 1080, 1024}},
         {Detail::Auto, 1920, 1080, kBudget, {1920, 1080, 1024}},  // within the budget
         {Detail::Full, 3840, 2160, kBudget, {3840, 2160, 2048}},
-        {Detail::Auto, 3840, 2160, kBudget, {2133, 1200, 2048}},  // its shape, within the budget
-        {Detail::Auto, 2160, 3840, kBudget, {1200, 2133, 2048}},  // a portrait view likewise
-        {Detail::Full, 7680, 4320, kBudget, {7680, 4320, 2048}},  // pictures stop at 2048
+        {Detail::Auto, 3840, 2160, kBudget, {2133, 1200, 2048}},   // its shape, within the budget
+        {Detail::Auto, 2160, 3840, kBudget, {1200, 2133, 2048}},   // a portrait view likewise
+        {Detail::Full, 7680, 4320, kBudget, {7680, 4320, 2048}},   // pictures stop at 2048
+        {Detail::Full, 10240, 4320, kBudget, {8868, 3741, 2048}},  // the core's largest frame
+        {Detail::Auto, 20000, 100, int64_t{1} << 40, {16384, 81, 2048}},  // its longest side
         {Detail::Full, 640, 360, kBudget, {640, 360, 512}},
         {Detail::Full, 512, 512, kBudget, {512, 512, 256}},
         {Detail::Full, 513, 100, kBudget, {513, 100, 512}},
@@ -39,7 +41,7 @@ TEST(PlanFrame, EachDetailForViewsPeopleOwn) {
         EXPECT_EQ(got.slotSize, c.want.slotSize) << c.viewWidth << "x" << c.viewHeight;
         if (got.width == 0) continue;
         EXPECT_LE(int64_t{got.width} * got.height,
-                  c.detail == Detail::Auto ? c.budget : int64_t{c.viewWidth} * c.viewHeight);
+                  c.detail == Detail::Auto ? c.budget : int64_t{7680} * 4320);
     }
 }
 
