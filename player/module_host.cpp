@@ -204,12 +204,27 @@ std::string DescribeLibrary(const Session::LibraryStats& s) {
                   s.entries, s.folders, s.folders == 1 ? "" : "s", s.walkMs, s.entriesAtFirstPick,
                   s.bad);
     std::string text = line;
-    if (s.foldersLeftOut + s.entriesLeftOut > 0) {
-        // The note holds a name from the disk: escaped, as every name shown.
-        std::snprintf(line, sizeof(line), "; left out: %u folder%s, %u picture%s (%s)",
-                      s.foldersLeftOut, s.foldersLeftOut == 1 ? "" : "s", s.entriesLeftOut,
-                      s.entriesLeftOut == 1 ? "" : "s", QuoteName(s.note).c_str());
-        text += line;
+    const std::string leftOut = DescribeLeftOut(s);
+    if (!leftOut.empty()) text += "; left out: " + leftOut;
+    return text;
+}
+
+std::string DescribeLeftOut(const Session::LibraryStats& s) {
+    if (s.foldersLeftOut + s.entriesLeftOut == 0) return {};
+    static const char* const kWhy[Session::LibraryStats::Reasons] = {
+        "cannot be read", "too deep", "past the limits", "with too long a path",
+        "not a regular file"};
+    std::string text =
+        std::to_string(s.foldersLeftOut) + (s.foldersLeftOut == 1 ? " folder, " : " folders, ") +
+        std::to_string(s.entriesLeftOut) + (s.entriesLeftOut == 1 ? " picture" : " pictures");
+    const char* join = ": ";
+    for (int reason = 0; reason < Session::LibraryStats::Reasons; ++reason) {
+        const uint32_t n = s.leftOut[reason];
+        if (n == 0) continue;
+        // The first holds a name from the disk: escaped, as every name shown.
+        text += join + std::to_string(n) + " " + kWhy[reason] + " (" +
+                (n > 1 ? "the first: " : "") + QuoteName(s.firstLeftOut[reason]) + ")";
+        join = ", ";
     }
     return text;
 }

@@ -158,6 +158,12 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
                              walk.skipped[static_cast<int>(WalkSkip::NotAFile)];
         out.walkMs = walk.walkMs;
         out.note = lib.note;
+        static_assert(Session::LibraryStats::Reasons == static_cast<int>(WalkSkip::Count));
+        static_assert(Session::LibraryStats::NotAFile == static_cast<int>(WalkSkip::NotAFile));
+        for (int reason = 0; reason < Session::LibraryStats::Reasons; ++reason) {
+            out.leftOut[reason] = walk.skipped[reason];
+            out.firstLeftOut[reason] = lib.firstSkipped[reason];
+        }
     }
     for (uint32_t i = 0; i < lib.visible; ++i) {
         if ((LibraryEntryAt(lib, i).flags & kEntryBad) != 0) ++out.bad;

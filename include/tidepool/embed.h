@@ -137,7 +137,12 @@ class Session {
         uint32_t bad = 0;             // entries that did not decode (among those seen)
         uint32_t shown = 0;           // picks that put a picture on show
         double walkMs = 0;
-        std::string note;  // the first folder left out, and why
+        std::string note;  // the first thing left out, and why
+        // What was left out by each reason, and the first of each (its path
+        // below the folder, the end of a long one kept; "." for the folder).
+        enum LeftOutReason { CannotBeRead, TooDeep, PastTheLimits, PathTooLong, NotAFile, Reasons };
+        uint32_t leftOut[Reasons] = {};
+        std::string firstLeftOut[Reasons];
     };
     LibraryStats libraryStats() const;
     // Waits for a background walk to end (tests; a record of a library).
