@@ -502,7 +502,9 @@ int RecordMain(const Options& given) {
                        .frameHeight = options.frameHeight,
                        .slotSize = options.slotSize,
                        .threads = options.frameThreads,
-                       .upright = options.upright};
+                       .upright = options.upright,
+                       .crop = FitsByCrop(options),
+                       .follow = DetailOf(options)};
     settings.moduleDir = out.moduleDir.path();
     settings.tunables = options.tunables;
     settings.flat = options.flat;

@@ -35,6 +35,10 @@ struct TextureSlots {
     // y runs up the screen while image rows run down, so only this shows a
     // picture upright; the module keeps rows in the decoder's order.
     bool bottomUp = false;
+    // In-process hosts that keep the pictures' proportions: the view's width
+    // / height, to which each picture is cut about its centre before it is
+    // scaled into its slot. 0 stretches the whole picture (the module).
+    float cropAspect = 0.0f;
 };
 
 // Bytes of one N x N slot image.
