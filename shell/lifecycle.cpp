@@ -112,7 +112,23 @@ bool ScanPictureFolder(TextureState& textures, const char* folder) {
     return true;
 }
 
+// The view's shape where the host keeps the pictures' proportions: the
+// grid's x extent and u scale, and the cut of the pictures, follow it.
+void ApplyFit(SaverState& s) {
+    const ShellState& shell = s.shell;
+    const bool shaped = shell.cropToView && shell.viewWidth > 0 && shell.viewHeight > 0;
+    const float aspect =
+        shaped ? static_cast<float>(shell.viewWidth) / static_cast<float>(shell.viewHeight) : 0.0f;
+    s.motion.viewAspect = aspect;
+    s.textures.slots.cropAspect = aspect;
+}
+
 }  // namespace
+
+void SaverUseCrop(SaverState& s, bool crop) {
+    s.shell.cropToView = crop;
+    ApplyFit(s);
+}
 
 void SaverUsePictureFolder(SaverState& s, const char* folder) {
     std::free(s.shell.pictureFolder);
@@ -134,6 +150,7 @@ int32_t SaverCreateOn(SaverState& s, const HostProperties* properties, Device* d
     ReleaseHostDevice(s.hostDevice);
     s.hostDevice = device != nullptr ? nullptr : DeviceFromHost(properties->device);
     s.shell.device = device != nullptr ? device : s.hostDevice;
+    ApplyFit(s);
     return 0;
 }
 
@@ -178,6 +195,7 @@ int32_t SaverBegin(SaverState& s) {
     }
 
     UseKernels(s, KernelsFor(SimdPathForStart()));
+    textures.slots.bottomUp = textures.upright;
     textures.slots.size = int32_t{1} << detail.imageLog2;
     PrepareCompose(s.compose, detail.imageLog2);
     detail.threadsInUse =
@@ -207,8 +225,19 @@ int32_t SaverRender(SaverState& s) {
     // run keeps its size.
     if (s.detail.resizePending) {
         s.detail.resizePending = false;
-        ResizeRenderTargets(s.targets, s.shell.device, s.detail.frameWidth, s.detail.frameHeight,
-                            s.shell.frameCounter);
+        DetailState& detail = s.detail;
+        if (ResizeRenderTargets(s.targets, s.shell.device, detail.frameWidth, detail.frameHeight,
+                                s.shell.frameCounter)) {
+            // A window grown to a large size gets the workers it can use
+            // (and a shrunk one gives them back); only such a frame starts
+            // or joins threads.
+            const int32_t threads =
+                FrameThreadsFor(detail.threads, detail.frameWidth, detail.frameHeight);
+            if (threads != detail.threadsInUse) {
+                StartFramePool(s.pool, threads);
+                detail.threadsInUse = threads;
+            }
+        }
     }
     const uint32_t frame = ++s.shell.frameCounter;
     const float frameDelta = AdvanceClock(s.motion.clock, s.platform);
@@ -247,6 +276,10 @@ void SaverUseLibrary(SaverState& s, bool walkInBackground) {
 
 void SaverLetPicksWait(SaverState& s, bool wait) {
     s.textures.picksWait = wait;
+}
+
+void SaverUseUprightPictures(SaverState& s, bool upright) {
+    s.textures.upright = upright;
 }
 
 const char* SaverSetFrameSize(SaverState& s, int32_t width, int32_t height) {

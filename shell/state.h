@@ -25,6 +25,9 @@ struct ShellState {
     // In-process hosts only: the picture folder shown instead of the one
     // below moduleDirectory (our own copy; null for none).
     char* pictureFolder = nullptr;
+    // In-process hosts only: pictures cut to the view's shape, and the warp
+    // space shaped like the view (Session::UseFit).
+    bool cropToView = false;
     bool running = false;       // a successful BeginSaver since load or the last Stop
     uint32_t frameCounter = 0;  // advanced at the start of every frame, wraps
 };
@@ -104,10 +107,15 @@ const char* SaverSetFrameSize(SaverState& s, int32_t width, int32_t height);
 const char* SaverSetSlotSize(SaverState& s, int32_t size);
 // Frame threads from the next start on (0: what the frame can use).
 const char* SaverSetThreads(SaverState& s, int32_t threads);
+// Crop (true) or squeeze (false, the module's look); in force at once for
+// the grid, from the next pick on for the pictures.
+void SaverUseCrop(SaverState& s, bool crop);
 // Picks come from the picture library from the next start on.
 void SaverUseLibrary(SaverState& s, bool walkInBackground);
 // Whether a pick waits for its picture's decode ahead (TextureState::picksWait).
 void SaverLetPicksWait(SaverState& s, bool wait);
+// From the next start on, pictures show upright (see Session::UseUprightPictures).
+void SaverUseUprightPictures(SaverState& s, bool upright);
 // What a start does with the folder: forms the image folder below
 // moduleDirectory (null reads as "") and scans it into the catalogue. When
 // the folder cannot be formed, it clears the catalogue and returns false.

@@ -74,7 +74,8 @@ bool LoadLibraryImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, c
                       int slot);
 // After a library pick: hands the worker the entry the next pick will take,
 // past entries known not to decode.
-void PredictLibraryPick(DecodeAhead& ahead, const PictureLibrary& library);
+void PredictLibraryPick(DecodeAhead& ahead, const TextureSlots& slots,
+                        const PictureLibrary& library);
 
 DecodeAheadCounts GetDecodeAheadCounts(const DecodeAhead& ahead);
 bool DecodeAheadRunning(const DecodeAhead& ahead);

@@ -24,7 +24,7 @@ bool LoadLibraryImage(DecodeAhead&, TextureSlots& slots, Device* device, const c
                       int slot) {
     return LoadSlot(slots, device, path, slot);
 }
-void PredictLibraryPick(DecodeAhead&, const PictureLibrary&) {}
+void PredictLibraryPick(DecodeAhead&, const TextureSlots&, const PictureLibrary&) {}
 DecodeAheadCounts GetDecodeAheadCounts(const DecodeAhead&) {
     return DecodeAheadCounts{};
 }

@@ -88,6 +88,8 @@ struct PictureLibrary {
     uint32_t entriesAtFirstPick = 0;
     bool firstPickSeen = false;
     uint32_t shown = 0;  // picks that put a picture on show
+    // Until a picture has shown: the entries below this one have been tried.
+    uint32_t untriedFrom = 0;
 
     // The session's platform: its folder reader (on the walker) and its
     // generator (picks, on the host's thread).
