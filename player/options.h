@@ -19,6 +19,15 @@ enum class Mode {
     RemoveFromXScreenSaver,  // take it out again
 };
 
+// How a picture meets the view (--fit): cut about its centre to the view's
+// shape, or stretched whole over its slot as the module shows it. Unset
+// takes the mode's default (FitsByCrop).
+enum class Fit { Unset, Crop, Squeeze };
+// The frame's size (--detail): the view's own (full), the largest of the
+// view's shape within a budget (auto), or the module's 256 x 256 (classic).
+// Unset takes the mode's default (DetailOf).
+enum class Detail { Unset, Auto, Full, Classic };
+
 struct Options {
     Mode mode = Mode::Window;
 
@@ -49,6 +58,9 @@ struct Options {
     int64_t seed = 0;
     bool dumpTargets = false;
     std::string video;
+    // Pictures the right way up, as window and hack mode show them; by
+    // default a recording keeps the module's bytes (mirrored top to bottom).
+    bool upright = false;
     // True frames of frameWidth x frameHeight (0 x 0: the module's targets,
     // stretched to the view), pictures of slotSize texels a side, and the
     // threads that draw a frame (0: what the frame can use).
@@ -76,16 +88,30 @@ struct Options {
     // level's .jpg, .bmp and .tga) instead of the whole picture library.
     bool flat = false;
 
+    // Window, hack and record mode: the look (see FitsByCrop, DetailOf).
+    Fit fit = Fit::Unset;
+    Detail detail = Detail::Unset;
+
     // Check mode.
     std::string checkFolder;
 };
+
+// Whether the pictures are cut to the view's shape: --fit, or by default in
+// window and hack mode with the player's own core on the library. Record
+// mode, --flat and --module keep the module's look unless told.
+bool FitsByCrop(const Options& options);
+// The --detail in force: as given, or auto where the pictures are cut by
+// default, else classic.
+Detail DetailOf(const Options& options);
 
 // Parses argv. envWindow is XSCREENSAVER_WINDOW (null when unset). On
 // failure returns false with a one-line message in *error.
 bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options,
                   std::string* error);
 
-// Usage text for --help and for errors.
+// Usage text for --help.
 const char* UsageText();
+// The line after a usage error: where the help is.
+inline constexpr const char* kUsageHint = "Try 'tidepool --help' for more information.";
 
 }  // namespace tp::player
