@@ -206,8 +206,19 @@ int32_t SaverRender() {
     // run keeps its size.
     if (s.detail.resizePending) {
         s.detail.resizePending = false;
-        ResizeRenderTargets(s.targets, s.shell.device, s.detail.frameWidth, s.detail.frameHeight,
-                            s.shell.frameCounter);
+        DetailState& detail = s.detail;
+        if (ResizeRenderTargets(s.targets, s.shell.device, detail.frameWidth, detail.frameHeight,
+                                s.shell.frameCounter)) {
+            // A window grown to a large size gets the workers it can use
+            // (and a shrunk one gives them back); only such a frame starts
+            // or joins threads.
+            const int32_t threads =
+                FrameThreadsFor(detail.threads, detail.frameWidth, detail.frameHeight);
+            if (threads != detail.threadsInUse) {
+                StartFramePool(gFramePool, threads);
+                detail.threadsInUse = threads;
+            }
+        }
     }
     const uint32_t frame = ++s.shell.frameCounter;
     const float frameDelta = AdvanceClock(s.motion.clock);
