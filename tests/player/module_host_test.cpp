@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "player/library_line.h"
+#include "tidepool/memory_device.h"
 
 namespace tp::player {
 namespace {
@@ -170,19 +172,32 @@ TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndFailedPicks) {
 // agree with the numbers, and the note, which holds a name from the disk,
 // escaped as every name the player shows.
 TEST(RunHost, TheStatsLineOnThePicturesCountsAndEscapesWhatWasLeftOut) {
+    using S = Session::LibraryStats;
     struct Case {
         uint32_t foldersLeftOut, entriesLeftOut;
-        const char* note;
+        std::vector<std::tuple<S::LeftOutReason, uint32_t, const char*>> reasons;
         const char* said;  // the line's end
     };
     const Case cases[] = {
-        {0, 0, "", "0 did not decode"},
-        {0, 1, "a/photo.jpg is not a regular file",
-         "; left out: 0 folders, 1 picture ('a/photo.jpg is not a regular file')"},
-        {1, 2, "/p/locked/ cannot be read",
-         "; left out: 1 folder, 2 pictures ('/p/locked/ cannot be read')"},
-        {0, 1, "\033[2Jred.jpg is not a regular file",
-         "; left out: 0 folders, 1 picture (''$'\\033''[2Jred.jpg is not a regular file')"},
+        {0, 0, {}, "0 did not decode"},
+        {0,
+         1,
+         {{S::NotAFile, 1, "a/photo.jpg"}},
+         "; left out: 0 folders, 1 picture: 1 not a regular file (a/photo.jpg)"},
+        {1,
+         2,
+         {{S::CannotBeRead, 1, "locked/"}, {S::PathTooLong, 2, "...x/long.jpg"}},
+         "; left out: 1 folder, 2 pictures: 1 cannot be read (locked/), 2 with too long a path "
+         "(the first: ...x/long.jpg)"},
+        {1,
+         2,
+         {{S::TooDeep, 1, "d/d/d"}, {S::PastTheLimits, 2, "big/z.jpg"}},
+         "; left out: 1 folder, 2 pictures: 1 too deep (d/d/d), 2 past the limits (the first: "
+         "big/z.jpg)"},
+        {0,
+         1,
+         {{S::NotAFile, 1, "\033[2Jred.jpg"}},
+         "; left out: 0 folders, 1 picture: 1 not a regular file (''$'\\033''[2Jred.jpg')"},
     };
     for (const Case& c : cases) {
         Session::LibraryStats s;
@@ -190,13 +205,62 @@ TEST(RunHost, TheStatsLineOnThePicturesCountsAndEscapesWhatWasLeftOut) {
         s.walkDone = true;
         s.foldersLeftOut = c.foldersLeftOut;
         s.entriesLeftOut = c.entriesLeftOut;
-        s.note = c.note;
+        for (const auto& [reason, count, first] : c.reasons) {
+            s.leftOut[reason] = count;
+            s.firstLeftOut[reason] = first;
+        }
         s.folders = 1;
         const std::string line = DescribeLibrary(s);
         EXPECT_NE(line.find(" in 1 folder, "), std::string::npos) << line;
         const std::string end = c.said;
         ASSERT_GE(line.size(), end.size()) << line;
-        EXPECT_EQ(line.substr(line.size() - end.size()), end) << c.note;
+        EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+    }
+}
+
+}  // namespace
+}  // namespace tp::player
+
+namespace tp::player {
+namespace {
+
+// The frame follows the view with auto and full: the view's own size when
+// created, again after a resize, within the budget's shape above it; classic
+// keeps the module's 256 x 256.
+TEST(InProcessSaver, TheFrameFollowsTheViewWithItsDetail) {
+    struct Case {
+        Detail detail;
+        int viewWidth, viewHeight, resizedWidth, resizedHeight;
+        uint32_t firstWidth, firstHeight, thenWidth, thenHeight;
+    };
+    const Case cases[] = {
+        {Detail::Full, 320, 200, 400, 300, 320, 200, 400, 300},
+        {Detail::Auto, 320, 200, 3840, 2160, 320, 200, 2133, 1200},
+        {Detail::Classic, 320, 200, 400, 300, 256, 256, 256, 256},
+    };
+    for (const Case& c : cases) {
+        MemoryDevice device;
+        std::unique_ptr<HostedSaver> saver =
+            InProcessSaver(Tunables{}, true, CoreDetail{.crop = true, .follow = c.detail});
+        HostProperties properties{};
+        properties.device = static_cast<Device*>(&device);
+        properties.viewWidth = c.viewWidth;
+        properties.viewHeight = c.viewHeight;
+        properties.addonDirectory = TIDEPOOL_SOURCE_DIR;
+        ASSERT_EQ(saver->Create(properties), 0);
+        ASSERT_EQ(saver->Begin(), 1);
+        saver->Render();
+        ASSERT_NE(device.drawnTexture, nullptr);
+        EXPECT_EQ(device.drawnTexture->width, c.firstWidth);
+        EXPECT_EQ(device.drawnTexture->height, c.firstHeight);
+        properties.viewWidth = c.resizedWidth;
+        properties.viewHeight = c.resizedHeight;
+        ASSERT_EQ(saver->Create(properties), 0);
+        saver->Render();
+        ASSERT_NE(device.drawnTexture, nullptr);
+        EXPECT_EQ(device.drawnTexture->width, c.thenWidth);
+        EXPECT_EQ(device.drawnTexture->height, c.thenHeight);
+        saver->End();
     }
 }
 

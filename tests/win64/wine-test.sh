@@ -211,10 +211,13 @@ case "$scenario" in
     reg add "$key" /v Trails /t REG_DWORD /d 4294967295 /f
     reg add "$key" /v SpeedPercent /t REG_BINARY /d 00ff00ff00ff /f
     reg add "$key" /v Folder /t REG_DWORD /d 12 /f
+    reg add "$key" /v KeepProportions /t REG_SZ /d "no" /f
+    reg add "$key" /v Detail /t REG_DWORD /d 2 /f
     start_saver /s
     wait_frames || fail "no frame within 60 s"
     end_with_key
-    for pair in "folder (Pictures)" "PictureTimeMs 20000" "FadeTimeMs 5000" "Trails 7" "SpeedPercent 100"; do
+    for pair in "folder (Pictures)" "PictureTimeMs 20000" "FadeTimeMs 5000" "Trails 7" "SpeedPercent 100" \
+      "KeepProportions 1" "Detail auto"; do
       read -r name value <<<"$pair"
       [ "$(stat_value "$name")" = "$value" ] || fail "$name read as '$(stat_value "$name")', not the default '$value'"
     done
@@ -247,7 +250,7 @@ case "$scenario" in
     done <<STEPS
 $folder=$typed $cancel|folder=$(winpath "$work/pics") $saved
 $folder=$typed $ok|folder=$typed $saved
-$defaults $ok|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100
+$defaults $ok|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100 KeepProportions=1 Detail=auto
 STEPS
     ;;
   single-instance)
