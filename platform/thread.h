@@ -55,6 +55,11 @@ void BroadcastCondition(Condition* condition);
 // when no thread could be made.
 bool StartThread(Thread* thread, void (*main)(void*), void* argument, const char* name = nullptr);
 void JoinThread(Thread* thread);
+// Lets the thread end by itself, unjoined: its resources go when it leaves.
+void DetachThread(Thread* thread);
+// Keeps this code mapped until the process ends, for a detached thread that
+// may still be running it when the host unloads the module.
+void KeepCodeLoaded();
 
 // Fork handlers (POSIX; Windows has no fork, and this is true there).
 bool OnFork(void (*prepare)(), void (*parent)(), void (*child)());

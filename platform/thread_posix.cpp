@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <signal.h>
 #include <time.h>
 
@@ -55,6 +56,19 @@ bool StartThread(Thread* thread, void (*main)(void*), void* argument, const char
 
 void JoinThread(Thread* thread) {
     pthread_join(thread->handle, nullptr);
+}
+
+void DetachThread(Thread* thread) {
+    pthread_detach(thread->handle);
+}
+
+void KeepCodeLoaded() {
+    // Marks the object this code is in as never to be unloaded (the
+    // executable itself, in-process, where this changes nothing).
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&KeepCodeLoaded), &info) == 0 || info.dli_fname == nullptr)
+        return;
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 bool OnFork(void (*prepare)(), void (*parent)(), void (*child)()) {

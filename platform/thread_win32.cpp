@@ -68,6 +68,17 @@ void JoinThread(Thread* thread) {
     thread->handle = nullptr;
 }
 
+void DetachThread(Thread* thread) {
+    CloseHandle(static_cast<HANDLE>(thread->handle));
+    thread->handle = nullptr;
+}
+
+void KeepCodeLoaded() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&KeepCodeLoaded), &self);
+}
+
 bool OnFork(void (*)(), void (*)(), void (*)()) {
     return true;
 }

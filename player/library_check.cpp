@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "player/quote.h"
 #include "player/signals.h"
-#include "tidepool/embed.h"
 
 namespace tp::player {
 namespace {
@@ -63,7 +63,24 @@ bool LibraryShowsAPicture(const std::string& folder) {
     }
 }
 
-int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err) {
+namespace {
+
+// What the check's decoding threads share. Each of them holds it, so that
+// one still inside a decode that nothing interrupts can be left to finish
+// when the check stops: the last to let go frees it.
+struct CheckJob {
+    explicit CheckJob(const std::string& folder) : walk(folder.c_str()) {}
+    LibraryWalk walk;
+    std::vector<PictureCheck> checks;
+    std::unique_ptr<std::atomic<bool>[]> ready;
+    std::atomic<uint32_t> next{0};
+    std::atomic<bool> stop{false};
+};
+
+}  // namespace
+
+int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err,
+                    PictureChecker check) {
     const std::string shownFolder = QuoteName(folder);
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
@@ -80,7 +97,8 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err) {
     Progress progress(err);
 
     // The walk: each folder read once, no picture opened.
-    LibraryWalk walk(folder.c_str());
+    const auto job = std::make_shared<CheckJob>(folder);
+    LibraryWalk& walk = job->walk;
     while (!walk.done()) {
         if (QuitRequested()) walk.Stop();
         progress.Say("tidepool: looking for pictures: %u so far", walk.found());
@@ -96,20 +114,19 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err) {
     }
 
     // The pictures, decoded on a few threads, reported in order.
-    std::vector<PictureCheck> checks(n);
-    std::vector<std::atomic<bool>> ready(n);
-    std::atomic<uint32_t> next{0};
-    std::atomic<bool> stop{false};
+    job->checks.resize(n);
+    job->ready = std::make_unique<std::atomic<bool>[]>(n);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back([&] {
-            for (uint32_t i; !stop.load() && (i = next.fetch_add(1)) < n;) {
-                checks[i] = CheckPicture(walk.path(i).c_str());
-                ready[i].store(true, std::memory_order_release);
+        pool.emplace_back([job, n, check] {
+            for (uint32_t i; !job->stop.load() && (i = job->next.fetch_add(1)) < n;) {
+                job->checks[i] = check(job->walk.path(i).c_str());
+                job->ready[i].store(true, std::memory_order_release);
             }
         });
     }
+    const std::vector<PictureCheck>& checks = job->checks;
     std::fprintf(out,
                  "%s: %u picture%s in %u folder%s, in the order the player keeps them "
                  "(* a host loading the module shows it too)\n",
@@ -117,7 +134,7 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err) {
                  stats.folders == 1 ? "" : "s");
     uint32_t shown = 0, reported = 0;
     for (; reported < n; ++reported) {
-        while (!ready[reported].load(std::memory_order_acquire) && !QuitRequested()) {
+        while (!job->ready[reported].load(std::memory_order_acquire) && !QuitRequested()) {
             progress.Say("tidepool: checking %u of %u", reported + 1, n);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -134,8 +151,9 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err) {
             std::fprintf(out, "%s %s: skipped: %s\n", mark, name.c_str(), c.reason);
         }
     }
-    stop.store(true);
-    for (std::thread& t : pool) t.join();
+    job->stop.store(true);
+    // A stop leaves the threads still decoding to end by themselves.
+    for (std::thread& t : pool) reported < n ? t.detach() : t.join();
     progress.Clear();
     if (!stats.note.empty()) {
         std::fprintf(out, "left out: %u folder%s, %u picture%s; the first: %s\n",

@@ -84,8 +84,8 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures)
-        : tunables_(tunables), pictures_(pictures) {
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live)
+        : tunables_(tunables), pictures_(pictures), live_(live) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -106,6 +106,7 @@ class SessionSaver final : public HostedSaver {
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
+        session_->PickWithoutWaiting(live_);
     }
     int32_t Create(const HostProperties& properties) override {
         return session_->Create(properties);
@@ -119,6 +120,7 @@ class SessionSaver final : public HostedSaver {
     Platform platform_{};
     bool hasPlatform_ = false;
     Pictures pictures_;
+    bool live_;  // on a screen: no frame waits for a decode ahead
     std::unique_ptr<Session> session_;
     bool walkSeenDone_ = false;
     uint32_t badAtWalkEnd_ = 0;
@@ -128,12 +130,12 @@ class SessionSaver final : public HostedSaver {
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library);
+                                          flat ? Pictures::Flat : Pictures::Library, true);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures);
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {

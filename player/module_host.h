@@ -54,12 +54,14 @@ class HostedSaver {
 };
 
 // The core in-process, started from these tunables, showing the picture
-// library (walked in the background) unless flat.
+// library (walked in the background) unless flat; for a screen, so no frame
+// waits for a decode ahead.
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
 // Which pictures an in-process core shows: the module's catalogue, or the
 // library, walked in the background or wholly before the first frame.
 enum class Pictures { Flat, Library, LibraryWalkedFirst };
-// The same on this platform, in force until the saver goes.
+// The same on this platform, in force until the saver goes, with frames
+// that do not depend on the machine's speed (records).
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures);
 // The library at path through its exports; null with a message when it

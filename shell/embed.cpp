@@ -73,6 +73,10 @@ void Session::UseLibrary(bool walkInBackground) {
     SaverUseLibrary(walkInBackground);
 }
 
+void Session::PickWithoutWaiting(bool on) {
+    SaverLetPicksWait(!on);
+}
+
 namespace {
 
 Session::LibraryStats StatsOf(const PictureLibrary& lib) {

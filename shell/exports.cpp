@@ -29,9 +29,13 @@ TP_CALLBACK int32_t TIDEPOOL_CALL RenderSaver() noexcept {
 }
 TP_CALLBACK void TIDEPOOL_CALL DescribeSaver(void*) noexcept {}
 
-// Library load and unload.
+// Library load and unload. A host's frames are live: no pick stalls one
+// waiting for a decode ahead.
 struct ModuleLifetime {
-    ModuleLifetime() noexcept { tp::SaverLoad(); }
+    ModuleLifetime() noexcept {
+        tp::SaverLoad();
+        tp::SaverLetPicksWait(false);
+    }
     ~ModuleLifetime() { tp::SaverUnload(); }
 };
 ModuleLifetime gModuleLifetime;

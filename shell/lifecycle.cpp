@@ -198,6 +198,10 @@ void SaverUseLibrary(bool walkInBackground) {
     gSaver.textures.libraryInBackground = walkInBackground;
 }
 
+void SaverLetPicksWait(bool wait) {
+    gSaver.textures.picksWait = wait;
+}
+
 PictureLibrary* SaverLibrary() {
     return gSaver.textures.library;
 }

@@ -59,6 +59,8 @@ void SaverStop();
 const Tunables& SaverTunables();
 // Picks come from the picture library from the next start on.
 void SaverUseLibrary(bool walkInBackground);
+// Whether a pick waits for its picture's decode ahead (TextureState::picksWait).
+void SaverLetPicksWait(bool wait);
 PictureLibrary* SaverLibrary();  // null until a library start
 // What a start does with the folder: forms the image folder below
 // moduleDirectory (null reads as "") and scans it into the catalogue. When

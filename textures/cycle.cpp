@@ -52,7 +52,10 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
     const float hold = tunables.holdSeconds;
     const float fade = tunables.fadeSeconds;
 
+    // The picture the next pick takes is still being decoded ahead.
+    const bool pickPending = !textures.picksWait && DecodeAheadPickPending();
     if (cycle.firstImagePending) {
+        if (pickPending) return;  // nothing on show yet: black until it is done
         cycle.firstImagePending = false;
         cycle.fadeSwapped = false;
         cycle.lastChangeTime = t;
@@ -66,7 +69,8 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
     // A library whose top level holds no picture: the first one comes as
     // soon as the walk finds one, rather than at the first fade. Reading
     // what it found is a look at a counter.
-    if (textures.library != nullptr && slots.pixels[0] == nullptr && !cycle.fadeSwapped) {
+    if (textures.library != nullptr && slots.pixels[0] == nullptr && !cycle.fadeSwapped &&
+        !pickPending) {
         PictureLibrary& lib = *textures.library;
         if (lib.visible == 0) RefreshLibrary(lib);
         if (lib.visible > 0) {
@@ -79,6 +83,10 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
     if (age <= hold) return;
     if (age < hold + fade) {
         if (!cycle.fadeSwapped) {
+            if (pickPending) {
+                cycle.lastChangeTime = t - hold;  // the hold goes on
+                return;
+            }
             cycle.fadeSwapped = true;
             SwapSlots(slots, 0, 2);  // the image on show becomes the outgoing one
             if (textures.library != nullptr) {

@@ -27,6 +27,11 @@ struct TextureState {
     bool libraryMode = false;
     bool libraryInBackground = false;   // subfolders walked on the library's thread
     PictureLibrary* library = nullptr;  // owned; from the first library start to unload
+    // A pick whose picture is still being decoded ahead waits for it. Off,
+    // the picture on show stays (its hold lengthens) until that decode is
+    // done, so that no frame stalls; runs whose frames must not depend on
+    // the machine's speed (records, tests) keep it on.
+    bool picksWait = true;
 };
 
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.

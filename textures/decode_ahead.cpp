@@ -3,6 +3,11 @@
 // the module's state, because the worker reads and writes it: the host's
 // thread and the worker share only this, under its mutex (the request, a
 // copy of the path; the cancel flag; the result in the hand-off buffer).
+//
+// Each run's worker has a record of its own. A Stop that finds the worker
+// inside a stretch that cannot be cut short (a loader's set-up of a huge
+// picture) hands the record over to it: the worker frees it on leaving,
+// and nothing, not even unload, waits for it.
 #include "textures/decode_ahead.h"
 
 #include <fenv.h>
@@ -10,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/platform.h"
 #include "platform/thread.h"
@@ -29,9 +35,11 @@ bool ReadEnabledAtLoad() {
 }
 bool gEnabled = ReadEnabledAtLoad();
 
+// Run by the worker before each decode (tests: a decode that takes its time).
+std::atomic<void (*)(const char*)> gDecodeHook{nullptr};
+
 // How long Stop waits for the worker to leave; past it, the worker ends by
-// itself once the stretch it is in (a loader call that nothing interrupts)
-// is over, and the next start or unload joins it.
+// itself once the stretch it is in is over.
 constexpr long kStopWaitNs = 30L * 1000 * 1000;
 
 struct Worker {
@@ -43,9 +51,9 @@ struct Worker {
     // decoder or GLib lock is held by the worker at the fork.
     Mutex decoding;
     Thread thread;
-    bool started = false;    // a run's worker (host's thread only)
-    bool lingering = false;  // a stopped worker not joined yet (host's thread only)
-    bool running = false;    // the thread is inside WorkerMain (under the mutex)
+    bool running = false;        // the thread is inside WorkerMain (under the mutex)
+    bool abandoned = false;      // the record is the worker's, to free (under the mutex)
+    Worker* nextLive = nullptr;  // under gLiveMutex
     fenv_t hostFloatEnv{};
 
     // Written by the host's thread.
@@ -63,12 +71,35 @@ struct Worker {
     bool decoded = false;   // the hand-off buffer holds the picture (else: zeros)
     FileIdentity identity;  // of the file the decode read
     uint8_t* handoff = nullptr;
-
-    DecodeAheadCounts counts;
 };
-Worker gWorker;
+
+// Every worker thread not yet gone, this run's and abandoned ones, for the
+// fork handlers.
+Mutex gLiveMutex;
+Worker* gLive = nullptr;
+
+// The host's thread's: this run's record (kept after a clean Stop, for
+// its buffer), whether its worker runs, and the counts.
+Worker* gRun = nullptr;
+bool gStarted = false;
+DecodeAheadCounts gCounts;
 
 using Lock = MutexLock;
+
+void FreeWorker(Worker* w) {
+    std::free(w->handoff);
+    delete w;
+}
+
+void ForgetLive(Worker* w) {
+    Lock lock(&gLiveMutex);
+    for (Worker** at = &gLive; *at != nullptr; at = &(*at)->nextLive) {
+        if (*at == w) {
+            *at = w->nextLive;
+            break;
+        }
+    }
+}
 
 // One decode, as LoadSlot's would go, into the hand-off buffer.
 void DecodeRequest(Worker& w, const char* path, bool library) {
@@ -77,6 +108,7 @@ void DecodeRequest(Worker& w, const char* path, bool library) {
     DecodeLimits limits;
     limits.libraryFormats = library;
     Lock gate(&w.decoding);
+    if (void (*hook)(const char*) = gDecodeHook.load()) hook(path);
     Texture* texture =
         DecodeImageFile(path, kSlotSize, kSlotSize, limits, DecodeControl{&w.cancel, &identity});
     Lock lock(&w.mutex);
@@ -98,7 +130,7 @@ void WorkerMain(void* arg) {
     Worker& w = *static_cast<Worker*>(arg);
     fesetenv(&w.hostFloatEnv);
     char path[kMaxRequestPath];
-    Lock lock(&w.mutex);
+    LockMutex(&w.mutex);
     for (;;) {
         while (!w.quit && w.takenId == w.requestId) WaitCondition(&w.wake, &w.mutex);
         if (w.quit) break;
@@ -111,40 +143,55 @@ void WorkerMain(void* arg) {
         DecodeRequest(w, path, library);
         LockMutex(&w.mutex);
     }
-    w.running = false;
-    BroadcastCondition(&w.exited);
-}
-
-// The stopped worker, should it still be finishing a stretch: joined.
-void JoinLingering(Worker& w) {
-    if (!w.lingering) return;
-    JoinThread(&w.thread);
-    w.lingering = false;
-}
-
-// Fork: the prepare handler waits until the worker is outside the decoder
-// (its decode cancelled) and holds it there; the parent goes on as before;
-// in the child, which has no worker, the prefetch is void and picks decode
-// on the host's thread until the next start.
-void BeforeFork() {
-    Worker& w = gWorker;
-    w.cancel.store(true);
-    LockMutex(&w.decoding);
+    // Out of the list first: the fork handlers take the list's lock before
+    // the record's.
+    UnlockMutex(&w.mutex);
+    ForgetLive(&w);
     LockMutex(&w.mutex);
+    w.running = false;
+    const bool mine = w.abandoned;
+    BroadcastCondition(&w.exited);
+    UnlockMutex(&w.mutex);
+    if (mine) FreeWorker(&w);
+}
+
+// Fork: the prepare handler waits until every worker is outside the
+// decoder (its decode cancelled) and holds it there; the parent goes on as
+// before; in the child, which has no worker, the prefetch is void and
+// picks decode on the host's thread until the next start.
+void BeforeFork() {
+    LockMutex(&gLiveMutex);
+    for (Worker* w = gLive; w != nullptr; w = w->nextLive) {
+        w->cancel.store(true);
+        LockMutex(&w->decoding);
+        LockMutex(&w->mutex);
+    }
 }
 void AfterForkInParent() {
-    Worker& w = gWorker;
-    UnlockMutex(&w.mutex);
-    UnlockMutex(&w.decoding);
+    for (Worker* w = gLive; w != nullptr; w = w->nextLive) {
+        UnlockMutex(&w->mutex);
+        UnlockMutex(&w->decoding);
+    }
+    UnlockMutex(&gLiveMutex);
 }
 void AfterForkInChild() {
-    Worker& w = gWorker;
+    ResetInChild(&gLiveMutex);
+    for (Worker* w = gLive; w != nullptr;) {
+        Worker* next = w->nextLive;
+        // Abandoned records belong to threads the child does not have.
+        if (w != gRun) FreeWorker(w);
+        w = next;
+    }
+    gLive = nullptr;
+    gStarted = false;
+    if (gRun == nullptr) return;
+    Worker& w = *gRun;
     ResetInChild(&w.mutex);
     ResetInChild(&w.decoding);
     ResetInChild(&w.wake);
     ResetInChild(&w.done);
     ResetInChild(&w.exited);
-    w.started = w.lingering = w.running = false;
+    w.running = false;
     w.predicted = false;
     w.busy = false;
     w.takenId = w.requestId;
@@ -159,19 +206,23 @@ void Request(Worker& w, const char* path, bool library) {
     w.requestLibrary = library;
     ++w.requestId;
     w.predicted = true;
-    ++w.counts.requests;
+    ++gCounts.requests;
     w.cancel.store(true);  // whatever is in flight is no longer wanted
     SignalCondition(&w.wake);
 }
 
 // Hands the worker the entry the generator's next draw would pick.
 void PredictNextPick(const TextureSlots& slots) {
-    Worker& w = gWorker;
-    if (!w.started || gPlatform.peekRandom == nullptr) return;
+    if (!gStarted || gPlatform.peekRandom == nullptr) return;
     if (slots.head == nullptr || slots.count <= 0) return;
     const char* path = CatalogueEntryForDraw(slots, gPlatform.peekRandom());
     if (path == nullptr) return;
-    Request(w, path, false);
+    Request(*gRun, path, false);
+}
+
+// Under the mutex: the prediction's decode is yet to finish.
+bool PredictionPending(const Worker& w) {
+    return w.predicted && w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId);
 }
 
 // Under the mutex: the prefetch into `slot` when it is of `path`, finished
@@ -180,8 +231,7 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
                   bool* decoded) {
     if (!w.predicted || w.requestLibrary != library || std::strcmp(w.requestPath, path) != 0)
         return false;
-    while (w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId))
-        WaitCondition(&w.done, &w.mutex);
+    while (PredictionPending(w)) WaitCondition(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
     if (!StillSameFile(path, w.identity)) return false;
     PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
@@ -191,11 +241,12 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
 
 // Starts the worker; false when it does not run.
 bool StartWorker() {
-    Worker& w = gWorker;
     StopDecodeAhead();
-    JoinLingering(w);
     static const bool forkHandlers = OnFork(BeforeFork, AfterForkInParent, AfterForkInChild);
     if (!forkHandlers || !gEnabled || gPlatform.peekRandom == nullptr) return false;
+    if (gRun == nullptr) gRun = new (std::nothrow) Worker;
+    if (gRun == nullptr) return false;
+    Worker& w = *gRun;
     if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
     if (w.handoff == nullptr) return false;
     w.requestId = w.takenId = w.finishedId = 0;
@@ -205,23 +256,29 @@ bool StartWorker() {
     w.cancel.store(false);
     fegetenv(&w.hostFloatEnv);
 
-    // Named, so that it can be told from the host's threads (and tools').
+    Lock live(&gLiveMutex);
     w.running = true;
-    w.started = StartThread(&w.thread, WorkerMain, &w, "tidepool-decode");
-    if (!w.started) w.running = false;
-    return w.started;
+    // Named, so that it can be told from the host's threads (and tools').
+    gStarted = StartThread(&w.thread, WorkerMain, &w, "tidepool-decode");
+    if (!gStarted) {
+        w.running = false;
+        return false;
+    }
+    w.nextLive = gLive;
+    gLive = &w;
+    return true;
 }
 
 // A pick of `path` into `slot`, from the prefetch when it is this one; true
 // when it decoded.
 bool LoadPicked(TextureSlots& slots, Device* device, const char* path, int slot, bool library) {
-    Worker& w = gWorker;
     bool used = false, decoded = false;
-    if (w.started && path != nullptr) {
+    if (gStarted && path != nullptr) {
+        Worker& w = *gRun;
         Lock lock(&w.mutex);
         used = TakePrefetch(w, slots, path, slot, library, &decoded);
         w.predicted = false;
-        ++(used ? w.counts.used : w.counts.dropped);
+        ++(used ? gCounts.used : gCounts.dropped);
         if (!used) w.cancel.store(true);
     }
     if (used) return decoded;
@@ -244,6 +301,10 @@ void SetDecodeAheadEnabled(bool enabled) {
     gEnabled = enabled;
 }
 
+void SetDecodeAheadHook(void (*hook)(const char* path)) {
+    gDecodeHook.store(hook);
+}
+
 void StartDecodeAhead(const TextureSlots& slots) {
     if (StartWorker()) PredictNextPick(slots);
 }
@@ -253,9 +314,9 @@ void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library) 
 }
 
 void StopDecodeAhead() {
-    Worker& w = gWorker;
-    if (!w.started) return;
-    w.started = false;
+    if (!gStarted) return;
+    gStarted = false;
+    Worker& w = *gRun;
     bool left;
     {
         Lock lock(&w.mutex);
@@ -266,20 +327,24 @@ void StopDecodeAhead() {
         while (w.running && WaitConditionUntil(&w.exited, &w.mutex, until)) {
         }
         left = !w.running;
+        if (!left) {
+            // Under the lock: the worker may free the record once it is out.
+            w.abandoned = true;
+            DetachThread(&w.thread);
+        }
     }
     if (left) {
         JoinThread(&w.thread);
-    } else {
-        w.lingering = true;
+        return;
     }
+    gRun = nullptr;
+    KeepCodeLoaded();  // the worker may still be in it when the host unloads us
 }
 
 void EndDecodeAhead() {
-    Worker& w = gWorker;
     StopDecodeAhead();
-    JoinLingering(w);
-    std::free(w.handoff);
-    w.handoff = nullptr;
+    if (gRun != nullptr) FreeWorker(gRun);
+    gRun = nullptr;
 }
 
 void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
@@ -292,8 +357,7 @@ bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int
 }
 
 void PredictLibraryPick(const TextureSlots&, const PictureLibrary& library) {
-    Worker& w = gWorker;
-    if (!w.started) return;
+    if (!gStarted) return;
     int ahead = 0;
     for (int attempt = 0; attempt <= kLibraryRedraws; ++attempt) {
         int used = 0;
@@ -304,33 +368,40 @@ void PredictLibraryPick(const TextureSlots&, const PictureLibrary& library) {
             continue;
         char path[kMaxRequestPath];
         if (FormLibraryPath(library, static_cast<uint32_t>(index), path, sizeof(path)))
-            Request(w, path, true);
+            Request(*gRun, path, true);
         return;
     }
 }
 
+bool DecodeAheadPickPending() {
+    if (!gStarted) return false;
+    Lock lock(&gRun->mutex);
+    return PredictionPending(*gRun);
+}
+
 DecodeAheadCounts GetDecodeAheadCounts() {
-    Lock lock(&gWorker.mutex);
-    return gWorker.counts;
+    return gCounts;
 }
 
 bool DecodeAheadRunning() {
-    return gWorker.started;
+    return gStarted;
 }
 
 bool DecodeAheadBusy() {
-    Lock lock(&gWorker.mutex);
-    return gWorker.busy;
+    if (gRun == nullptr) return false;
+    Lock lock(&gRun->mutex);
+    return gRun->busy;
 }
 
 bool DecodeAheadSettled() {
-    Lock lock(&gWorker.mutex);
-    return !gWorker.started || (gWorker.takenId == gWorker.requestId && !gWorker.busy);
+    if (!gStarted) return true;
+    Lock lock(&gRun->mutex);
+    return gRun->takenId == gRun->requestId && !gRun->busy;
 }
 
 bool DecodeAheadThreadAlive() {
-    Lock lock(&gWorker.mutex);
-    return gWorker.running;
+    Lock lock(&gLiveMutex);
+    return gLive != nullptr;
 }
 
 }  // namespace tp

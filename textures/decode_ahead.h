@@ -22,6 +22,9 @@ namespace tp {
 // (tidepool/decode_ahead_setting.h).
 bool DecodeAheadEnabled();
 void SetDecodeAheadEnabled(bool enabled);  // tests and benchmarks
+// Tests: runs on the worker before each of its decodes, inside the decode,
+// as a decode that nothing interrupts would be; null for none.
+void SetDecodeAheadHook(void (*hook)(const char* path));
 
 // A successful start: the worker, and the first prediction from the
 // catalogue in `slots`.
@@ -30,17 +33,22 @@ void StartDecodeAhead(const TextureSlots& slots);
 void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library);
 // Stop and a new start: cancels the decode in flight and joins the worker,
 // waiting 30 ms at most; a worker inside a stretch that cannot be
-// cancelled (a loader's set-up of a huge picture) finishes it in the
-// background and is joined by the next start or by EndDecodeAhead.
+// cancelled (a loader's set-up of a huge picture) is left to finish it on
+// a record of its own, which it frees; nothing waits for it.
 void StopDecodeAhead();
-// Unload: as Stop, then waits for any worker still finishing, and frees
-// the hand-off buffer.
+// Unload: as Stop, then frees the hand-off buffer. Never waits for a
+// worker still finishing.
 void EndDecodeAhead();
 
 // A pick: `path` (or none) into `slot` exactly as LoadSlot would put it,
 // taken from the prefetch when that is this entry and still current (waiting
 // for it when it is being decoded); then the next prediction.
 void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot);
+
+// True while the picture the next pick is predicted to take is still being
+// decoded ahead: a pick now would wait for it. Hosts that must not stall a
+// frame keep the picture on show until this turns false.
+bool DecodeAheadPickPending();
 
 // A library pick: `path` into `slot` with every format the library shows,
 // from the prefetch when it is this entry; true when it decoded (else the
@@ -63,7 +71,7 @@ bool DecodeAheadBusy();
 // True when the worker has nothing left to do (or is not running).
 bool DecodeAheadSettled();
 // True while a worker thread exists: a run's, or a stopped one finishing a
-// stretch in the background (tests and benchmarks).
+// stretch on its own (tests and benchmarks).
 bool DecodeAheadThreadAlive();
 
 }  // namespace tp

@@ -156,6 +156,121 @@ bool BoxesEndEarly(const uint8_t* b, size_t size) {
     return p != size;
 }
 
+// One ISO base media box inside [.., limit): its type and its payload.
+struct Box {
+    const uint8_t* type = nullptr;
+    size_t body = 0, end = 0;
+};
+
+bool ReadBox(const uint8_t* b, size_t at, size_t limit, Box* box) {
+    if (at > limit || limit - at < 8) return false;
+    uint64_t length = Be32(b + at);
+    size_t header = 8;
+    if (length == 1) {
+        if (limit - at < 16) return false;
+        length = (uint64_t{Be32(b + at + 8)} << 32) | Be32(b + at + 12);
+        header = 16;
+    } else if (length == 0) {
+        length = limit - at;  // to the end
+    }
+    if (length < header || length > limit - at) return false;
+    box->type = b + at + 4;
+    box->body = at + header;
+    box->end = at + static_cast<size_t>(length);
+    return true;
+}
+
+bool IsBox(const Box& box, const char* type) {
+    return std::memcmp(box.type, type, 4) == 0;
+}
+
+// The image sizes (`ispe`) among a HEIF's item properties, by their place
+// in the property container (1 for the first), and the associations.
+constexpr size_t kMaxProperties = 256;
+struct ItemSizes {
+    uint32_t width[kMaxProperties + 1] = {};
+    uint32_t height[kMaxProperties + 1] = {};
+    Box associations;  // `ipma`; type null when there is none
+};
+
+void ReadProperties(const uint8_t* b, const Box& iprp, ItemSizes* sizes) {
+    Box child;
+    for (size_t at = iprp.body; ReadBox(b, at, iprp.end, &child); at = child.end) {
+        if (IsBox(child, "ipma")) sizes->associations = child;
+        if (!IsBox(child, "ipco")) continue;
+        Box property;
+        size_t index = 1;
+        for (size_t p = child.body; index <= kMaxProperties && ReadBox(b, p, child.end, &property);
+             p = property.end, ++index) {
+            if (IsBox(property, "ispe") && property.end - property.body >= 12) {
+                sizes->width[index] = Be32(b + property.body + 4);  // after version and flags
+                sizes->height[index] = Be32(b + property.body + 8);
+            }
+        }
+    }
+}
+
+// The `ispe` size associated with `item`; false when it has none.
+bool SizeOfItem(const uint8_t* b, const ItemSizes& sizes, uint32_t item, uint32_t* width,
+                uint32_t* height) {
+    const Box& ipma = sizes.associations;
+    if (ipma.type == nullptr || ipma.end - ipma.body < 8) return false;
+    const uint8_t version = b[ipma.body];
+    const bool wideIndex = (b[ipma.body + 3] & 1) != 0;
+    const uint32_t entries = Be32(b + ipma.body + 4);
+    size_t p = ipma.body + 8;
+    for (uint32_t e = 0; e < entries; ++e) {
+        const size_t idBytes = version < 1 ? 2 : 4;
+        if (ipma.end - p < idBytes + 1) return false;
+        const uint32_t id = version < 1 ? Be16(b + p) : Be32(b + p);
+        const uint32_t count = b[p + idBytes];
+        p += idBytes + 1;
+        const size_t each = wideIndex ? 2 : 1;
+        if ((ipma.end - p) / each < count) return false;
+        for (uint32_t a = 0; a < count; ++a, p += each) {
+            if (id != item) continue;
+            const uint32_t index = wideIndex ? Be16(b + p) & 0x7FFF : b[p] & 0x7Fu;
+            if (index == 0 || index > kMaxProperties || sizes.width[index] == 0) continue;
+            *width = sizes.width[index];
+            *height = sizes.height[index];
+            return true;
+        }
+    }
+    return false;
+}
+
+// The size a HEIF or AVIF states for its primary picture, before anything
+// is decoded: the `ispe` property of the item `pitm` names, else the
+// largest `ispe` in the file (none: 0 x 0, and the loader's own report is
+// all there is to go by).
+void ReadItemSize(const uint8_t* b, size_t size, ImageHeader* header) {
+    Box top;
+    size_t at = 0;
+    while (ReadBox(b, at, size, &top) && !IsBox(top, "meta")) at = top.end;
+    if (top.type == nullptr || !IsBox(top, "meta")) return;
+    ItemSizes sizes;
+    bool hasPrimary = false;
+    uint32_t primary = 0;
+    Box child;
+    for (size_t p = top.body + 4; ReadBox(b, p, top.end, &child); p = child.end) {  // a full box
+        if (IsBox(child, "pitm") && child.end - child.body >= 6) {
+            const bool wide = b[child.body] != 0;
+            hasPrimary = !wide || child.end - child.body >= 8;
+            if (hasPrimary) primary = wide ? Be32(b + child.body + 4) : Be16(b + child.body + 4);
+        }
+        if (IsBox(child, "iprp")) ReadProperties(b, child, &sizes);
+    }
+    if (hasPrimary && SizeOfItem(b, sizes, primary, &header->width, &header->height)) return;
+    uint64_t largest = 0;
+    for (size_t i = 1; i <= kMaxProperties; ++i) {
+        const uint64_t area = uint64_t{sizes.width[i]} * sizes.height[i];
+        if (area <= largest) continue;
+        largest = area;
+        header->width = sizes.width[i];
+        header->height = sizes.height[i];
+    }
+}
+
 bool IsHeifBrand(const uint8_t* brand) {
     static const char* const kBrands[] = {"heic", "heix", "hevc", "hevx",
                                           "heim", "heis", "mif1", "msf1"};
@@ -276,6 +391,7 @@ ImageHeader ReadPictureHeader(const uint8_t* b, size_t size, const char* path) {
                                 : ImageFormat::Heif;
             header.accepted = true;
             header.endsEarly = BoxesEndEarly(b, size);
+            ReadItemSize(b, size, &header);
         }
     }
     // The module's refusal ("PNG content; only JPEG, BMP and TGA are shown")

@@ -78,6 +78,13 @@ class Session {
     // the module's picks exactly.
     void UseLibrary(bool walkInBackground);
 
+    // From the next frame on, a pick whose picture is still being decoded
+    // ahead does not wait for it: the picture on show stays, its hold
+    // lengthened, until that decode is done, so that no frame stalls (the
+    // shared module works so). Off by default: a session's frames then do
+    // not depend on how fast the machine decodes.
+    void PickWithoutWaiting(bool on);
+
     // From the next start on, the pictures come from `folder` (UTF-8 on
     // Windows) instead of the image folder formed below the module
     // directory; null or "" goes back to that one. The folder may be of any

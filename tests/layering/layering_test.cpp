@@ -1,5 +1,5 @@
-// The folders' includes against the table of allowed edges in README.md,
-// the one place that states them.
+// The folders' includes against the table of allowed edges in
+// docs/architecture.md, the one place that states them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,8 +39,8 @@ std::vector<std::string> QuotedFolders(const std::string& text) {
 
 // The rows between the layering markers: the first cell's folder, then every
 // folder named in the second.
-std::vector<Row> ReadTable(const fs::path& readme) {
-    std::ifstream in(readme);
+std::vector<Row> ReadTable(const fs::path& document) {
+    std::ifstream in(document);
     std::vector<Row> rows;
     bool inside = false;
     for (std::string line; std::getline(in, line);) {
@@ -154,9 +154,10 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 const fs::path kRoot = TIDEPOOL_SOURCE_DIR;
+const fs::path kTable = kRoot / "docs" / "architecture.md";
 
 TEST(Layering, TheTableNamesEveryFolderOfTheCore) {
-    const std::vector<Row> rows = ReadTable(kRoot / "README.md");
+    const std::vector<Row> rows = ReadTable(kTable);
     for (const char* folder : {"include/tidepool/", "simd/", "platform/", "motion/", "warper/",
                                "textures/", "shell/", "shell/device/", "player/", "tests/"}) {
         const Row* row = RowOf(rows, folder);
@@ -166,10 +167,10 @@ TEST(Layering, TheTableNamesEveryFolderOfTheCore) {
 }
 
 TEST(Layering, EveryIncludeOfTheTreeIsInTheTable) {
-    const std::vector<Row> rows = ReadTable(kRoot / "README.md");
+    const std::vector<Row> rows = ReadTable(kTable);
     ASSERT_FALSE(rows.empty());
     const std::vector<std::string> problems = CheckTree(kRoot, rows);
-    EXPECT_TRUE(problems.empty()) << "includes outside README.md's layering table:\n"
+    EXPECT_TRUE(problems.empty()) << "includes outside docs/architecture.md's layering table:\n"
                                   << Joined(problems);
 }
 
@@ -192,7 +193,7 @@ TEST(Layering, PlantedIncludesOutsideTheTableAreFound) {
     plant("stray/x.cpp", "#include \"simd/simd.h\"\n");
     plant("build/CMakeCache.txt", "");
     plant("build/shell/generated.cpp", "#include \"player/options.h\"\n");
-    const std::vector<std::string> problems = CheckTree(root, ReadTable(kRoot / "README.md"));
+    const std::vector<std::string> problems = CheckTree(root, ReadTable(kTable));
     fs::remove_all(root);
     const std::vector<std::string> expected = {
         "motion/planted.cpp:2:   #  include \"shell/state.h\" (motion/ may not include shell/)",

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -405,6 +408,67 @@ TEST(LibraryCheck, TheLastLineSaysWhenThePlayerShowsItsOwnPictures) {
         EXPECT_NE(report.find(std::string(row.last) + "\n"), std::string::npos)
             << row.label << ": " << report;
     }
+}
+
+// Decodes that nothing interrupts, as 8K HEIC's are: every check sits in
+// here until released, which only a watchdog does, after a generous while.
+struct HeldChecks {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0;
+    bool released = false;
+};
+HeldChecks gHeld;
+
+PictureCheck HeldCheck(const char*) {
+    std::unique_lock<std::mutex> lock(gHeld.mutex);
+    ++gHeld.held;
+    gHeld.changed.notify_all();
+    gHeld.changed.wait(lock, [] { return gHeld.released; });
+    return {};
+}
+
+// Ctrl-C while every check is inside such a decode: the check stops at
+// once, says how far it got and ends with 130, leaving the decodes behind.
+// In a child of its own, since the quit signal stays with the process.
+TEST(LibraryCheck, CtrlCDuringDecodesThatCannotBeInterruptedStopsAtOnce) {
+    test::TempDir tmp;
+    for (const char* name : {"a.tga", "b.tga", "c.tga"}) Write(tmp.path + "/" + name, Tga(4, 2));
+    const std::string reportPath = tmp.path + "/report.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::thread([] {
+            std::unique_lock<std::mutex> lock(gHeld.mutex);
+            gHeld.changed.wait(lock, [] { return gHeld.held > 0; });
+            kill(getpid(), SIGINT);
+            if (!gHeld.changed.wait_for(lock, std::chrono::seconds(20),
+                                        [] { return gHeld.released; })) {
+                gHeld.released = true;  // the check waited for the decodes: let them go
+                gHeld.changed.notify_all();
+            }
+        }).detach();
+        std::FILE* out = std::fopen(reportPath.c_str(), "w");
+        const int code = RunLibraryCheck(tmp.path, out, stderr, HeldCheck);
+        std::fclose(out);
+        std::lock_guard<std::mutex> lock(gHeld.mutex);
+        _exit(gHeld.released ? 99 : code);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 60000 && (done = waitpid(child, &status, WNOHANG)) == 0;
+         waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_NE(WEXITSTATUS(status), 99) << "the check waited for the decodes in flight";
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string report = test::ReadFile(reportPath);
+    EXPECT_NE(report.find("stopped after 0 of 3 pictures: 0 shown so far\n"), std::string::npos)
+        << report;
 }
 
 }  // namespace

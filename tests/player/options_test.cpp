@@ -496,12 +496,12 @@ bool HasName(const std::string& text, const std::string& word) {
     return false;
 }
 
-// An option the table gains is one the user looks up: the README and the
-// manual page name every one of them.
-TEST(Options, TheReadmeAndTheManualNameEveryOption) {
-    const std::string readme = ReadText(TIDEPOOL_README);
+// An option the table gains is one the user looks up: the player's guide
+// and the manual page name every one of them.
+TEST(Options, TheGuideAndTheManualNameEveryOption) {
+    const std::string guide = ReadText(TIDEPOOL_PLAYER_GUIDE);
     const std::string manual = ReadText(TIDEPOOL_PLAYER_MANUAL);
-    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(guide.empty());
     ASSERT_FALSE(manual.empty());
     for (const OptionRow& row : OptionRows()) {
         const std::string name = row.name;
@@ -510,7 +510,7 @@ TEST(Options, TheReadmeAndTheManualNameEveryOption) {
             if (c == '-') escaped += '\\';
             escaped += c;
         }
-        EXPECT_TRUE(HasName(readme, "-" + name)) << "README.md lacks -" << name;
+        EXPECT_TRUE(HasName(guide, "-" + name)) << "docs/player.md lacks -" << name;
         EXPECT_TRUE(HasName(manual, escaped)) << "the manual lacks --" << name;
     }
 }

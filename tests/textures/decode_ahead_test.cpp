@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -294,6 +296,139 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
     ASSERT_TRUE(StartIn(folder, &device));
     FreshSaverState();
     EXPECT_EQ(WorkerCount(0), 0u);
+    device.ReleaseEverything();
+}
+
+// A decode that nothing interrupts, as an 8K HEIC's is: once armed, the
+// worker sits in the hook until the test lets it go. Should the code under
+// test wait for it, a watchdog lets it go after a generous while and says
+// so, and the test fails instead of hanging.
+class HeldDecodes {
+  public:
+    HeldDecodes() {
+        current = this;
+        SetDecodeAheadHook(Hook);
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; })) {
+                watchdogFired = true;
+                released_ = true;
+                changed_.notify_all();
+            }
+        });
+    }
+    ~HeldDecodes() {
+        Release();
+        watchdog_.join();
+        // The workers let go end by themselves; none may outlive the test.
+        for (int i = 0; i < 20000 && DecodeAheadThreadAlive(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(DecodeAheadThreadAlive());
+        SetDecodeAheadHook(nullptr);
+        current = nullptr;
+    }
+    void Arm() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = true;
+    }
+    // True once `count` decodes have come into the hook since it was armed.
+    bool WaitHeld(int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+            return held_ >= count || released_;
+        }) && held_ >= count;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool watchdogFired = false;  // read once the watched call has returned
+
+  private:
+    static void Hook(const char*) {
+        HeldDecodes& h = *current;
+        std::unique_lock<std::mutex> lock(h.mutex_);
+        if (!h.armed_) return;
+        ++h.held_;
+        h.changed_.notify_all();
+        h.changed_.wait(lock, [&] { return h.released_; });
+    }
+    static inline HeldDecodes* current = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false, released_ = false;
+    int held_ = 0;
+    std::thread watchdog_;
+};
+
+// Stop, a new start and unload while a worker is held inside a decode: none
+// of them waits for it, and it ends by itself once the decode is over.
+TEST_F(DecodeAheadTest, NothingWaitsForADecodeThatCannotBeInterrupted) {
+    FivePictures(images);
+    LetFilesAge();
+    ScriptedPlatform platform;
+    StrictDevice device;
+    {
+        HeldDecodes held;
+        held.Arm();
+        ASSERT_TRUE(StartIn(folder, &device));
+        ASSERT_TRUE(held.WaitHeld(1));
+        SaverStop();
+        EXPECT_FALSE(DecodeAheadRunning());
+        EXPECT_TRUE(DecodeAheadThreadAlive());  // still inside its decode, on its own
+        // The next run has a worker of its own, held in turn.
+        ASSERT_TRUE(StartIn(folder, &device));
+        EXPECT_TRUE(DecodeAheadRunning());
+        ASSERT_TRUE(held.WaitHeld(2));
+        FreshSaverState();  // unload, with two workers inside decodes
+        EXPECT_FALSE(held.watchdogFired) << "Stop or unload waited for the decode";
+        EXPECT_EQ(WorkerCount(2), 2u);
+    }
+    EXPECT_EQ(WorkerCount(0), 0u);
+    device.ReleaseEverything();
+}
+
+// On a screen, a pick whose picture is still being decoded ahead keeps the
+// picture on show, frame after frame, and the fade comes once the decode
+// is done, with the picture from the prefetch.
+TEST_F(DecodeAheadTest, AScreensPickNeverWaitsForTheWorker) {
+    FivePictures(images);
+    LetFilesAge();
+    ScriptedPlatform platform;
+    platform.tick = 5000;
+    StrictDevice device;
+    HeldDecodes held;
+    ASSERT_TRUE(StartIn(folder, &device));
+    SaverLetPicksWait(false);
+    WaitUntilSettled();
+    const TextureSlots& slots = gSaver.textures.slots;
+    held.Arm();  // from the prediction after the first pick on
+    platform.tick += 250;
+    SaverRender();
+    ASSERT_NE(slots.pixels[0], nullptr);
+    ASSERT_TRUE(held.WaitHeld(1));
+    const std::string first(reinterpret_cast<const char*>(slots.pixels[0]), kSlotBytes);
+    const DecodeAheadCounts before = GetDecodeAheadCounts();
+    // 40 s of frames, twice the hold: the picture stays, unfaded.
+    for (int frame = 0; frame < 160; ++frame) {
+        platform.tick += 250;
+        SaverRender();
+    }
+    EXPECT_FALSE(held.watchdogFired) << "a frame waited for the worker";
+    EXPECT_FALSE(gSaver.textures.cycle.fadeSwapped);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slots.pixels[0]), kSlotBytes), first);
+    held.Release();
+    for (int frame = 0; frame < 20000 && !gSaver.textures.cycle.fadeSwapped; ++frame) {
+        if (DecodeAheadPickPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        platform.tick += 250;
+        SaverRender();
+    }
+    EXPECT_TRUE(gSaver.textures.cycle.fadeSwapped);
+    const DecodeAheadCounts after = GetDecodeAheadCounts();
+    EXPECT_EQ(after.used - before.used, 1u);
+    EXPECT_EQ(after.dropped - before.dropped, 0u);
+    SaverStop();
     device.ReleaseEverything();
 }
 

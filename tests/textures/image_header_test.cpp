@@ -182,5 +182,92 @@ TEST(ImageHeader, OrientationTagOfAPhoto) {
     }
 }
 
+// ISO base media boxes, for HEIF containers made to measure.
+using Bytes = std::vector<uint8_t>;
+void Put32(Bytes* b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b->push_back(static_cast<uint8_t>(v >> shift));
+}
+void Append(Bytes* b, const Bytes& more) {
+    for (const uint8_t byte : more) b->push_back(byte);
+}
+Bytes MakeBox(const char* type, const Bytes& body, bool full = false, uint8_t version = 0,
+              uint8_t flags = 0) {
+    Bytes b;
+    Put32(&b, static_cast<uint32_t>(8 + (full ? 4 : 0) + body.size()));
+    Append(&b, {uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3])});
+    if (full) Append(&b, {version, 0, 0, flags});
+    Append(&b, body);
+    return b;
+}
+Bytes Ispe(uint32_t width, uint32_t height) {
+    Bytes body;
+    Put32(&body, width);
+    Put32(&body, height);
+    return MakeBox("ispe", body, true);
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) Append(&all, part);
+    return all;
+}
+// ftyp heic, then a meta box: pitm naming `primary` (none when 0), ipco with
+// `properties`, and ipma giving item 1 the properties 1..2 and item 2 the
+// ones from 3 on (one-byte indices, version 0).
+Bytes Heif(uint16_t primary, std::initializer_list<Bytes> properties, size_t cut = 0) {
+    Bytes ftyp = {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+    Bytes ipco;
+    for (const Bytes& p : properties) Append(&ipco, p);
+    const auto n = static_cast<uint8_t>(properties.size());
+    Bytes ipma;
+    Put32(&ipma, 2);
+    Append(&ipma, {0, 1, static_cast<uint8_t>(n < 2 ? n : 2)});
+    for (uint8_t i = 1; i <= n && i <= 2; ++i) ipma.push_back(static_cast<uint8_t>(0x80 | i));
+    Append(&ipma, {0, 2, static_cast<uint8_t>(n > 2 ? n - 2 : 0)});
+    for (uint8_t i = 3; i <= n; ++i) ipma.push_back(i);
+    const Bytes pitm =
+        primary != 0
+            ? MakeBox("pitm",
+                      {static_cast<uint8_t>(primary >> 8), static_cast<uint8_t>(primary & 0xFF)},
+                      true)
+            : Bytes{};
+    const Bytes meta =
+        MakeBox("meta",
+                Cat({MakeBox("hdlr", Bytes(20, 0), true), pitm,
+                     MakeBox("iprp", Cat({MakeBox("ipco", ipco), MakeBox("ipma", ipma, true)}))}),
+                true);
+    Bytes file = Cat({MakeBox("ftyp", ftyp), meta, MakeBox("mdat", Bytes(16, 0))});
+    if (cut != 0) file.resize(cut);
+    return file;
+}
+
+// The size a HEIF states for its primary picture, read before any decode
+// so that a decode past the budget is refused before it allocates.
+TEST(ImageHeader, HeifStatesItsPrimaryPicturesSize) {
+    const Bytes colr = MakeBox("colr", {'n', 'c', 'l', 'x', 0, 1, 0, 1, 0, 1, 0});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"the primary's own", Heif(1, {Ispe(12000, 9000), colr, Ispe(320, 240)}), 12000, 9000},
+        {"a large second item is not the picture",
+         Heif(1, {colr, Ispe(320, 240), Ispe(16000, 16000)}), 320, 240},
+        {"the primary is the second item", Heif(2, {colr, Ispe(320, 240), Ispe(4000, 3000)}), 4000,
+         3000},
+        {"no primary named: the largest", Heif(0, {Ispe(320, 240), colr, Ispe(16000, 16000)}),
+         16000, 16000},
+        {"the primary has no size: the largest", Heif(1, {colr, colr, Ispe(640, 480)}), 640, 480},
+        {"no size at all", Heif(1, {colr}), 0, 0},
+        {"cut inside the properties", Heif(1, {Ispe(12000, 9000)}, 60), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ImageHeader h = ReadPictureHeader(c.bytes.data(), c.bytes.size(), "a.heic");
+        EXPECT_EQ(h.format, ImageFormat::Heif) << c.what;
+        EXPECT_EQ(h.width, c.width) << c.what;
+        EXPECT_EQ(h.height, c.height) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tp::test

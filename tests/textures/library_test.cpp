@@ -540,16 +540,37 @@ TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
         {"text", {'h', 'i', '\n'}, false, "not a picture format Tidepool reads"},
         {"empty", {}, false, "empty file"},
     };
-    // A HEIF whose image box claims 60,000 x 60,000: refused before anything
-    // of that size is allocated. Left out where heif-enc is not installed.
-    std::vector<uint8_t> heifBomb = EncodeHeif(photo);
-    static constexpr char kIspe[] = "ispe";
-    const auto ispe = std::search(heifBomb.begin(), heifBomb.end(), kIspe, kIspe + 4);
-    if (heifBomb.end() - ispe >= 16) {
-        for (int at : {8, 12}) {  // after the box's version and flags: width, height
-            ispe[at] = 0, ispe[at + 1] = 0, ispe[at + 2] = 0xEA, ispe[at + 3] = 0x60;
+    // HEIF and AVIF whose image boxes claim more than the budget allows:
+    // refused, from the container's size alone, before the loader decodes
+    // anything (a 16,000-square AVIF used to reach 1.6 GB first). The
+    // pictures themselves are 128 x 96, and the blanked one's coded data is
+    // zeros, so only a refusal before the decode says "too large". Left out
+    // where heif-enc or the AVIF saver is not installed.
+    const auto claiming = [](std::vector<uint8_t> bytes, uint32_t side, bool blankMedia) {
+        static constexpr char kIspe[] = "ispe", kMdat[] = "mdat";
+        for (auto at = bytes.begin();
+             (at = std::search(at, bytes.end(), kIspe, kIspe + 4)) != bytes.end(); at += 4) {
+            if (bytes.end() - at < 12) break;
+            for (int field : {8, 12})  // after the box's version and flags: width, height
+                for (int i = 0; i < 4; ++i) at[field + i] = uint8_t(side >> (24 - 8 * i));
         }
-        table.push_back({"decompression-bomb heif", heifBomb, false, nullptr});
+        const auto mdat = std::search(bytes.begin(), bytes.end(), kMdat, kMdat + 4);
+        if (blankMedia && mdat != bytes.end()) std::fill(mdat + 4, bytes.end(), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> heif = EncodeHeif(photo);
+    const std::vector<uint8_t> avif = SaveWithPixbuf(photo, "avif");
+    if (!heif.empty()) {
+        table.push_back({"heif claiming 60,000 square", claiming(heif, 60000, false), false,
+                         "too large to decode"});
+        table.push_back({"heif claiming 12,000 square", claiming(heif, 12000, false), false,
+                         "too large to decode"});
+        table.push_back({"blanked heif claiming 12,000 square", claiming(heif, 12000, true), false,
+                         "too large to decode"});
+    }
+    if (!avif.empty()) {
+        table.push_back({"blanked avif claiming 16,000 square", claiming(avif, 16000, true), false,
+                         "too large to decode"});
     }
     for (const auto& row : table) {
         const std::string path = folder.Write("p.png", row.bytes);
