@@ -27,7 +27,14 @@ struct Run {
     DWORD endInputTime = 0;  // GetMessageTime of the input that ended it
     SaverStats stats;
     std::vector<HWND> windows;  // full screen: one per monitor, the drawing one first
+    // Full screen: the monitors the windows were made for, and the list read
+    // about once a second to compare (a mode change may come without
+    // WM_DISPLAYCHANGE, as under Wine with xrandr); its room is kept.
+    std::vector<MonitorRect> monitors, monitorsNow;
+    double monitorsCheckedMs = 0;
 };
+
+constexpr double kMonitorCheckMs = 1000;
 
 void End(HWND window, Run* run, const char* reason, bool fromInput) {
     if (run->ending) return;
@@ -121,7 +128,10 @@ HWND MakeWindow(Run* run) {
                                area.right, area.bottom, run->parent, nullptr, instance, run);
     }
     // A window on every monitor; the first is the one the core draws on.
-    const MonitorLayout layout = LayOutMonitors(ListMonitors());
+    run->monitors = ListMonitors();
+    run->monitorsNow.reserve(run->monitors.size() + 8);
+    run->monitorsCheckedMs = NowMs();
+    const MonitorLayout layout = LayOutMonitors(run->monitors);
     for (const MonitorWindow& m : layout.windows) {
         HWND window = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Tidepool", WS_POPUP,
                                       m.area.left, m.area.top, m.area.right - m.area.left,
@@ -214,6 +224,15 @@ void FrameLoop(Run* run, HWND window, Presenter* presenter, FrameSource* frames,
         if (run->preview && !IsWindow(run->parent)) {
             End(window, run, "parent", false);
             continue;
+        }
+        if (!run->preview && NowMs() - run->monitorsCheckedMs >= kMonitorCheckMs) {
+            // As WM_DISPLAYCHANGE: the windows no longer match the monitors.
+            run->monitorsCheckedMs = NowMs();
+            ListMonitorsInto(&run->monitorsNow);
+            if (!SameMonitors(run->monitors, run->monitorsNow)) {
+                End(window, run, "display change", false);
+                continue;
+            }
         }
         if (pacer.byTimer) {
             const DWORD woke =

@@ -31,7 +31,58 @@ fail() { echo "FAIL: $*"; [ -f "$work/stats.txt" ] && sed 's/^/  stats: /' "$wor
 screens=(-screen 0 800x600x24)
 [ "$scenario" = monitors ] && screens=(-screen 0 800x600x24 -screen 1 640x480x24 +xinerama -extension RANDR)
 source "$(dirname "$(realpath "$0")")/../support/private-xvfb.sh"
-start_private_xvfb "${screens[@]}"
+# The mode-change scenario needs a server whose RandR changes modes: Xorg
+# with the dummy driver, on a display of its own (the number it picks).
+start_private_xorg() {
+  mkdir -p "$work/xorg.d"
+  cat >"$work/xorg.conf" <<'CONF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628
+  Modeline "600x600" 30.00 600 640 768 856 600 601 605 628
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "800x600" "600x600"
+    Virtual 800 600
+  EndSubSection
+EndSection
+CONF
+  Xorg -displayfd 3 -noreset -nolisten tcp -config "$work/xorg.conf" -configdir "$work/xorg.d" \
+    -logfile "$work/xorg.log" 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
+    if [ "$(wc -l <"$work/display")" -ge 1 ]; then
+      export DISPLAY=":$(head -1 "$work/display")"
+      xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    sleep 0.1
+  done
+  kill "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+  return 1
+}
+if [ "$scenario" = mode-change ]; then
+  command -v Xorg >/dev/null && command -v xrandr >/dev/null &&
+    [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+    { echo "SKIP: no Xorg with the dummy driver, or no xrandr"; exit 77; }
+  start_private_xorg || { echo "SKIP: Xorg did not start here: $(tail -3 "$work/xorg.log" 2>/dev/null)"; exit 77; }
+else
+  start_private_xvfb "${screens[@]}"
+fi
 [ -n "$xvfb_pid" ] || fail "no X display could be started"
 
 mkdir -p "$WINEPREFIX"
@@ -344,6 +395,19 @@ STEPS
     [ "$(stat_value shown)" -ge 1 ] 2>/dev/null || fail "no picture of the folder shown"
     echo "a folder of $(printf '%s' "$(winpath "$long")" | iconv -f UTF-8 -t UTF-16LE | wc -c | awk '{print $1 / 2}')" \
       "UTF-16 units showed its picture"
+    ;;
+  mode-change)
+    # A monitor's mode changes while /s runs (xrandr on Xorg's dummy
+    # driver). Wine sends no WM_DISPLAYCHANGE for it; /s sees the layout
+    # differ at its next check and ends, as on the message.
+    output=$(xrandr | awk '$2 == "connected" {print $1; exit}')
+    [ -n "$output" ] || fail "xrandr lists no connected output"
+    start_saver /s
+    wait_frames || fail "no frame within 60 s"
+    xrandr --output "$output" --mode 600x600 || fail "xrandr could not change the mode"
+    wait_end 20 || fail "/s ran on for 20 s after the mode changed"
+    [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
+    echo "ended on the mode change of $output to 600x600 (monitor at start: $(stat_value monitor))"
     ;;
   fallback)
     # An empty folder shows the bundled pictures, from the .scr's resources.
