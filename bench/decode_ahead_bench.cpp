@@ -21,10 +21,10 @@
 
 #include "bench/bench_pictures.h"
 #include "platform/platform.h"
-#include "tidepool/memory_device.h"
 #include "shell/state.h"
 #include "textures/decode_ahead.h"
 #include "tidepool/host.h"
+#include "tidepool/memory_device.h"
 
 namespace {
 

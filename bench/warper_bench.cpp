@@ -141,7 +141,7 @@ std::vector<uint32_t> PairIndices(int32_t size) {
         std::make_unique<BenchFrame>(identity.data(), size, false, false, SimdPath::Scalar);
     frame->Compose();
     std::vector<uint32_t> pairs(frame->targets.pixels[(frame->frame + 1) & 1]);  // the one drawn
-    for (uint32_t& k : pairs) k = (k >> 8) * kPaddedPitch + (k & 255u);
+    for (uint32_t& k : pairs) k = (k >> 8) * 257u + (k & 255u);  // the padded pitch at N = 256
     return pairs;
 }
 
@@ -217,7 +217,7 @@ void FloorBench(benchmark::State& state, void (*frame)(const FloorFrame&), int l
     std::vector<uint32_t> targets[2] = {std::vector<uint32_t>(pairs.size(), 0x80808080u),
                                         std::vector<uint32_t>(pairs.size(), 0x80808080u)};
     for (auto _ : state) {
-        frame({groups, pairs.data(), padded->texel, targets[0].data(), targets[1].data()});
+        frame({groups, pairs.data(), padded->texel(), targets[0].data(), targets[1].data()});
         std::swap(targets[0], targets[1]);
         benchmark::ClobberMemory();
     }

@@ -61,6 +61,10 @@ void DetachThread(Thread* thread);
 // may still be running it when the host unloads the module.
 void KeepCodeLoaded();
 
+// The processors this process may run on (its affinity mask where there is
+// one, so a run under taskset counts the cores it was given); at least 1.
+int UsableCpuCount();
+
 // Fork handlers (POSIX; Windows has no fork, and this is true there).
 bool OnFork(void (*prepare)(), void (*parent)(), void (*child)());
 // In a forked child: the primitive as new, whatever state the fork caught.

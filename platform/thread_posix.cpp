@@ -1,6 +1,11 @@
+#if defined(__linux__) && !defined(_GNU_SOURCE)
+#define _GNU_SOURCE
+#endif
 #include <dlfcn.h>
+#include <sched.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/thread.h"
 
@@ -56,6 +61,19 @@ bool StartThread(Thread* thread, void (*main)(void*), void* argument, const char
 
 void JoinThread(Thread* thread) {
     pthread_join(thread->handle, nullptr);
+}
+
+int UsableCpuCount() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+#endif
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
 }
 
 void DetachThread(Thread* thread) {

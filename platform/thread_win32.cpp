@@ -68,6 +68,18 @@ void JoinThread(Thread* thread) {
     thread->handle = nullptr;
 }
 
+int UsableCpuCount() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        int n = 0;
+        for (DWORD_PTR m = process; m != 0; m &= m - 1) ++n;
+        return n;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+}
+
 void DetachThread(Thread* thread) {
     CloseHandle(static_cast<HANDLE>(thread->handle));
     thread->handle = nullptr;

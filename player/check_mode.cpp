@@ -12,10 +12,10 @@
 #include <set>
 #include <vector>
 
-#include "tidepool/memory_device.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "tidepool/embed.h"
+#include "tidepool/memory_device.h"
 
 namespace tp::player {
 namespace {

@@ -16,13 +16,13 @@
 #include "player/display_loss.h"
 #include "player/fallback.h"
 #include "player/frame_rate.h"
-#include "tidepool/memory_device.h"
 #include "player/module_host.h"
 #include "player/pacer.h"
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "player/signals.h"
 #include "player/xscreensaver_prefs.h"
+#include "tidepool/memory_device.h"
 
 namespace tp::player {
 namespace {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "player/library_line.h"
 #include "player/quote.h"
 #include "player/signals.h"
 
@@ -155,20 +156,15 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err,
     // A stop leaves the threads still decoding to end by themselves.
     for (std::thread& t : pool) reported < n ? t.detach() : t.join();
     progress.Clear();
-    if (!stats.note.empty()) {
-        std::fprintf(out, "left out: %u folder%s, %u picture%s; the first: %s\n",
-                     stats.foldersLeftOut, stats.foldersLeftOut == 1 ? "" : "s",
-                     stats.entriesLeftOut, stats.entriesLeftOut == 1 ? "" : "s",
-                     QuoteName(stats.note).c_str());
-    }
+    const std::string leftOut = DescribeLeftOut(stats);
+    if (!leftOut.empty()) std::fprintf(out, "left out: %s\n", leftOut.c_str());
     if (reported < n) {
         std::fprintf(out, "stopped after %u of %u pictures: %u shown so far\n", reported, n, shown);
         return 130;
     }
     std::fprintf(out, "%u of %u shown%s\n", shown, n,
                  shown == 0 ? "; the player would show its own pictures" : "");
-    const bool leftOut = stats.foldersLeftOut + stats.entriesLeftOut > 0;
-    return n > 0 && shown == n && !leftOut ? 0 : 1;
+    return n > 0 && shown == n && leftOut.empty() ? 0 : 1;
 }
 
 }  // namespace tp::player

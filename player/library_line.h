@@ -11,6 +11,11 @@ namespace tp::player {
 // Empty when the session shows no library.
 std::string DescribeLibrary(const Session::LibraryStats& stats);
 
+// What the walk left out, every reason named with its first (escaped):
+// "0 folders, 2 pictures: 1 not a regular file ('a/p.jpg'), 1 with too long
+// a path ('...x.jpg')". Empty when nothing was.
+std::string DescribeLeftOut(const Session::LibraryStats& stats);
+
 // The rule behind NothingShowable, from the library's counts: its walk is
 // over and no pick has shown a picture, and it found none, or every one it
 // found failed, or the first pick's draws (one and eight redraws) failed

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
             std::fputs(UsageText(), stdout);
             return 0;
         case Mode::Version:
-            std::puts("tidepool " TIDEPOOL_VERSION);
+            std::puts("tidepool " TIDEPOOL_VERSION "\n" TIDEPOOL_COPYRIGHT ". " TIDEPOOL_LICENCE
+                      ".");
             return 0;
         case Mode::AddToXScreenSaver:
             return EditUserXScreenSaverList(ListEdit::Add, stdout, stderr);

@@ -84,8 +84,9 @@ class ExportsSaver final : public HostedSaver {
 
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live)
-        : tunables_(tunables), pictures_(pictures), live_(live) {
+    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
+                 const CoreDetail& detail = {})
+        : tunables_(tunables), pictures_(pictures), live_(live), detail_(detail) {
         if (platform != nullptr) platform_ = *platform;
         hasPlatform_ = platform != nullptr;
         Reload();
@@ -107,7 +108,13 @@ class SessionSaver final : public HostedSaver {
                                 : std::make_unique<Session>(tunables_);
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
         session_->PickWithoutWaiting(live_);
+        setupError_.clear();
+        if (detail_.frameWidth > 0 || detail_.frameHeight > 0)
+            session_->SetFrameSize(detail_.frameWidth, detail_.frameHeight, &setupError_);
+        if (setupError_.empty()) session_->SetSlotSize(detail_.slotSize, &setupError_);
+        if (setupError_.empty()) session_->SetThreads(detail_.threads, &setupError_);
     }
+    std::string SetupError() const override { return setupError_; }
     int32_t Create(const HostProperties& properties) override {
         return session_->Create(properties);
     }
@@ -121,6 +128,8 @@ class SessionSaver final : public HostedSaver {
     bool hasPlatform_ = false;
     Pictures pictures_;
     bool live_;  // on a screen: no frame waits for a decode ahead
+    CoreDetail detail_;
+    std::string setupError_;
     std::unique_ptr<Session> session_;
     bool walkSeenDone_ = false;
     uint32_t badAtWalkEnd_ = 0;
@@ -134,8 +143,8 @@ std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat)
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false);
+                                            Pictures pictures, const CoreDetail& detail) {
+    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, detail);
 }
 
 bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {
@@ -162,12 +171,27 @@ std::string DescribeLibrary(const Session::LibraryStats& s) {
                   s.entries, s.folders, s.folders == 1 ? "" : "s", s.walkMs, s.entriesAtFirstPick,
                   s.bad);
     std::string text = line;
-    if (s.foldersLeftOut + s.entriesLeftOut > 0) {
-        // The note holds a name from the disk: escaped, as every name shown.
-        std::snprintf(line, sizeof(line), "; left out: %u folder%s, %u picture%s (%s)",
-                      s.foldersLeftOut, s.foldersLeftOut == 1 ? "" : "s", s.entriesLeftOut,
-                      s.entriesLeftOut == 1 ? "" : "s", QuoteName(s.note).c_str());
-        text += line;
+    const std::string leftOut = DescribeLeftOut(s);
+    if (!leftOut.empty()) text += "; left out: " + leftOut;
+    return text;
+}
+
+std::string DescribeLeftOut(const Session::LibraryStats& s) {
+    if (s.foldersLeftOut + s.entriesLeftOut == 0) return {};
+    static const char* const kWhy[Session::LibraryStats::Reasons] = {
+        "cannot be read", "too deep", "past the limits", "with too long a path",
+        "not a regular file"};
+    std::string text =
+        std::to_string(s.foldersLeftOut) + (s.foldersLeftOut == 1 ? " folder, " : " folders, ") +
+        std::to_string(s.entriesLeftOut) + (s.entriesLeftOut == 1 ? " picture" : " pictures");
+    const char* join = ": ";
+    for (int reason = 0; reason < Session::LibraryStats::Reasons; ++reason) {
+        const uint32_t n = s.leftOut[reason];
+        if (n == 0) continue;
+        // The first holds a name from the disk: escaped, as every name shown.
+        text += join + std::to_string(n) + " " + kWhy[reason] + " (" +
+                (n > 1 ? "the first: " : "") + QuoteName(s.firstLeftOut[reason]) + ")";
+        join = ", ";
     }
     return text;
 }

@@ -51,19 +51,30 @@ class HostedSaver {
     // Library unload and load again, so that the next start is a first one
     // (its first picture at once), after End.
     virtual void Reload() {}
+    // Why the saver cannot run as asked (a detail the core refused); empty
+    // when it can.
+    virtual std::string SetupError() const { return {}; }
 };
 
 // The core in-process, started from these tunables, showing the picture
 // library (walked in the background) unless flat; for a screen, so no frame
 // waits for a decode ahead.
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
+// An in-process core's frame size (0 x 0: the module's targets), slot size
+// and frame threads (0: what the frame can use); see Session.
+struct CoreDetail {
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int slotSize = 256;
+    int threads = 0;
+};
 // Which pictures an in-process core shows: the module's catalogue, or the
 // library, walked in the background or wholly before the first frame.
 enum class Pictures { Flat, Library, LibraryWalkedFirst };
 // The same on this platform, in force until the saver goes, with frames
 // that do not depend on the machine's speed (records).
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
-                                            Pictures pictures);
+                                            Pictures pictures, const CoreDetail& detail = {});
 // The library at path through its exports; null with a message when it
 // cannot be loaded.
 std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error);

@@ -75,6 +75,7 @@ const OptionRow kRows[] = {
          [](Options* o, const OptionValue& v) {
              o->width = v.width;
              o->height = v.height;
+             o->sizeGiven = true;
          },
      .help = "the view's size (a window's first size)"},
     {.name = "images",
@@ -148,6 +149,39 @@ const OptionRow kRows[] = {
      .modes = kInRecord,
      .store = [](Options* o, const OptionValue&) { o->dumpTargets = true; },
      .help = "also write the module's own targets, DIR/target-00001.png ..."},
+    {.name = "frame",
+     .arg = "WxH",
+     .modes = kInRecord,
+     .kind = ValueKind::Size,
+     .what = "frame size",
+     .range = {.low = 1, .high = kMaxSide},
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->frameWidth = v.width;
+             o->frameHeight = v.height;
+         },
+     .help = "draw true frames of this size, at most 7680x4320 pixels in all (default: the "
+             "module's 256x256, stretched to the view; the view then defaults to the frame)"},
+    {.name = "slot",
+     .arg = "N",
+     .modes = kInRecord,
+     .kind = ValueKind::Integer,
+     .what = "slot size",
+     .range = {.low = 256, .high = 2048},
+     .store = [](Options* o, const OptionValue& v) { o->slotSize = static_cast<int>(v.integer); },
+     .current = [](const Options& o) { return static_cast<double>(o.slotSize); },
+     .help = "pictures of NxN texels: 256, 512, 1024 or 2048"},
+    {.name = "threads",
+     .arg = "K",
+     .modes = kInRecord,
+     .kind = ValueKind::Integer,
+     .what = "thread count",
+     .range = {.low = 0, .high = 64},
+     .store = [](Options* o,
+                 const OptionValue& v) { o->frameThreads = static_cast<int>(v.integer); },
+     .current = [](const Options& o) { return static_cast<double>(o.frameThreads); },
+     .help = "threads that draw each frame, the same bytes for any count (0: what the frame can "
+             "use)"},
     {.name = "video",
      .arg = "FILE",
      .modes = kInRecord,

@@ -49,6 +49,13 @@ struct Options {
     int64_t seed = 0;
     bool dumpTargets = false;
     std::string video;
+    // True frames of frameWidth x frameHeight (0 x 0: the module's targets,
+    // stretched to the view), pictures of slotSize texels a side, and the
+    // threads that draw a frame (0: what the frame can use).
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int slotSize = 256;
+    int frameThreads = 0;
 
     // Window, hack and record mode: the player's own tunables, from --hold,
     // --fade, --trails and --speed; the core then runs in-process. The
@@ -63,6 +70,7 @@ struct Options {
     // and the picture folder (empty: the bundled pictures).
     int width = 1280;
     int height = 720;
+    bool sizeGiven = false;  // --size was given
     std::string images;
     // Window, hack and record mode: the module's own catalogue (the top
     // level's .jpg, .bmp and .tga) instead of the whole picture library.

@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tidepool/memory_device.h"
 #include "player/module_host.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
@@ -29,6 +28,7 @@
 #include "player/signals.h"
 #include "player/stretch.h"
 #include "tidepool/embed.h"
+#include "tidepool/memory_device.h"
 
 extern char** environ;
 
@@ -125,9 +125,14 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
     virtualPlatform.calendarSeconds = VirtualSeconds;
     // The whole walk before the first frame, so that a recording depends
     // only on its arguments and the folder.
-    RecordClock saver(InProcessSaver(settings.tunables, virtualPlatform,
-                                     settings.flat ? Pictures::Flat : Pictures::LibraryWalkedFirst),
-                      settings.fps, &device);
+    std::unique_ptr<HostedSaver> core = InProcessSaver(
+        settings.tunables, virtualPlatform,
+        settings.flat ? Pictures::Flat : Pictures::LibraryWalkedFirst, settings.detail);
+    if (const std::string refused = core->SetupError(); !refused.empty()) {
+        *error = refused;
+        return false;
+    }
+    RecordClock saver(std::move(core), settings.fps, &device);
     HostView host{.device = static_cast<Device*>(&device),
                   .width = settings.width,
                   .height = settings.height,
@@ -477,7 +482,13 @@ bool WriteFrame(const Options& options, const RecordedFrame& frame, RecordOutput
 
 }  // namespace
 
-int RecordMain(const Options& options) {
+int RecordMain(const Options& given) {
+    // True frames are recorded at their own size unless a view size is given.
+    Options options = given;
+    if (!options.sizeGiven && options.frameWidth > 0) {
+        options.width = options.frameWidth;
+        options.height = options.frameHeight;
+    }
     RecordOutput out;
     if (!OpenRecording(options, &out)) return 1;
 
@@ -487,6 +498,10 @@ int RecordMain(const Options& options) {
     settings.seed = options.hasSeed ? options.seed : static_cast<int64_t>(std::time(nullptr));
     settings.width = options.width;
     settings.height = options.height;
+    settings.detail = {.frameWidth = options.frameWidth,
+                       .frameHeight = options.frameHeight,
+                       .slotSize = options.slotSize,
+                       .threads = options.frameThreads};
     settings.moduleDir = out.moduleDir.path();
     settings.tunables = options.tunables;
     settings.flat = options.flat;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "player/frame_stats.h"
+#include "player/module_host.h"
 #include "player/options.h"
 #include "tidepool/tunables.h"
 
@@ -26,6 +27,7 @@ struct RecordSettings {
     Tunables tunables;            // the module's own unless the host asks for others
     FrameStats* stats = nullptr;  // times each frame's render when set
     bool flat = false;            // the module's catalogue, not the picture library
+    CoreDetail detail;            // true frames, slot size, threads
 };
 
 struct RecordedFrame {

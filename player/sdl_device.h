@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "tidepool/memory_device.h"
 #include "tidepool/device.h"
+#include "tidepool/memory_device.h"
 #include "tidepool/memory_texture.h"
 
 namespace tp::player {

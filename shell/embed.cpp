@@ -65,6 +65,32 @@ const Tunables& Session::tunables() const {
     return SaverTunables();
 }
 
+namespace {
+
+bool Took(const char* refusal, std::string* error) {
+    if (refusal == nullptr) return true;
+    if (error != nullptr) *error = refusal;
+    return false;
+}
+
+}  // namespace
+
+bool Session::SetFrameSize(int32_t width, int32_t height, std::string* error) {
+    return Took(SaverSetFrameSize(width, height), error);
+}
+
+bool Session::SetSlotSize(int32_t size, std::string* error) {
+    return Took(SaverSetSlotSize(size), error);
+}
+
+bool Session::SetThreads(int32_t threads, std::string* error) {
+    return Took(SaverSetThreads(threads), error);
+}
+
+int32_t Session::threadsInUse() const {
+    return SaverThreadsInUse();
+}
+
 void Session::UsePictureFolder(const char* folder) {
     SaverUsePictureFolder(folder);
 }
@@ -97,6 +123,12 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
                              walk.skipped[static_cast<int>(WalkSkip::NotAFile)];
         out.walkMs = walk.walkMs;
         out.note = lib.note;
+        static_assert(Session::LibraryStats::Reasons == static_cast<int>(WalkSkip::Count));
+        static_assert(Session::LibraryStats::NotAFile == static_cast<int>(WalkSkip::NotAFile));
+        for (int reason = 0; reason < Session::LibraryStats::Reasons; ++reason) {
+            out.leftOut[reason] = walk.skipped[reason];
+            out.firstLeftOut[reason] = lib.firstSkipped[reason];
+        }
     }
     for (uint32_t i = 0; i < lib.visible; ++i) {
         if ((LibraryEntryAt(lib, i).flags & kEntryBad) != 0) ++out.bad;

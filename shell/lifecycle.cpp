@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "shell/frame_pool.h"
 #include "shell/kernels.h"
 #include "shell/state.h"
 #include "textures/decode_ahead.h"
@@ -12,8 +13,16 @@ namespace tp {
 
 SaverState gSaver;
 
+namespace {
+// The frame's workers: kept out of SaverState, whose reset at load copies
+// a fresh record over it, since threads and locks cannot be copied.
+FramePool gFramePool;
+}  // namespace
+
 void SaverLoad(const Tunables& tunables) {
+    StopFramePool(gFramePool);
     gSaver.shell = ShellState{};
+    gSaver.detail = DetailState{};
     gSaver.tunables = tunables;
     gSaver.targets = RenderTargets{};
     gSaver.motion = MotionState{};
@@ -22,6 +31,7 @@ void SaverLoad(const Tunables& tunables) {
 }
 
 void SaverUnload() {
+    StopFramePool(gFramePool);
     EndDecodeAhead();
     FreeLibrary(&gSaver.textures.library);
     FreeSlots(gSaver.textures.slots);
@@ -53,13 +63,14 @@ void UseKernels(SaverState& s, const Kernels& kernels) {
     s.textures.slots.blend = kernels.blend;
 }
 
-static_assert(kSlotSize == kWarpImageSize);
+static_assert(kSlotSize == kWarpImageSize && kWarpImageSize == 1 << kMinImageLog2);
 
 // Slot 0 and the locked targets, as the warper draws them.
 FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& targets,
                           const LockedFrame& locked) {
     FramePixels frame;
     frame.image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
+    frame.imageLog2 = gSaver.detail.imageLog2;
     frame.imageWidth = slots.width[0];
     frame.imageHeight = slots.height[0];
     frame.imageChangeCount = slots.changeCount;
@@ -134,12 +145,20 @@ int32_t SaverBegin() {
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables)) {
+    DetailState& detail = gSaver.detail;
+    detail.resizePending = false;
+    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables, detail.frameWidth,
+                             detail.frameHeight)) {
         EndLibraryWalk(textures.library);
         return 0;
     }
 
     UseKernels(gSaver, KernelsFor(SimdPathForStart()));
+    textures.slots.size = int32_t{1} << detail.imageLog2;
+    PrepareCompose(gSaver.compose, detail.imageLog2);
+    detail.threadsInUse =
+        FrameThreadsFor(detail.threads, gSaver.targets.targetWidth, gSaver.targets.targetHeight);
+    StartFramePool(gFramePool, detail.threadsInUse);
     RecordStartTick(gSaver.motion.clock);
     DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
     shell.running = true;
@@ -160,6 +179,14 @@ int32_t SaverRender() {
     if (!s.shell.running || s.shell.device == nullptr) return 0;
 
     SetFrameState(s.shell.device);
+    // A new frame size: the targets change before the frame, from the one
+    // shown last, so that the trails carry on. Should they not be had, the
+    // run keeps its size.
+    if (s.detail.resizePending) {
+        s.detail.resizePending = false;
+        ResizeRenderTargets(s.targets, s.shell.device, s.detail.frameWidth, s.detail.frameHeight,
+                            s.shell.frameCounter);
+    }
     const uint32_t frame = ++s.shell.frameCounter;
     const float frameDelta = AdvanceClock(s.motion.clock);
     AdvanceImageCycle(s.textures, s.shell.device, s.tunables, s.motion.clock.smoothedClock);
@@ -168,8 +195,12 @@ int32_t SaverRender() {
         BuildFrameInWarpFloatMode(s.motion, s.compose, s.tunables, s.targets.targetWidth,
                                   s.targets.targetHeight);
         LockedFrame locked = LockFrameTargets(s.targets, frame);
-        ComposeFrame(s.compose, s.motion.grid, FramePixelsOf(s.textures.slots, s.targets, locked),
-                     s.tunables);
+        FrameBlocks blocks;
+        if (PrepareFrameBlocks(s.compose, s.motion.grid,
+                               FramePixelsOf(s.textures.slots, s.targets, locked), s.tunables,
+                               &blocks)) {
+            ComposeOnPool(gFramePool, blocks);
+        }
         UnlockFrameTargets(locked);
     }
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
@@ -206,7 +237,41 @@ PictureLibrary* SaverLibrary() {
     return gSaver.textures.library;
 }
 
+const char* SaverSetFrameSize(int32_t width, int32_t height) {
+    if (const char* refusal = FrameSizeRefusal(width, height)) return refusal;
+    DetailState& detail = gSaver.detail;
+    detail.frameWidth = width;
+    detail.frameHeight = height;
+    detail.resizePending = gSaver.shell.running && (width != gSaver.targets.targetWidth ||
+                                                    height != gSaver.targets.targetHeight);
+    return nullptr;
+}
+
+const char* SaverSetSlotSize(int32_t size) {
+    const int log2 = ImageLog2Of(size);
+    if (log2 < 0) return "a slot's side is 256, 512, 1024 or 2048 pixels";
+    if (log2 == gSaver.detail.imageLog2) return nullptr;
+    const TextureSlots& slots = gSaver.textures.slots;
+    for (const void* allocation : slots.allocation) {
+        if (allocation != nullptr) return "the slot size is set before the first start";
+    }
+    gSaver.detail.imageLog2 = log2;
+    return nullptr;
+}
+
+const char* SaverSetThreads(int32_t threads) {
+    if (threads < 0 || threads > kMaxFrameThreads)
+        return "the thread count is 0 (what the frame can use) to 64";
+    gSaver.detail.threads = threads;
+    return nullptr;
+}
+
+int32_t SaverThreadsInUse() {
+    return gSaver.detail.threadsInUse;
+}
+
 void SaverStop() {
+    StopFramePool(gFramePool);
     StopDecodeAhead();
     EndLibraryWalk(gSaver.textures.library);
     ReleaseRenderTargets(gSaver.targets);

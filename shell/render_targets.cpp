@@ -2,6 +2,7 @@
 // targets.
 #include "shell/render_targets.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace tp {
@@ -42,6 +43,8 @@ LockedTarget LockTarget(Texture* texture) {
     return target;
 }
 
+bool MakeTargets(RenderTargets& targets, Device* device, Tunables& tunables, int32_t w, int32_t h);
+
 void UnlockTarget(LockedTarget& target) {
     if (target.surface == nullptr) return;
     if (target.bits != nullptr) target.surface->UnlockRect();
@@ -51,12 +54,71 @@ void UnlockTarget(LockedTarget& target) {
 
 }  // namespace
 
-bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunables) {
+const char* FrameSizeRefusal(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return "a frame needs a width and a height of at least 1";
+    if (width > kMaxFrameSide || height > kMaxFrameSide)
+        return "a frame's side is at most 16384 pixels";
+    if (width * height > kMaxFramePixels)
+        return "a frame is at most 7680 x 4320 pixels (33,177,600) in all";
+    return nullptr;
+}
+
+bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunables, int32_t width,
+                         int32_t height) {
     // Targets still held from an active run or a failed start would
     // otherwise be overwritten and leak.
     ReleaseRenderTargets(targets);
+    return MakeTargets(targets, device, tunables, width, height);
+}
 
-    ComputeTargetSize(tunables, &targets.targetWidth, &targets.targetHeight);
+namespace {
+
+// Source row (or column) of destination row d when `from` rows are shown on
+// `to`: the one under the destination's centre.
+int32_t ResampleIndex(int32_t d, int32_t from, int32_t to) {
+    return static_cast<int32_t>((int64_t{2} * d + 1) * from / (int64_t{2} * to));
+}
+
+}  // namespace
+
+bool ResizeRenderTargets(RenderTargets& targets, Device* device, int32_t width, int32_t height,
+                         uint32_t frameCounter) {
+    if (FrameSizeRefusal(width, height) != nullptr) return false;
+    RenderTargets fresh;
+    Tunables unused;
+    if (!MakeTargets(fresh, device, unused, width, height)) {
+        ReleaseRenderTargets(fresh);
+        return false;
+    }
+    // The next frame is frameCounter + 1; its previous target is the one
+    // frameCounter drew and showed.
+    const uint32_t shown = NextTarget(frameCounter);
+    LockedTarget from = LockTarget(targets.texture[shown]);
+    LockedTarget to = LockTarget(fresh.texture[shown]);
+    if (from.bits != nullptr && to.bits != nullptr) {
+        const int32_t oldW = targets.targetWidth, oldH = targets.targetHeight;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint32_t* src = from.bits + ptrdiff_t{ResampleIndex(y, oldH, height)} * oldW;
+            uint32_t* dst = to.bits + ptrdiff_t{y} * width;
+            for (int32_t x = 0; x < width; ++x) dst[x] = src[ResampleIndex(x, oldW, width)];
+        }
+    }
+    UnlockTarget(to);
+    UnlockTarget(from);
+    ReleaseRenderTargets(targets);
+    targets = fresh;
+    return true;
+}
+
+namespace {
+
+bool MakeTargets(RenderTargets& targets, Device* device, Tunables& tunables, int32_t w, int32_t h) {
+    if (w > 0 && h > 0) {
+        targets.targetWidth = w;
+        targets.targetHeight = h;
+    } else {
+        ComputeTargetSize(tunables, &targets.targetWidth, &targets.targetHeight);
+    }
     const int32_t width = targets.targetWidth, height = targets.targetHeight;
     if (width <= 0 || height <= 0) return false;
 
@@ -99,6 +161,8 @@ bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunab
     }
     return ok;
 }
+
+}  // namespace
 
 void SetFrameState(Device* device) {
     device->Clear(kClearZBuffer, 0, 1.0f, 0);

@@ -24,9 +24,25 @@ constexpr uint32_t PreviousTarget(uint32_t frameCounter) {
     return frameCounter & 1u;
 }
 
+// The largest targets an in-process host may ask for: either side up to
+// 16384 and at most 7680 x 4320 pixels in all (4320 x 7680 too). Two such
+// targets take 265 MB.
+inline constexpr int32_t kMaxFrameSide = 16384;
+inline constexpr int64_t kMaxFramePixels = int64_t{7680} * 4320;
+// Why width x height cannot be a frame (static text), or null.
+const char* FrameSizeRefusal(int64_t width, int64_t height);
+
 // Releases any targets still held, then makes two of the size the quality
-// level gives (an unknown level becomes 0 and stays).
-bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunables);
+// level gives (an unknown level becomes 0 and stays), or of width x height
+// when both are given (in-process hosts).
+bool CreateRenderTargets(RenderTargets& targets, Device* device, Tunables& tunables,
+                         int32_t width = 0, int32_t height = 0);
+// Two targets of width x height in place of the run's: the frame that
+// `frameCounter` showed, resampled, in the one the next frame reads as its
+// previous, the other black. False, with the old targets kept, when the new
+// ones cannot be made.
+bool ResizeRenderTargets(RenderTargets& targets, Device* device, int32_t width, int32_t height,
+                         uint32_t frameCounter);
 void SetFrameState(Device* device);
 // Shows frame `frameCounter`'s target on a quad of the view's size.
 DeviceResult PresentFrame(Device* device, const RenderTargets& targets, uint32_t frameCounter,

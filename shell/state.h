@@ -12,6 +12,7 @@
 #include "tidepool/host.h"
 #include "tidepool/tunables.h"
 #include "warper/compose.h"
+#include "warper/image_size.h"
 
 namespace tp {
 
@@ -27,8 +28,21 @@ struct ShellState {
     uint32_t frameCounter = 0;  // advanced at the start of every frame, wraps
 };
 
+// The in-process core's frame size, image size N and thread count. The
+// module never changes them: its targets come from the quality level, its
+// slots are 256 x 256 and it draws on the host's thread alone.
+struct DetailState {
+    int32_t frameWidth = 0;  // 0 x 0: the size the quality level gives
+    int32_t frameHeight = 0;
+    bool resizePending = false;  // a new size for the targets of the run under way
+    int imageLog2 = kMinImageLog2;
+    int32_t threads = 0;  // 0: what the frame can use
+    int32_t threadsInUse = 1;
+};
+
 struct SaverState {
     ShellState shell;       // host boundary and lifecycle
+    DetailState detail;     // in-process frame size, N and threads
     Tunables tunables;      // fixed settings
     RenderTargets targets;  // the two CPU-written textures
     MotionState motion;     // clock, seeds and the warp field
@@ -55,7 +69,16 @@ int32_t SaverBegin();
 int32_t SaverRender();
 void SaverStop();
 
-// For the in-process API.
+// For the in-process API. Each refuses a value it cannot take with the
+// reason (static text) and changes nothing; null when it took it.
+// The frame size applies from the next frame of a run (the previous frame
+// resampled, so the trails carry on) or from the next start.
+const char* SaverSetFrameSize(int32_t width, int32_t height);
+// N, from the first start on; refused once a start has placed pictures.
+const char* SaverSetSlotSize(int32_t size);
+// Frame threads from the next start on (0: what the frame can use).
+const char* SaverSetThreads(int32_t threads);
+int32_t SaverThreadsInUse();
 const Tunables& SaverTunables();
 // Picks come from the picture library from the next start on.
 void SaverUseLibrary(bool walkInBackground);

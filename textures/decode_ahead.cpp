@@ -71,6 +71,10 @@ struct Worker {
     bool decoded = false;   // the hand-off buffer holds the picture (else: zeros)
     FileIdentity identity;  // of the file the decode read
     uint8_t* handoff = nullptr;
+    // The run's N and the hand-off buffer's size, set by the host's thread
+    // before the worker starts.
+    int32_t size = kSlotSize;
+    size_t handoffBytes = 0;
 };
 
 // Every worker thread not yet gone, this run's and abandoned ones, for the
@@ -110,11 +114,13 @@ void DecodeRequest(Worker& w, const char* path, bool library) {
     Lock gate(&w.decoding);
     if (void (*hook)(const char*) = gDecodeHook.load()) hook(path);
     Texture* texture =
-        DecodeImageFile(path, kSlotSize, kSlotSize, limits, DecodeControl{&w.cancel, &identity});
+        DecodeImageFile(path, static_cast<uint32_t>(w.size), static_cast<uint32_t>(w.size), limits,
+                        DecodeControl{&w.cancel, &identity});
     Lock lock(&w.mutex);
     if (texture != nullptr) {
         // After a Stop the hand-off buffer is no longer this run's.
-        if (w.takenId == w.requestId && !w.quit) decoded = CopyDecodedImage(texture, w.handoff);
+        if (w.takenId == w.requestId && !w.quit)
+            decoded = CopyDecodedImage(texture, w.handoff, w.handoffBytes);
         texture->Release();
     }
     w.busy = false;
@@ -240,15 +246,24 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
 }
 
 // Starts the worker; false when it does not run.
-bool StartWorker() {
+bool StartWorker(int32_t size) {
     StopDecodeAhead();
     static const bool forkHandlers = OnFork(BeforeFork, AfterForkInParent, AfterForkInChild);
     if (!forkHandlers || !gEnabled || gPlatform.peekRandom == nullptr) return false;
     if (gRun == nullptr) gRun = new (std::nothrow) Worker;
     if (gRun == nullptr) return false;
     Worker& w = *gRun;
-    if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(kSlotBytes));
+    // This record's thread is gone (an abandoned one keeps its own record),
+    // so the buffer can change size.
+    const size_t bytes = size_t(size) * size_t(size) * 4;
+    if (w.handoff != nullptr && w.handoffBytes != bytes) {
+        std::free(w.handoff);
+        w.handoff = nullptr;
+    }
+    if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(bytes));
     if (w.handoff == nullptr) return false;
+    w.handoffBytes = bytes;
+    w.size = size;
     w.requestId = w.takenId = w.finishedId = 0;
     w.predicted = false;
     w.quit = false;
@@ -285,7 +300,8 @@ bool LoadPicked(TextureSlots& slots, Device* device, const char* path, int slot,
     if (!library) return LoadSlot(slots, device, path, slot);
     DecodeLimits limits;
     limits.libraryFormats = true;
-    Texture* texture = DecodeImageFile(path, kSlotSize, kSlotSize, limits);
+    const auto side = static_cast<uint32_t>(slots.size);
+    Texture* texture = DecodeImageFile(path, side, side, limits);
     decoded = PlaceDecodedTexture(slots, texture, slot);
     if (texture != nullptr) texture->Release();
     return decoded;
@@ -306,11 +322,11 @@ void SetDecodeAheadHook(void (*hook)(const char* path)) {
 }
 
 void StartDecodeAhead(const TextureSlots& slots) {
-    if (StartWorker()) PredictNextPick(slots);
+    if (StartWorker(slots.size)) PredictNextPick(slots);
 }
 
 void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library) {
-    if (StartWorker()) PredictLibraryPick(slots, library);
+    if (StartWorker(slots.size)) PredictLibraryPick(slots, library);
 }
 
 void StopDecodeAhead() {

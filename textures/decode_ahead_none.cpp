@@ -28,6 +28,9 @@ bool DecodeAheadRunning() {
 bool DecodeAheadBusy() {
     return false;
 }
+bool DecodeAheadPickPending() {
+    return false;  // no worker: a pick never waits for one
+}
 bool DecodeAheadSettled() {
     return true;
 }

@@ -124,26 +124,57 @@ bool StoreText(PictureLibrary& lib, const char* text, size_t length, uint32_t* p
     return true;
 }
 
-void NoteSkip(PictureLibrary& lib, WalkSkip reason, const char* what) {
-    ++lib.stats.skipped[static_cast<int>(reason)];
-    if (lib.note[0] != '\0' || what == nullptr) return;
+// Keeps the end of `folder` + `name` (name may be null) in `out`: a long
+// path's end names the folder.
+void KeepEnd(char* out, size_t size, const char* folder, const char* name) {
+    const size_t a = std::strlen(folder), b = name != nullptr ? std::strlen(name) : 0;
+    const size_t keep = size - 4;  // room for "..." and the NUL
+    size_t skip = a + b > keep ? a + b - keep : 0;
+    size_t at = 0;
+    if (skip > 0) {
+        std::memcpy(out, "...", 3);
+        at = 3;
+    }
+    const size_t fromFolder = skip < a ? a - skip : 0;
+    std::memcpy(out + at, folder + (skip < a ? skip : a), fromFolder);
+    at += fromFolder;
+    skip = skip > a ? skip - a : 0;
+    if (b > 0) {
+        std::memcpy(out + at, name + skip, b - skip);
+        at += b - skip;
+    }
+    out[at] = '\0';
+}
+
+// Counts what the walk left out, and keeps the first of each reason (the
+// path below the folder: `folder`, then `name` when there is one).
+void NoteSkip(PictureLibrary& lib, WalkSkip reason, const char* folder,
+              const char* name = nullptr) {
+    const int kind = static_cast<int>(reason);
+    ++lib.stats.skipped[kind];
+    char* first = lib.firstSkipped[kind];
+    if (first[0] != '\0') return;
+    KeepEnd(first, sizeof(lib.firstSkipped[kind]), folder, name);
+    if (first[0] == '\0') std::memcpy(first, ".", 2);  // the folder itself
+    if (lib.note[0] != '\0') return;
     static const char* const kWhy[] = {"cannot be read", "is too deep", "is past the limit",
                                        "has too long a path", "is not a regular file"};
-    // Long paths keep their end, which names the folder.
-    const size_t length = std::strlen(what);
-    const size_t keep = sizeof(lib.note) - 64;
-    const char* shown = length > keep ? what + length - keep : what;
-    const int written =
-        std::snprintf(lib.note, sizeof(lib.note), "%s%.*s %s", shown != what ? "..." : "",
-                      static_cast<int>(keep), shown, kWhy[static_cast<int>(reason)]);
-    (void)written;
+    KeepEnd(lib.note, sizeof(lib.note) - 32, first, nullptr);  // room kept for the reason
+    const size_t length = std::strlen(lib.note);
+    std::snprintf(lib.note + length, sizeof(lib.note) - length, " %s", kWhy[kind]);
+}
+
+LibraryFolder& FolderAt(const PictureLibrary& lib, uint32_t index) {
+    return lib.folders[index / kLibraryFolderChunk][index % kLibraryFolderChunk];
 }
 
 // Appends an entry (unpublished); false when the library is full.
 bool AddEntry(PictureLibrary& lib, uint32_t folder, const char* name, size_t length,
               uint8_t flags) {
+    const char* below =
+        lib.folders[0] != nullptr ? LibraryText(lib, FolderAt(lib, folder).path) : "";
     if (lib.entryCount >= kLibraryMaxEntries) {
-        NoteSkip(lib, WalkSkip::TooMany, nullptr);
+        NoteSkip(lib, WalkSkip::TooMany, below, name);
         return false;
     }
     const uint32_t chunk = lib.entryCount / kLibraryEntryChunk;
@@ -154,16 +185,12 @@ bool AddEntry(PictureLibrary& lib, uint32_t folder, const char* name, size_t len
     }
     uint32_t position = 0;
     if (!StoreText(lib, name, length, &position)) {
-        NoteSkip(lib, WalkSkip::TooMany, nullptr);
+        NoteSkip(lib, WalkSkip::TooMany, below, name);
         return false;
     }
     lib.entries[chunk][lib.entryCount % kLibraryEntryChunk] = LibraryEntry{folder, position, flags};
     ++lib.entryCount;
     return true;
-}
-
-LibraryFolder& FolderAt(const PictureLibrary& lib, uint32_t index) {
-    return lib.folders[index / kLibraryFolderChunk][index % kLibraryFolderChunk];
 }
 
 // Appends a folder record; UINT32_MAX when there is no room.
@@ -270,6 +297,7 @@ void TakeListing(PictureLibrary& lib, LibraryWalker& w, uint32_t index, bool top
     const LibraryFolder folder = FolderAt(lib, index);
     const char* below = LibraryText(lib, folder.path);
     const size_t belowLength = std::strlen(below);
+    // Bytes left for a name below this folder, the NUL kept.
     const size_t room = kLibraryMaxPath - lib.prefixLength - belowLength - 1;
     for (size_t i = 0; i < w.nameCount; ++i) {
         const char* name = w.bytes + w.names[i].offset;
@@ -278,15 +306,13 @@ void TakeListing(PictureLibrary& lib, LibraryWalker& w, uint32_t index, bool top
         // Never opened, but said, so that --check answers for a photo.jpg
         // that is a FIFO.
         if (w.names[i].kind == FolderEntryKind::Other) {
-            char what[kLibraryMaxPath];
-            std::snprintf(what, sizeof(what), "%s%s", below, name);
-            NoteSkip(lib, WalkSkip::NotAFile, what);
+            NoteSkip(lib, WalkSkip::NotAFile, below, name);
             continue;
         }
         if (w.names[i].kind != FolderEntryKind::File || (top && ModulePattern(name, length)))
             continue;
-        if (length >= room) {
-            NoteSkip(lib, WalkSkip::PathTooLong, nullptr);
+        if (length > room) {
+            NoteSkip(lib, WalkSkip::PathTooLong, below, name);
             continue;
         }
         if (!AddEntry(lib, index, name, length, 0)) return;
@@ -297,21 +323,19 @@ void TakeListing(PictureLibrary& lib, LibraryWalker& w, uint32_t index, bool top
         if (IsDotName(name) || w.names[i].kind != FolderEntryKind::Folder) continue;
         const size_t length = std::strlen(name);
         if (folder.depth + 1 > static_cast<uint32_t>(kLibraryMaxDepth)) {
-            char what[kLibraryMaxPath];
-            std::snprintf(what, sizeof(what), "%s%s", below, name);
-            NoteSkip(lib, WalkSkip::TooDeep, what);
+            NoteSkip(lib, WalkSkip::TooDeep, below, name);
             continue;
         }
-        // Room for the folder, a separator and a name of at least one byte.
-        if (belowLength + length + 3 >= room) {
-            NoteSkip(lib, WalkSkip::PathTooLong, nullptr);
+        // Room for the folder's name, a separator and a name of one byte.
+        if (length + 2 > room) {
+            NoteSkip(lib, WalkSkip::PathTooLong, below, name);
             continue;
         }
         char sub[kLibraryMaxPath];
         std::snprintf(sub, sizeof(sub), "%s%s%c", below, name, kPathSeparator);
         const uint32_t added = AddFolder(lib, sub, belowLength + length + 1, folder.depth + 1);
         if (added == UINT32_MAX) {
-            NoteSkip(lib, WalkSkip::TooMany, nullptr);
+            NoteSkip(lib, WalkSkip::TooMany, below, name);
             break;
         }
         if (!Grow(reinterpret_cast<void**>(&w.pending), &w.pendingCapacity, w.pendingCount + 1,
@@ -379,14 +403,14 @@ void WalkPending(PictureLibrary& lib) {
     while (w.pendingCount > 0 && !lib.stop.load(std::memory_order_relaxed)) {
         const uint32_t index = w.pending[--w.pendingCount];
         if (!FormFolderPath(lib, w, index)) {
-            NoteSkip(lib, WalkSkip::PathTooLong, nullptr);
+            NoteSkip(lib, WalkSkip::PathTooLong, LibraryText(lib, FolderAt(lib, index).path));
             continue;
         }
         FolderInfo info{};
         if (!ListFolder(w, &info, lib.stop)) {
             // Gone since it was listed is no news; anything else is.
             if (info.problem != FolderProblem::Missing) {
-                NoteSkip(lib, WalkSkip::Unreadable, w.path);
+                NoteSkip(lib, WalkSkip::Unreadable, LibraryText(lib, FolderAt(lib, index).path));
             }
             continue;
         }

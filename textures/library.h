@@ -92,7 +92,9 @@ struct PictureLibrary {
     LibraryWalker* walker = nullptr;
     uint32_t entryCount = 0, folderCount = 0, textUsed = 0;
     WalkStats stats;
-    char note[512] = {};  // the first folder left out, and why
+    char note[512] = {};  // the first thing left out, and why
+    // The first thing left out for each reason, below the folder.
+    char firstSkipped[static_cast<int>(WalkSkip::Count)][512] = {};
 };
 
 // A start: replaces the library with the pictures of `folder` (null: none), with the

@@ -39,25 +39,30 @@ void ReleaseSlot(TextureSlots& slots, int slot) {
     slots.pixels[slot] = nullptr;
 }
 
-// The slot with its 256 x 256 buffer (a slot that has one keeps it), marked
-// changed; null when no buffer can be had.
+// The slot with its N x N buffer (a slot that has one of that size keeps
+// it), marked changed; null when no buffer can be had.
 uint8_t* PrepareSlot(TextureSlots& slots, int slot) {
-    if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, kSlotBytes)) return nullptr;
-    slots.width[slot] = kSlotSize;
-    slots.height[slot] = kSlotSize;
+    if (slots.allocation[slot] != nullptr &&
+        (slots.width[slot] != slots.size || slots.height[slot] != slots.size)) {
+        ReleaseSlot(slots, slot);
+    }
+    if (slots.allocation[slot] == nullptr && !AllocateSlot(slots, slot, SlotBytes(slots)))
+        return nullptr;
+    slots.width[slot] = slots.size;
+    slots.height[slot] = slots.size;
     ++slots.changeCount;
     return slots.pixels[slot];
 }
 
 }  // namespace
 
-bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
+bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes) {
     Surface* surface = nullptr;
     if (Failed(texture->GetSurfaceLevel(0, &surface)) || surface == nullptr) return false;
     LockedRect locked{};
     bool copied = false;
     if (!Failed(surface->LockRect(&locked, 0)) && locked.bits != nullptr) {
-        std::memcpy(dst, locked.bits, kSlotBytes);
+        std::memcpy(dst, locked.bits, bytes);
         copied = true;
         surface->UnlockRect();
     }
@@ -65,11 +70,12 @@ bool CopyDecodedImage(Texture* texture, uint8_t* dst) {
     return copied;
 }
 
-Texture* DecodeSlotImage(Device* device, const char* path) {
+Texture* DecodeSlotImage(Device* device, const char* path, int32_t size) {
     Texture* texture = nullptr;
-    CreateTextureFromFileEx(device, path, kSlotSize, kSlotSize, 1, 0, Format::A8R8G8B8,
-                            Pool::SystemMem, kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr,
-                            nullptr, &texture);
+    const auto side = static_cast<uint32_t>(size);
+    CreateTextureFromFileEx(device, path, side, side, 1, 0, Format::A8R8G8B8, Pool::SystemMem,
+                            kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr, nullptr,
+                            &texture);
     return texture;
 }
 
@@ -80,13 +86,13 @@ bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
 
     bool decoded = false;
     if (path != nullptr) {
-        Texture* texture = DecodeSlotImage(device, path);
+        Texture* texture = DecodeSlotImage(device, path, slots.size);
         if (texture != nullptr) {
-            decoded = CopyDecodedImage(texture, pixels);
+            decoded = CopyDecodedImage(texture, pixels, SlotBytes(slots));
             texture->Release();
         }
     }
-    if (!decoded) std::memset(pixels, 0, kSlotBytes);
+    if (!decoded) std::memset(pixels, 0, SlotBytes(slots));
     return decoded;
 }
 
@@ -94,8 +100,8 @@ bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot) {
     if (!ValidSlot(slot)) return false;
     uint8_t* pixels = PrepareSlot(slots, slot);
     if (pixels == nullptr) return false;
-    const bool decoded = texture != nullptr && CopyDecodedImage(texture, pixels);
-    if (!decoded) std::memset(pixels, 0, kSlotBytes);
+    const bool decoded = texture != nullptr && CopyDecodedImage(texture, pixels, SlotBytes(slots));
+    if (!decoded) std::memset(pixels, 0, SlotBytes(slots));
     return decoded;
 }
 
@@ -104,9 +110,9 @@ void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot) {
     uint8_t* pixels = PrepareSlot(slots, slot);
     if (pixels == nullptr) return;
     if (image != nullptr) {
-        std::memcpy(pixels, image, kSlotBytes);
+        std::memcpy(pixels, image, SlotBytes(slots));
     } else {
-        std::memset(pixels, 0, kSlotBytes);
+        std::memset(pixels, 0, SlotBytes(slots));
     }
 }
 

@@ -1,4 +1,5 @@
-// Decoded 256 x 256 images in four slots, and the image catalogue.
+// Decoded N x N images in four slots (N = 256 in the module; an in-process
+// session may pick 512, 1024 or 2048), and the image catalogue.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 namespace tp {
 
 inline constexpr int kSlotCount = 4;
-inline constexpr int kSlotSize = 256;
+inline constexpr int kSlotSize = 256;  // the module's N
 inline constexpr size_t kSlotBytes = size_t{kSlotSize} * kSlotSize * 4;
 
 struct ImagePathNode {
@@ -29,22 +30,29 @@ struct TextureSlots {
     uint32_t changeCount = 0;           // bumped whenever slot pixels are written or moved
     // The mix of this run's instruction-set path, chosen at every start.
     BlendKernel blend = BlendBytesScalar;
+    int32_t size = kSlotSize;  // N: every decode gives N x N pixels
 };
 
-// Decodes `path` with `device` into a 256 x 256 slot; black when it cannot.
+// Bytes of one N x N slot image.
+inline size_t SlotBytes(const TextureSlots& slots) {
+    return size_t(slots.size) * size_t(slots.size) * 4;
+}
+
+// Decodes `path` with `device` into an N x N slot; black when it cannot.
 // True when it decoded.
 bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
-// What LoadSlot leaves, for an image decoded elsewhere: its 256 x 256 pixels,
+// What LoadSlot leaves, for an image decoded elsewhere: its N x N pixels,
 // or zeros when `image` is null.
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot);
 // What LoadSlot leaves for a texture decoded elsewhere (null: black); true
 // when its pixels were placed.
 bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot);
-// A decoded texture's level 0, 256 x 256 pixels copied to dst; false when it
-// cannot be had.
-bool CopyDecodedImage(Texture* texture, uint8_t* dst);
-// The decoder's slot-sized image of the file, or null when it gives none.
-Texture* DecodeSlotImage(Device* device, const char* path);
+// A decoded texture's level 0, `bytes` (N x N x 4) copied to dst; false
+// when it cannot be had.
+bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes = kSlotBytes);
+// The decoder's slot-sized (size x size) image of the file, or null when it
+// gives none.
+Texture* DecodeSlotImage(Device* device, const char* path, int32_t size = kSlotSize);
 void SwapSlots(TextureSlots& slots, int a, int b);
 void BlendSlots(TextureSlots& slots, int first, int second, int target, float fraction);
 void FreeSlots(TextureSlots& slots);  // library unload: the slot buffers, then the catalogue

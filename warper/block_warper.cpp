@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <utility>
 
 #include "warper/cubic_span.h"
 #if defined(__SSE2__) && !defined(TIDEPOOL_SCALAR_ONLY)
@@ -92,14 +94,44 @@ void ShiftPeriod(float* a, float* b, float* c, float* d) {
     *d += offset;
 }
 
+PaddedImage::~PaddedImage() {
+    std::free(texel_);
+}
+
+PaddedImage::PaddedImage(PaddedImage&& other) noexcept
+    : texel_(std::exchange(other.texel_, nullptr)), log2_(std::exchange(other.log2_, 0)) {}
+
+PaddedImage& PaddedImage::operator=(PaddedImage&& other) noexcept {
+    if (this != &other) {
+        std::free(texel_);
+        texel_ = std::exchange(other.texel_, nullptr);
+        log2_ = std::exchange(other.log2_, 0);
+    }
+    return *this;
+}
+
+bool PaddedImage::Resize(int imageLog2) {
+    if (texel_ != nullptr && log2_ == imageLog2) return true;
+    std::free(texel_);
+    texel_ = nullptr;
+    log2_ = 0;
+    if (imageLog2 < kMinImageLog2 || imageLog2 > kMaxImageLog2) return false;
+    const size_t n = size_t{1} << imageLog2;
+    texel_ = static_cast<uint32_t*>(std::malloc(2 * (n + 1) * n * sizeof(uint32_t)));
+    if (texel_ != nullptr) log2_ = imageLog2;
+    return texel_ != nullptr;
+}
+
 void PadImage(const uint32_t* image, PaddedImage* padded) {
-    for (int row = 0; row < kPaddedRows; ++row) {
-        const uint32_t* top = image + row * 256;
-        const uint32_t* below = image + ((row + 1) & 255) * 256;
-        uint32_t* out = padded->texel + 2 * row * kPaddedPitch;
-        for (int col = 0; col < kPaddedPitch; ++col) {
-            out[2 * col] = top[col & 255];
-            out[2 * col + 1] = below[col & 255];
+    const int32_t n = padded->size();
+    const int32_t pitch = padded->pitch();
+    for (int32_t row = 0; row < n; ++row) {
+        const uint32_t* top = image + ptrdiff_t{row} * n;
+        const uint32_t* below = image + ptrdiff_t{(row + 1) & (n - 1)} * n;
+        uint32_t* out = padded->texel() + 2 * ptrdiff_t{row} * pitch;
+        for (int32_t col = 0; col < pitch; ++col) {
+            out[2 * col] = top[col & (n - 1)];
+            out[2 * col + 1] = below[col & (n - 1)];
         }
     }
 }
@@ -158,9 +190,10 @@ void WarpBlockDispatch(const RowKernels& chosen, const BlockJob& job) {
     }
 
     const bool blend = job.prevWeight != 0;
-    const RowKernels& kernels =
-        chosen.readsPadded && job.padded == nullptr ? ScalarRowKernels() : chosen;
-    const RowKernel kernel = kernels.row[job.bilinear != 0][blend];
+    if (job.imageLog2 < kMinImageLog2 || job.imageLog2 > kMaxImageLog2) return;
+    const bool paddedFits = job.padded != nullptr && job.padded->log2() == job.imageLog2;
+    const RowKernels& kernels = chosen.readsPadded && !paddedFits ? ScalarRowKernels() : chosen;
+    const RowKernel kernel = kernels.row[job.imageLog2 - kMinImageLog2][job.bilinear != 0][blend];
     const RowSetup setup = kernels.setup != nullptr ? kernels.setup : PlainRowSetup;
     edges.width = PrepareSpanLength(static_cast<float>(width));
 
@@ -170,7 +203,8 @@ void WarpBlockDispatch(const RowKernels& chosen, const BlockJob& job) {
     rows.texelWeight = static_cast<uint32_t>(job.texelWeight) & 0xFFFFu;
     rows.stride = job.stride;
     rows.image = job.image;
-    rows.padded = kernels.readsPadded ? job.padded->texel : nullptr;
+    rows.padded = kernels.readsPadded ? job.padded->texel() : nullptr;
+    rows.imageLog2 = job.imageLog2;
 
     // The float work of a run of rows first, then their pixel loops: the
     // rows are independent, so their float chains overlap, and the loops

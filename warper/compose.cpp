@@ -17,6 +17,8 @@ namespace {
 PaddedImage gPaddedImage;
 
 const PaddedImage* PaddedImageOf(ComposeState& state, const FramePixels& frame) {
+    // Made at the start for the run's N; a frame of another N pads nothing.
+    if (gPaddedImage.log2() != frame.imageLog2) return nullptr;
     if (!state.paddedValid || state.paddedPixels != frame.image ||
         state.paddedChangeCount != frame.imageChangeCount) {
         state.kernels.pad(frame.image, &gPaddedImage);
@@ -28,6 +30,11 @@ const PaddedImage* PaddedImageOf(ComposeState& state, const FramePixels& frame) 
 }
 
 }  // namespace
+
+bool PrepareCompose(ComposeState& state, int imageLog2) {
+    state.paddedValid = false;
+    return gPaddedImage.Resize(imageLog2);
+}
 
 void FeedbackWeights(int32_t motionBlurLevel, float* feedbackWeight, float* prevWeight,
                      float* texelWeight) {
@@ -56,41 +63,58 @@ void BuildFrameInWarpFloatMode(MotionState& motion, ComposeState& compose, const
     if (caller.changed) LeaveWarpFloatMode(caller);
 }
 
-void ComposeFrame(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
-                  const Tunables& tunables) {
+bool PrepareFrameBlocks(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
+                        const Tunables& tunables, FrameBlocks* blocks) {
     // A failed lock gives a null frame: no block may touch its pointer.
-    if (frame.imageWidth != kWarpImageSize || frame.imageHeight != kWarpImageSize ||
-        frame.image == nullptr || frame.previous == nullptr || frame.next == nullptr) {
-        return;
+    if (frame.imageLog2 < kMinImageLog2 || frame.imageLog2 > kMaxImageLog2 ||
+        frame.imageWidth != int32_t{1} << frame.imageLog2 ||
+        frame.imageHeight != frame.imageWidth || frame.image == nullptr ||
+        frame.previous == nullptr || frame.next == nullptr) {
+        return false;
     }
-    const int32_t prevWeight = TruncateToInt32(state.prevWeight);
-    const int32_t texelWeight = TruncateToInt32(state.texelWeight);
     const RowKernels& rows = *state.kernels.rows;
-    const int32_t w = frame.width;
-    const int32_t h = frame.height;
-    BlockJob job;
+    BlockJob& job = blocks->job;
+    job = BlockJob{};
     job.image = frame.image;
+    job.imageLog2 = frame.imageLog2;
     job.padded = rows.readsPadded ? PaddedImageOf(state, frame) : nullptr;
     job.previous = frame.previous;
     job.destination = frame.next;
-    job.stride = w;
-    job.prevWeight = prevWeight;
-    job.texelWeight = texelWeight;
+    job.stride = frame.width;
+    job.prevWeight = TruncateToInt32(state.prevWeight);
+    job.texelWeight = TruncateToInt32(state.texelWeight);
     job.bilinear = tunables.bilinearSampling;
-    // A block spans two grid steps, corner to corner.
-    for (int gy = 0; gy < kGridSpanRows; gy += 2) {
-        job.y0 = BlockEdge(gy, h, kGridSpanRows);
-        job.y1 = BlockEdge(gy + 2, h, kGridSpanRows);
-        for (int gx = 0; gx < kGridSpanColumns; gx += 2) {
-            job.x0 = BlockEdge(gx, w, kGridSpanColumns);
-            job.x1 = BlockEdge(gx + 2, w, kGridSpanColumns);
-            job.topLeft = grid.node[gx][gy];
-            job.topRight = grid.node[gx + 2][gy];
-            job.bottomLeft = grid.node[gx][gy + 2];
-            job.bottomRight = grid.node[gx + 2][gy + 2];
-            WarpBlockDispatch(rows, job);
-        }
+    blocks->grid = &grid;
+    blocks->rows = &rows;
+    blocks->width = frame.width;
+    blocks->height = frame.height;
+    return true;
+}
+
+// A block spans two grid steps, corner to corner.
+void ComposeBlocks(const FrameBlocks& blocks, int first, int end) {
+    BlockJob job = blocks.job;
+    const WarpGrid& grid = *blocks.grid;
+    for (int b = first; b < end; ++b) {
+        const int gx = 2 * (b % kBlockColumns);
+        const int gy = 2 * (b / kBlockColumns);
+        job.y0 = BlockEdge(gy, blocks.height, kGridSpanRows);
+        job.y1 = BlockEdge(gy + 2, blocks.height, kGridSpanRows);
+        job.x0 = BlockEdge(gx, blocks.width, kGridSpanColumns);
+        job.x1 = BlockEdge(gx + 2, blocks.width, kGridSpanColumns);
+        job.topLeft = grid.node[gx][gy];
+        job.topRight = grid.node[gx + 2][gy];
+        job.bottomLeft = grid.node[gx][gy + 2];
+        job.bottomRight = grid.node[gx + 2][gy + 2];
+        WarpBlockDispatch(*blocks.rows, job);
     }
+}
+
+void ComposeFrame(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
+                  const Tunables& tunables) {
+    FrameBlocks blocks;
+    if (PrepareFrameBlocks(state, grid, frame, tunables, &blocks))
+        ComposeBlocks(blocks, 0, kFrameBlocks);
 }
 
 }  // namespace tp

@@ -25,7 +25,8 @@ struct ComposeState {
 
 // One frame's pixels. Both frames are width x height, rows packed.
 struct FramePixels {
-    const uint32_t* image = nullptr;  // the picture on show; drawn only at kWarpImageSize square
+    const uint32_t* image = nullptr;  // the picture on show; drawn only at N x N
+    int imageLog2 = kMinImageLog2;    // log2(N): the run's image size
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
     uint32_t imageChangeCount = 0;       // changes whenever the image's pixels do
@@ -34,6 +35,11 @@ struct FramePixels {
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// The padded copy's buffer for images of 2^imageLog2 texels a side, made
+// once per start so that no frame allocates; false when it cannot be had
+// (the packed loops then fall back to the scalar ones).
+bool PrepareCompose(ComposeState& state, int imageLog2);
 
 // The feedback weights for a blur level, as (prev, texel), before truncation.
 void FeedbackWeights(int32_t motionBlurLevel, float* feedbackWeight, float* prevWeight,
@@ -54,8 +60,28 @@ void TakeFeedbackWeights(ComposeState& state, int32_t motionBlurLevel);
 void BuildFrameInWarpFloatMode(MotionState& motion, ComposeState& compose, const Tunables& tunables,
                                int32_t width, int32_t height);
 
+// One frame's blocks, ready to be drawn in any order and on any thread:
+// each writes its own pixels of the next frame and reads only the image,
+// its padded copy and the previous frame.
+inline constexpr int kBlockColumns = kGridSpanColumns / 2;  // 17
+inline constexpr int kBlockRows = kGridSpanRows / 2;        // 13
+inline constexpr int kFrameBlocks = kBlockColumns * kBlockRows;
+struct FrameBlocks {
+    const WarpGrid* grid = nullptr;
+    const RowKernels* rows = nullptr;
+    BlockJob job;  // every field but the block's nodes and bounds
+    int32_t width = 0, height = 0;
+};
+
+// The frame's blocks (the padded copy refreshed first); false when nothing
+// is to be drawn (no image of the run's N, a failed lock).
+bool PrepareFrameBlocks(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
+                        const Tunables& tunables, FrameBlocks* blocks);
+// Blocks first .. end - 1, numbered row by row from the top left.
+void ComposeBlocks(const FrameBlocks& blocks, int first, int end);
+
 // Renders the next frame from the grid and the image, blended with the
-// previous frame. Runs after the warp float mode ends.
+// previous frame, on the calling thread. Runs after the warp float mode ends.
 void ComposeFrame(ComposeState& state, const WarpGrid& grid, const FramePixels& frame,
                   const Tunables& tunables);
 

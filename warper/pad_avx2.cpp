@@ -8,11 +8,12 @@
 namespace tp {
 
 void PadImageAvx2(const uint32_t* image, PaddedImage* padded) {
-    for (int row = 0; row < kPaddedRows; ++row) {
-        const uint32_t* top = image + row * 256;
-        const uint32_t* below = image + ((row + 1) & 255) * 256;
-        uint32_t* out = padded->texel + 2 * row * kPaddedPitch;
-        for (int col = 0; col < 256; col += 8) {
+    const int32_t n = padded->size();
+    for (int32_t row = 0; row < n; ++row) {
+        const uint32_t* top = image + ptrdiff_t{row} * n;
+        const uint32_t* below = image + ptrdiff_t{(row + 1) & (n - 1)} * n;
+        uint32_t* out = padded->texel() + 2 * ptrdiff_t{row} * padded->pitch();
+        for (int32_t col = 0; col < n; col += 8) {
             const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + col));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + col));
             const __m256i lo = _mm256_unpacklo_epi32(t, b);  // pairs 0, 1 | 4, 5
@@ -22,8 +23,8 @@ void PadImageAvx2(const uint32_t* image, PaddedImage* padded) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * col + 8),
                                 _mm256_permute2x128_si256(lo, hi, 0x31));
         }
-        out[2 * 256] = top[0];
-        out[2 * 256 + 1] = below[0];
+        out[2 * n] = top[0];
+        out[2 * n + 1] = below[0];
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "warper/cubic_span.h"
+#include "warper/image_size.h"
 
 namespace tp {
 
@@ -22,8 +23,9 @@ struct WarpRows {
     uint32_t* destination;     // first pixel of row 0; row j lies j * stride further
     const uint32_t* previous;  // likewise in the previous frame; null when copying
     ptrdiff_t stride;
-    const uint32_t* image;   // 256 x 256 (scalar path; nearest sampling on all paths)
+    const uint32_t* image;   // N x N (scalar path; nearest sampling on all paths)
     const uint32_t* padded;  // PaddedImage texels (bilinear on the packed paths)
+    int imageLog2;           // log2(N), kMinImageLog2 .. kMaxImageLog2
 };
 
 using RowKernel = void (*)(const WarpRows&);
@@ -38,11 +40,12 @@ struct EdgeSpans {
 // Fills a, b and count of rows r0 .. r0 + n - 1 (n <= kRowRun).
 using RowSetup = void (*)(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows);
 
-// Indexed [bilinear][blend]. A null setup means the plain one of the block
-// warper. The packed loops read the padded copy of the image for bilinear
-// sampling.
+// Indexed [log2(N) - kMinImageLog2][bilinear][blend]: the packed loops
+// shift by constants, one set per image size. A null setup means the plain
+// one of the block warper. The packed loops read the padded copy of the
+// image for bilinear sampling.
 struct RowKernels {
-    RowKernel row[2][2];
+    RowKernel row[kImageSizes][2][2];
     RowSetup setup;
     bool readsPadded = false;
 };

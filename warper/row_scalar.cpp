@@ -19,15 +19,26 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
     return std::min(255u, ((a * (255u - f)) >> 8) + ((b * f) >> 8));
 }
 
-inline uint32_t Bilinear(const uint32_t* image, uint32_t u, uint32_t v) {
-    const uint32_t col = (u >> 21) & 255u;
-    const uint32_t row = (v >> 21) & 255u;
-    const uint32_t fu = (u >> 13) & 255u;
-    const uint32_t fv = (v >> 13) & 255u;
-    const uint32_t index = row * 256u + col;
-    const uint32_t right = row * 256u + ((col + 1u) & 255u);
-    const uint32_t below = (index + 256u) & 65535u;
-    const uint32_t belowRight = (right + 256u) & 65535u;
+// Texel (col, row) of an N x N image wraps with the masks N - 1 and N^2 - 1.
+struct Texels {
+    const uint32_t* image;
+    int shift;      // TexelShift(log2 N)
+    int log2;       // log2 N
+    uint32_t mask;  // N - 1
+};
+
+inline uint32_t Bilinear(const Texels& t, uint32_t u, uint32_t v) {
+    const uint32_t n = t.mask + 1u;
+    const uint32_t col = (u >> t.shift) & t.mask;
+    const uint32_t row = (v >> t.shift) & t.mask;
+    const uint32_t fu = (u >> (t.shift - 8)) & 255u;
+    const uint32_t fv = (v >> (t.shift - 8)) & 255u;
+    const uint32_t all = (n << t.log2) - 1u;
+    const uint32_t index = (row << t.log2) + col;
+    const uint32_t right = (row << t.log2) + ((col + 1u) & t.mask);
+    const uint32_t below = (index + n) & all;
+    const uint32_t belowRight = (right + n) & all;
+    const uint32_t* image = t.image;
     const uint32_t tl = image[index], tr = image[right], bl = image[below], br = image[belowRight];
     uint32_t out = 0;
     for (int c = 0; c < 4; ++c) {
@@ -38,8 +49,8 @@ inline uint32_t Bilinear(const uint32_t* image, uint32_t u, uint32_t v) {
     return out;
 }
 
-inline uint32_t Nearest(const uint32_t* image, uint32_t u, uint32_t v) {
-    return image[((v >> 21) & 255u) * 256u + ((u >> 21) & 255u)];
+inline uint32_t Nearest(const Texels& t, uint32_t u, uint32_t v) {
+    return t.image[(((v >> t.shift) & t.mask) << t.log2) + ((u >> t.shift) & t.mask)];
 }
 
 // Products keep their low 16 bits and the sum saturates at 65535, as in
@@ -56,6 +67,8 @@ inline uint32_t Blend(uint32_t sample, uint32_t prev, uint32_t texelWeight, uint
 
 template <bool kBilinear, bool kBlend>
 void ScalarRows(const WarpRows& rows) {
+    const Texels texels{rows.image, TexelShift(rows.imageLog2), rows.imageLog2,
+                        (1u << rows.imageLog2) - 1u};
     for (int j = 0; j < rows.count; ++j) {
         const uint32_t a[4] = {rows.a[0][j], rows.a[1][j], rows.a[2][j], rows.a[3][j]};
         const uint32_t b[4] = {rows.b[0][j], rows.b[1][j], rows.b[2][j], rows.b[3][j]};
@@ -64,7 +77,7 @@ void ScalarRows(const WarpRows& rows) {
             const uint32_t t = static_cast<uint32_t>(i);
             const uint32_t u = ((a[3] * t + a[2]) * t + a[1]) * t + a[0];
             const uint32_t v = ((b[3] * t + b[2]) * t + b[1]) * t + b[0];
-            uint32_t pixel = kBilinear ? Bilinear(rows.image, u, v) : Nearest(rows.image, u, v);
+            uint32_t pixel = kBilinear ? Bilinear(texels, u, v) : Nearest(texels, u, v);
             if constexpr (kBlend) {
                 pixel = Blend(pixel, rows.previous[j * rows.stride + i], rows.texelWeight,
                               rows.prevWeight);
@@ -74,9 +87,18 @@ void ScalarRows(const WarpRows& rows) {
     }
 }
 
-constexpr RowKernels kScalar = {{{ScalarRows<false, false>, ScalarRows<false, true>},
-                                 {ScalarRows<true, false>, ScalarRows<true, true>}},
-                                nullptr};
+// The same loops at every size: the scalar path reads N from the rows.
+constexpr RowKernels ScalarTable() {
+    RowKernels kernels{};
+    for (auto& row : kernels.row) {
+        row[0][0] = ScalarRows<false, false>;
+        row[0][1] = ScalarRows<false, true>;
+        row[1][0] = ScalarRows<true, false>;
+        row[1][1] = ScalarRows<true, true>;
+    }
+    return kernels;
+}
+constexpr RowKernels kScalar = ScalarTable();
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 
 namespace tp {
 
-template <class Ops, bool kBilinear, bool kBlend>
+template <class Ops, int kLog2, bool kBilinear, bool kBlend>
 struct PackedRow {
     using R = typename Ops::Reg;
 
@@ -153,17 +153,20 @@ struct PackedRow {
         const R u = Cubic(rows.a, j, p);
         const R v = Cubic(rows.b, j, p);
         const ptrdiff_t at = j * c.stride + i;
-        // Bits 21-28: shifted up past bit 31 and down again, no mask needed.
-        // The fractions then sit in bits 16-23.
+        // The texel index (the log2(N) bits below bit 29): shifted up past
+        // bit 31 and down again, no mask needed. The weights take the eight
+        // bits below it moved to bits 16-23; at N = 256 one shift serves both.
         const R u3 = Ops::template Slli32<3>(u);
         const R v3 = Ops::template Slli32<3>(v);
-        const R col = Ops::template Srli32<24>(u3);
-        const R row = Ops::template Srli32<24>(v3);
+        const R col = Ops::template Srli32<32 - kLog2>(u3);
+        const R row = Ops::template Srli32<32 - kLog2>(v3);
+        const R uw = kLog2 == 8 ? u3 : Ops::template Slli32<kLog2 - 5>(u);
+        const R vw = kLog2 == 8 ? v3 : Ops::template Slli32<kLog2 - 5>(v);
         // Nearest sampling reads the plain image, which is half the size of
-        // the pairs; bilinear reads the pairs.
-        const R index = kBilinear ? Ops::Add32(Ops::Add32(Ops::template Slli32<8>(row), row),
-                                               col)  // row * 257 + col
-                                  : Ops::Or(Ops::template Slli32<8>(row), col);
+        // the pairs; bilinear reads the pairs, N + 1 to a row.
+        const R rowStart = Ops::template Slli32<kLog2>(row);
+        const R index =
+            kBilinear ? Ops::Add32(Ops::Add32(rowStart, row), col) : Ops::Or(rowStart, col);
 
         R prev = c.zero;
         if constexpr (kBlend) {
@@ -174,7 +177,7 @@ struct PackedRow {
         if constexpr (kBilinear) {
             R quads[4];
             Ops::GatherQuads(c.padded, index, quads);
-            const Split sample = Bilinear(c, u3, v3, quads);
+            const Split sample = Bilinear(c, uw, vw, quads);
             out = kBlend ? Blend(c, sample, SplitChannels(c, prev)) : Join(sample);
         } else {
             out = Ops::Gather32(c.image, index);
@@ -231,12 +234,25 @@ struct PackedRow {
     }
 };
 
+template <class Ops, int kLog2>
+constexpr void PackedRowsAt(RowKernel (&row)[2][2]) {
+    row[0][0] = PackedRow<Ops, kLog2, false, false>::Run;
+    row[0][1] = PackedRow<Ops, kLog2, false, true>::Run;
+    row[1][0] = PackedRow<Ops, kLog2, true, false>::Run;
+    row[1][1] = PackedRow<Ops, kLog2, true, true>::Run;
+}
+
 template <class Ops>
 constexpr RowKernels PackedRowKernels(RowSetup setup) {
-    return {{{PackedRow<Ops, false, false>::Run, PackedRow<Ops, false, true>::Run},
-             {PackedRow<Ops, true, false>::Run, PackedRow<Ops, true, true>::Run}},
-            setup,
-            true};
+    RowKernels kernels{};
+    PackedRowsAt<Ops, 8>(kernels.row[0]);
+    PackedRowsAt<Ops, 9>(kernels.row[1]);
+    PackedRowsAt<Ops, 10>(kernels.row[2]);
+    PackedRowsAt<Ops, 11>(kernels.row[3]);
+    static_assert(kImageSizes == 4 && kMinImageLog2 == 8);
+    kernels.setup = setup;
+    kernels.readsPadded = true;
+    return kernels;
 }
 
 }  // namespace tp

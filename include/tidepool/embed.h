@@ -25,7 +25,7 @@
 
 // Raised whenever a declaration here or in the headers it includes changes
 // in a way a host built against the old one would misread.
-#define TIDEPOOL_EMBED_VERSION 2
+#define TIDEPOOL_EMBED_VERSION 3
 
 namespace tp {
 
@@ -68,6 +68,28 @@ class Session {
     // The tunables as the module holds them now (a start may flip a sign).
     const Tunables& tunables() const;
 
+    // Detail, for in-process hosts; the module keeps 256 x 256 slots, the
+    // targets its quality level gives and one thread. Each returns false
+    // for a value it refuses, with the reason in *error (when given), and
+    // then changes nothing.
+    //
+    // Frames of width x height (1 x 1 up to 7680 x 4320 pixels in all,
+    // either side at most 16384), from the next start, or from the next
+    // frame of a run under way, which carries on from the last frame
+    // resampled. The grid is the same at every size, so the motion is too.
+    bool SetFrameSize(int32_t width, int32_t height, std::string* error = nullptr);
+    // Pictures of size x size texels (256, 512, 1024 or 2048), decoded at
+    // that size; set before the first start. Four slots of 2048 x 2048 take
+    // 64 MiB.
+    bool SetSlotSize(int32_t size, std::string* error = nullptr);
+    // Threads that draw each frame, the host's included, from the next
+    // start: 1 to 64, or 0 for what the frame can use (one below 512 x 512
+    // pixels, else up to the usable cores). The bytes are the same for any
+    // count.
+    bool SetThreads(int32_t threads, std::string* error = nullptr);
+    // The thread count the last start settled on.
+    int32_t threadsInUse() const;
+
     // From the next start on, picks come from the picture library instead
     // of the module's catalogue: every picture below the image folder, in
     // every format the library reads (see LibraryWalk). When
@@ -105,7 +127,12 @@ class Session {
         uint32_t bad = 0;             // entries that did not decode (among those seen)
         uint32_t shown = 0;           // picks that put a picture on show
         double walkMs = 0;
-        std::string note;  // the first folder left out, and why
+        std::string note;  // the first thing left out, and why
+        // What was left out by each reason, and the first of each (its path
+        // below the folder, the end of a long one kept; "." for the folder).
+        enum LeftOutReason { CannotBeRead, TooDeep, PastTheLimits, PathTooLong, NotAFile, Reasons };
+        uint32_t leftOut[Reasons] = {};
+        std::string firstLeftOut[Reasons];
     };
     LibraryStats libraryStats() const;
     // Waits for a background walk to end (tests; a record of a library).

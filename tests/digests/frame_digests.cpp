@@ -23,15 +23,26 @@ struct Run {
     int32_t quality;  // 1: 256 x 256 targets, 0: 512 x 512
     uint8_t bilinear;
     int frames;
+    // In-process detail: frames of width x height (0: the quality level's),
+    // pictures of slot x slot texels, and the frame threads.
+    int32_t width = 0, height = 0;
+    int32_t slot = 256;
+    int32_t threads = 1;
 };
 
 // At 10 frames a second, 300 frames reach past the first cross-fade (20 s
 // hold, 5 s fade).
 constexpr int kFps = 10;
 constexpr Run kRuns[] = {
-    {"seed7-256", 7, 1, 1, 300},   {"seed11-256", 11, 1, 1, 300},
-    {"seed23-256", 23, 1, 1, 300}, {"seed7-256-nearest", 7, 1, 0, 300},
+    {"seed7-256", 7, 1, 1, 300},
+    {"seed11-256", 11, 1, 1, 300},
+    {"seed23-256", 23, 1, 1, 300},
+    {"seed7-256-nearest", 7, 1, 0, 300},
     {"seed11-512", 11, 0, 1, 300},
+    // Past the first cross-fade at other sizes and N, on several threads.
+    {"seed7-640x360-n1024", 7, 1, 1, 260, 640, 360, 1024, 3},
+    {"seed11-4097x5-n2048", 11, 1, 1, 260, 4097, 5, 2048, 2},
+    {"seed23-200x300-n512-nearest", 23, 1, 0, 260, 200, 300, 512, 1},
 };
 
 uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
@@ -65,6 +76,9 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
     bool ok = false;
     {
         Session session(tunables);
+        if (run.width > 0) session.SetFrameSize(run.width, run.height);
+        session.SetSlotSize(run.slot);
+        session.SetThreads(run.threads);
         HostProperties properties{};
         properties.device = static_cast<Device*>(&device);
         properties.viewWidth = 64;

@@ -363,7 +363,7 @@ TEST(LibraryCheck, ListsTheLibraryWithVerdictsAndMarksTheModulesOwn) {
         "  " + d + "/2023/IMG_0001.HEIC: skipped: no decoder for this format is installed",
         "  " + d + "/2023/half.jpg: skipped: ",
         "  " + d + "/2023/trip/turned.jpeg: JPEG 480x640 (turned upright by its orientation tag)",
-        "left out: 0 folders, 1 picture; the first: '2023/pipe.jpg is not a regular file'",
+        "left out: 0 folders, 1 picture: 1 not a regular file (2023/pipe.jpg)",
         "3 of 5 shown",
     };
     std::istringstream lines(report);

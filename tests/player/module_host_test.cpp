@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "player/library_line.h"
@@ -170,19 +171,32 @@ TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndFailedPicks) {
 // agree with the numbers, and the note, which holds a name from the disk,
 // escaped as every name the player shows.
 TEST(RunHost, TheStatsLineOnThePicturesCountsAndEscapesWhatWasLeftOut) {
+    using S = Session::LibraryStats;
     struct Case {
         uint32_t foldersLeftOut, entriesLeftOut;
-        const char* note;
+        std::vector<std::tuple<S::LeftOutReason, uint32_t, const char*>> reasons;
         const char* said;  // the line's end
     };
     const Case cases[] = {
-        {0, 0, "", "0 did not decode"},
-        {0, 1, "a/photo.jpg is not a regular file",
-         "; left out: 0 folders, 1 picture ('a/photo.jpg is not a regular file')"},
-        {1, 2, "/p/locked/ cannot be read",
-         "; left out: 1 folder, 2 pictures ('/p/locked/ cannot be read')"},
-        {0, 1, "\033[2Jred.jpg is not a regular file",
-         "; left out: 0 folders, 1 picture (''$'\\033''[2Jred.jpg is not a regular file')"},
+        {0, 0, {}, "0 did not decode"},
+        {0,
+         1,
+         {{S::NotAFile, 1, "a/photo.jpg"}},
+         "; left out: 0 folders, 1 picture: 1 not a regular file (a/photo.jpg)"},
+        {1,
+         2,
+         {{S::CannotBeRead, 1, "locked/"}, {S::PathTooLong, 2, "...x/long.jpg"}},
+         "; left out: 1 folder, 2 pictures: 1 cannot be read (locked/), 2 with too long a path "
+         "(the first: ...x/long.jpg)"},
+        {1,
+         2,
+         {{S::TooDeep, 1, "d/d/d"}, {S::PastTheLimits, 2, "big/z.jpg"}},
+         "; left out: 1 folder, 2 pictures: 1 too deep (d/d/d), 2 past the limits (the first: "
+         "big/z.jpg)"},
+        {0,
+         1,
+         {{S::NotAFile, 1, "\033[2Jred.jpg"}},
+         "; left out: 0 folders, 1 picture: 1 not a regular file (''$'\\033''[2Jred.jpg')"},
     };
     for (const Case& c : cases) {
         Session::LibraryStats s;
@@ -190,13 +204,16 @@ TEST(RunHost, TheStatsLineOnThePicturesCountsAndEscapesWhatWasLeftOut) {
         s.walkDone = true;
         s.foldersLeftOut = c.foldersLeftOut;
         s.entriesLeftOut = c.entriesLeftOut;
-        s.note = c.note;
+        for (const auto& [reason, count, first] : c.reasons) {
+            s.leftOut[reason] = count;
+            s.firstLeftOut[reason] = first;
+        }
         s.folders = 1;
         const std::string line = DescribeLibrary(s);
         EXPECT_NE(line.find(" in 1 folder, "), std::string::npos) << line;
         const std::string end = c.said;
         ASSERT_GE(line.size(), end.size()) << line;
-        EXPECT_EQ(line.substr(line.size() - end.size()), end) << c.note;
+        EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
     }
 }
 

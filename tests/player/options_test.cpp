@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/option_table.h"
+#include "tests/player/process.h"
 
 namespace tp::player {
 namespace {
@@ -513,6 +514,23 @@ TEST(Options, TheGuideAndTheManualNameEveryOption) {
         EXPECT_TRUE(HasName(guide, "-" + name)) << "docs/player.md lacks -" << name;
         EXPECT_TRUE(HasName(manual, escaped)) << "the manual lacks --" << name;
     }
+}
+
+// The package stage compares the first line with the package's version; the
+// second is the licence a user is owed.
+TEST(Options, VersionSaysTheProjectVersionThenTheLicence) {
+    const test::TempDir dir;
+    const std::string out = dir.path + "/version.txt";
+    ASSERT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--version"}, 15000, {}, out), 0);
+    std::istringstream lines(test::ReadFile(out));
+    std::string first, second, third;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(first, "tidepool " TIDEPOOL_VERSION);
+    EXPECT_NE(second.find("Copyright (c) 2026 the Tidepool developers"), std::string::npos)
+        << second;
+    EXPECT_NE(second.find("MIT licence"), std::string::npos) << second;
+    EXPECT_FALSE(std::getline(lines, third));
 }
 
 }  // namespace

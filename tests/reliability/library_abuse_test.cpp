@@ -247,6 +247,71 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
 
 // A million files in one folder: every one listed, in bounded memory, which
 // the test prints per entry.
+// Paths up to the limit's 4,096 bytes (the NUL among them) are walked: a
+// picture at 2,230 bytes and one at 4,095 are listed; past it a picture, and
+// a folder with no room left for a name, are left out, and the check names
+// the first with its reason. Made with one descriptor at a time, since the
+// deepest names are too long for the system's calls.
+TEST(LibraryAbuse, PathsUpToTheLimitAreWalkedAndThoseBeyondNamed) {
+    ScratchFolder scratch;
+    const std::string root = scratch.path().string();
+    size_t used = root.size() + 1;  // the full path so far, its separator kept
+    ASSERT_LT(used, 1000u) << "the scratch folder's path is too long for this test";
+    std::vector<int> fds = {open(root.c_str(), O_RDONLY | O_DIRECTORY)};
+    std::vector<std::string> links;
+    const auto file = [](int fd, const std::string& name) {
+        close(openat(fd, name.c_str(), O_CREAT | O_WRONLY, 0644));
+    };
+    const auto named = [](size_t length) { return std::string(length - 4, 'p') + ".jpg"; };
+    const auto down = [&](size_t length) {
+        links.push_back(std::string(length, static_cast<char>('a' + links.size() % 26)));
+        mkdirat(fds.back(), links.back().c_str(), 0755);
+        fds.push_back(openat(fds.back(), links.back().c_str(), O_RDONLY | O_DIRECTORY));
+        used += length + 1;
+    };
+    while (used < 2000) down(std::min<size_t>(200, 2000 - used + 1));
+    const std::string middle = named(2230 - used);  // once left out
+    file(fds.back(), middle);
+    const std::string middleBelow = [&] {
+        std::string below;
+        for (const std::string& link : links) below += link + "/";
+        return below;
+    }();
+    while (4096 - used > 150) down(std::min<size_t>(200, 4096 - used - 120));
+    const std::string fits = named(4095 - used);  // 4,095 bytes and the NUL
+    const std::string over = named(4096 - used);
+    const std::string roomless(4094 - used, 's');  // its path and a separator fill it
+    file(fds.back(), fits);
+    file(fds.back(), over);
+    mkdirat(fds.back(), roomless.c_str(), 0755);
+    const int roomFd = openat(fds.back(), roomless.c_str(), O_RDONLY | O_DIRECTORY);
+    file(roomFd, "y.jpg");  // any name below it is too long
+    ASSERT_TRUE(std::none_of(fds.begin(), fds.end(), [](int fd) { return fd < 0; }) && roomFd >= 0);
+
+    const Walked walked = Walk(root);
+    std::string below;
+    for (const std::string& link : links) below += link + "/";
+    EXPECT_EQ(walked.paths, (std::vector<std::string>{middleBelow + middle, below + fits}));
+    const Session::LibraryStats& stats = walked.stats;
+    EXPECT_EQ(stats.entriesLeftOut, 2u);
+    EXPECT_EQ(stats.leftOut[Session::LibraryStats::PathTooLong], 2u);
+    const std::string& first = stats.firstLeftOut[Session::LibraryStats::PathTooLong];
+    EXPECT_EQ(first.rfind("...", 0), 0u) << first;  // its end kept: the folder and the name
+    EXPECT_EQ(first.substr(first.size() - over.size() - 1), "/" + over);
+    EXPECT_NE(stats.note.find(" has too long a path"), std::string::npos) << stats.note;
+
+    unlinkat(roomFd, "y.jpg", 0);
+    close(roomFd);
+    for (const std::string& name : {fits, over}) unlinkat(fds.back(), name.c_str(), 0);
+    unlinkat(fds.back(), roomless.c_str(), AT_REMOVEDIR);
+    for (size_t level = links.size(); level > 0; --level) {
+        unlinkat(fds[level], middle.c_str(), 0);
+        close(fds[level]);
+        unlinkat(fds[level - 1], links[level - 1].c_str(), AT_REMOVEDIR);
+    }
+    close(fds[0]);
+}
+
 TEST(LibraryAbuse, AMillionFilesInOneFolder) {
     ScratchFolder scratch;
     const fs::path folder = scratch.path() / "dump";

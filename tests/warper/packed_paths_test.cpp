@@ -168,18 +168,24 @@ TEST(PackedPaths, MatchScalarBlendingInPlace) {
 namespace tp {
 namespace {
 
-// Every path's padded copy is the reference's, wrap column and row included.
+// Every path's padded copy is the reference's, wrap column and row included,
+// at every N.
 TEST(PaddedCopy, EveryPathMatchesThePlainOne) {
     std::mt19937 rng(7);
-    const std::vector<uint32_t> image = test::RandomPixels(rng, 65536);
-    auto reference = std::make_unique<PaddedImage>();
-    PadImage(image.data(), reference.get());
-    for (const SimdPath path : test::AvailablePaths()) {
-        auto copy = std::make_unique<PaddedImage>();
-        std::memset(copy.get(), 0xA5, sizeof(PaddedImage));
-        WarpKernelsFor(path).pad(image.data(), copy.get());
-        EXPECT_EQ(std::memcmp(copy.get(), reference.get(), sizeof(PaddedImage)), 0)
-            << SimdPathName(path);
+    for (int log2 = kMinImageLog2; log2 <= kMaxImageLog2; ++log2) {
+        const size_t n = size_t{1} << log2;
+        const std::vector<uint32_t> image = test::RandomPixels(rng, n * n);
+        PaddedImage reference(log2);
+        ASSERT_EQ(reference.log2(), log2);
+        PadImage(image.data(), &reference);
+        for (const SimdPath path : test::AvailablePaths()) {
+            PaddedImage copy(log2);
+            std::memset(copy.texel(), 0xA5, copy.texels() * sizeof(uint32_t));
+            WarpKernelsFor(path).pad(image.data(), &copy);
+            EXPECT_EQ(
+                std::memcmp(copy.texel(), reference.texel(), copy.texels() * sizeof(uint32_t)), 0)
+                << SimdPathName(path) << " N " << n;
+        }
     }
 }
 

@@ -77,7 +77,7 @@ fi
 installed=1
 $SUDO apt-get install "${apt_opts[@]}" --no-install-recommends "$deb" >/dev/null
 
-[ "$(/usr/bin/tidepool --version)" = "tidepool $version" ] || fail "--version does not say $version"
+[ "$(/usr/bin/tidepool --version | head -n 1)" = "tidepool $version" ] || fail "--version does not say $version"
 [ -f /usr/share/xscreensaver/config/tidepool.xml ] || fail "no XScreenSaver settings file"
 [ "$(readlink -f /usr/libexec/xscreensaver/tidepool)" = /usr/bin/tidepool ] ||
   fail "no link where Debian's XScreenSaver looks for hacks"
