@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_targets.h"
+#include "shell/frame_pool.h"
 #include "shell/kernels.h"
 #include "warper/compose.h"
 
@@ -44,9 +45,9 @@ void FillGrid(WarpGrid& grid, float w, float h) {
     }
 }
 
-std::vector<uint32_t> RandomSlot() {
+std::vector<uint32_t> RandomSlot(int32_t side = 256) {
     std::mt19937 rng(1);
-    std::vector<uint32_t> slot(65536);
+    std::vector<uint32_t> slot(size_t(side) * size_t(side));
     for (uint32_t& p : slot) p = static_cast<uint32_t>(rng());
     return slot;
 }
@@ -74,10 +75,58 @@ struct BenchFrame {
     uint32_t frame = 0;
 };
 
-void PerPixel(benchmark::State& state, int32_t size) {
-    const double pixels = static_cast<double>(size) * size;
+// Frames of W x H from an N x N picture on K threads, as the in-process
+// core draws them: the best path, the frame's blocks shared out by the pool
+// (the calling thread draws too). Named .../w:W/h:H/n:N/threads:K.
+struct FrameAt {
+    FrameAt(int32_t w, int32_t h, int log2, int threads, bool plain = false)
+        : width(w), height(h), imageLog2(log2), slot(RandomSlot(int32_t{1} << log2)) {
+        for (auto& target : targets) target.assign(size_t(w) * size_t(h), 0x80808080u);
+        // plain: nearest and copying, for the floor's pair indices.
+        tunables.bilinearSampling = plain ? 0 : 1;
+        tunables.motionBlurLevel = plain ? 0 : 7;
+        compose.kernels = KernelsFor(BestSimdPath()).warp;
+        PrepareCompose(compose, log2);
+        FillGrid(grid, static_cast<float>(w), static_cast<float>(h));
+        StartFramePool(pool, threads);
+    }
+    ~FrameAt() { StopFramePool(pool); }
+
+    void Compose() {
+        TakeFeedbackWeights(compose, tunables.motionBlurLevel);
+        ++frame;
+        FramePixels pixels;
+        pixels.image = slot.data();
+        pixels.imageLog2 = imageLog2;
+        pixels.imageWidth = pixels.imageHeight = int32_t{1} << imageLog2;
+        pixels.previous = targets[frame & 1u].data();
+        pixels.next = targets[(frame + 1u) & 1u].data();
+        pixels.width = width;
+        pixels.height = height;
+        FrameBlocks blocks;
+        if (PrepareFrameBlocks(compose, grid, pixels, tunables, &blocks))
+            ComposeOnPool(pool, blocks);
+    }
+
+    int32_t width, height;
+    int imageLog2;
+    std::vector<uint32_t> slot;
+    std::vector<uint32_t> targets[2];
+    Tunables tunables;
+    ComposeState compose;
+    WarpGrid grid;
+    FramePool pool;
+    uint32_t frame = 0;
+};
+
+void PerPixelAt(benchmark::State& state, int32_t w, int32_t h) {
     state.counters["time_per_pixel"] = benchmark::Counter(
-        pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(w) * h,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void PerPixel(benchmark::State& state, int32_t size) {
+    PerPixelAt(state, size, size);
 }
 
 void ComposeBench(benchmark::State& state, SimdPath path) {
@@ -132,16 +181,15 @@ BENCHMARK(BM_ComposeFrameSse2)->Apply(Sizes);
 // the order of the steps from a list: two loads per step that the kernels
 // do not make, in place of their arithmetic.
 
-// Every target pixel's pair index (row * 257 + col), from a nearest frame
-// over an image whose texels hold their own row * 256 + col.
-std::vector<uint32_t> PairIndices(int32_t size) {
-    std::vector<uint32_t> identity(65536);
-    for (uint32_t k = 0; k < 65536; ++k) identity[k] = k;
-    auto frame =
-        std::make_unique<BenchFrame>(identity.data(), size, false, false, SimdPath::Scalar);
+// Every target pixel's pair index (row * (N + 1) + col), from a nearest
+// frame over a picture whose texels hold their own row * N + col.
+std::vector<uint32_t> PairIndices(int32_t w, int32_t h, int log2) {
+    auto frame = std::make_unique<FrameAt>(w, h, log2, 1, true);
+    for (size_t k = 0; k < frame->slot.size(); ++k) frame->slot[k] = static_cast<uint32_t>(k);
     frame->Compose();
-    std::vector<uint32_t> pairs(frame->targets.pixels[(frame->frame + 1) & 1]);  // the one drawn
-    for (uint32_t& k : pairs) k = (k >> 8) * 257u + (k & 255u);  // the padded pitch at N = 256
+    std::vector<uint32_t> pairs(frame->targets[(frame->frame + 1) & 1]);  // the one drawn
+    const uint32_t mask = (1u << log2) - 1u;
+    for (uint32_t& k : pairs) k = (k >> log2) * (mask + 2u) + (k & mask);
     return pairs;
 }
 
@@ -156,10 +204,10 @@ struct FloorFrame {
 // The first pixel of every column step of every row, in the kernels' order:
 // blocks, runs of 32 rows, column steps with a tail step ending at the
 // block's edge, rows.
-std::vector<ptrdiff_t> GroupStarts(int32_t size, int lanes) {
+std::vector<ptrdiff_t> GroupStarts(int32_t size, int32_t height, int lanes) {
     std::vector<ptrdiff_t> groups;
     for (int gy = 0; gy < 26; gy += 2) {
-        const int32_t y0 = BlockEdge(gy, size, 26), y1 = BlockEdge(gy + 2, size, 26);
+        const int32_t y0 = BlockEdge(gy, height, 26), y1 = BlockEdge(gy + 2, height, 26);
         for (int gx = 0; gx < 34; gx += 2) {
             const int32_t x0 = BlockEdge(gx, size, 34), x1 = BlockEdge(gx + 2, size, 34);
             const int32_t width = x1 - x0;
@@ -207,12 +255,17 @@ void FloorFrameSse2(const FloorFrame& f) {
     }
 }
 
+// Square frames of `size` over a 256 x 256 picture, or (four arguments)
+// W x H over N x N.
 void FloorBench(benchmark::State& state, void (*frame)(const FloorFrame&), int lanes) {
+    const bool at = state.range(3) > 0;
     const auto size = static_cast<int32_t>(state.range(0));
-    const std::vector<ptrdiff_t> groups = GroupStarts(size, lanes);
-    const std::vector<uint32_t> pairs = PairIndices(size);
-    const std::vector<uint32_t> slot = RandomSlot();
-    auto padded = std::make_unique<PaddedImage>();
+    const auto height = at ? static_cast<int32_t>(state.range(1)) : size;
+    const int log2 = at ? ImageLog2Of(state.range(2)) : kMinImageLog2;
+    const std::vector<ptrdiff_t> groups = GroupStarts(size, height, lanes);
+    const std::vector<uint32_t> pairs = PairIndices(size, height, log2);
+    const std::vector<uint32_t> slot = RandomSlot(int32_t{1} << log2);
+    auto padded = std::make_unique<PaddedImage>(log2);
     PadImage(slot.data(), padded.get());
     std::vector<uint32_t> targets[2] = {std::vector<uint32_t>(pairs.size(), 0x80808080u),
                                         std::vector<uint32_t>(pairs.size(), 0x80808080u)};
@@ -221,7 +274,7 @@ void FloorBench(benchmark::State& state, void (*frame)(const FloorFrame&), int l
         std::swap(targets[0], targets[1]);
         benchmark::ClobberMemory();
     }
-    PerPixel(state, size);
+    PerPixelAt(state, size, height);
     state.SetLabel("loads and stores of bilinear+blend");
 }
 
@@ -236,6 +289,13 @@ void BM_ComposeFrameFloorSse2(benchmark::State& state) {
     FloorBench(state, FloorFrameSse2, 4);
 }
 BENCHMARK(BM_ComposeFrameFloor)->ArgName("size")->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
+// The floor at the in-process sizes, on one thread.
+void FloorSizesAt(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h", "n", "threads"});
+    b->Args({256, 256, 256, 1})->Args({1920, 1080, 1024, 1})->Args({3840, 2160, 2048, 1});
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_ComposeFrameFloor)->Name("BM_ComposeFrameFloorAt")->Apply(FloorSizesAt);
 BENCHMARK(BM_ComposeFrameFloorSse2)
     ->ArgName("size")
     ->Arg(256)
@@ -243,23 +303,59 @@ BENCHMARK(BM_ComposeFrameFloorSse2)
     ->Unit(benchmark::kMicrosecond);
 #endif
 
+void BM_ComposeFrameAt(benchmark::State& state) {
+    const auto w = static_cast<int32_t>(state.range(0));
+    const auto h = static_cast<int32_t>(state.range(1));
+    const int log2 = ImageLog2Of(state.range(2));
+    const auto threads = static_cast<int>(state.range(3));
+    auto frame = std::make_unique<FrameAt>(w, h, log2, threads);
+    for (auto _ : state) {
+        frame->Compose();
+        benchmark::ClobberMemory();
+    }
+    PerPixelAt(state, w, h);
+    state.SetLabel("bilinear+blend");
+}
+
+// The three sizes the in-process core is measured at, each N on 1 to 8
+// threads.
+void SizesAt(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h", "n", "threads"});
+    const int64_t sizes[][3] = {{256, 256, 256}, {1920, 1080, 1024}, {3840, 2160, 2048}};
+    for (const auto& s : sizes) {
+        for (int64_t threads : {1, 2, 4, 8}) b->Args({s[0], s[1], s[2], threads});
+    }
+    b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+BENCHMARK(BM_ComposeFrameAt)->Apply(SizesAt);
+
+// The pool's threshold: square frames from 128 to 1024 on 1 and 2 threads.
+void Threshold(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h", "n", "threads"});
+    for (int64_t side : {128, 256, 384, 512, 768, 1024}) {
+        for (int64_t threads : {1, 2}) b->Args({side, side, 256, threads});
+    }
+    b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+BENCHMARK(BM_ComposeFrameAt)->Name("BM_PoolThreshold")->Apply(Threshold);
+
 // pixman's bilinear scaler over the same share of the image, axis-aligned
 // with repeat, then a constant-alpha OVER pass of the result onto the
 // previous frame at the blend's weight: what a general library takes for
 // the easy case of this frame.
-void BM_PixmanScaleBlend(benchmark::State& state) {
-    const auto size = static_cast<int32_t>(state.range(0));
-    std::vector<uint32_t> slot = RandomSlot();
-    std::vector<uint32_t> scaled(static_cast<size_t>(size) * size);
-    std::vector<uint32_t> frame(static_cast<size_t>(size) * size, 0x80808080u);
+void PixmanScaleBlend(benchmark::State& state, int32_t width, int32_t height, int32_t side) {
+    const int32_t size = width;  // the step across; rows scale alike
+    std::vector<uint32_t> slot = RandomSlot(side);
+    std::vector<uint32_t> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<uint32_t> frame(scaled.size(), 0x80808080u);
     pixman_image_t* source =
-        pixman_image_create_bits(PIXMAN_x8r8g8b8, 256, 256, slot.data(), 256 * 4);
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, side, side, slot.data(), side * 4);
     pixman_image_t* middle =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size, scaled.data(), size * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, scaled.data(), width * 4);
     pixman_image_t* target =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size, frame.data(), size * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, frame.data(), width * 4);
     // The benchmark grid covers 0.55 of the image across the target.
-    const double step = 0.55 * 256.0 / size;
+    const double step = 0.55 * side / size;
     pixman_transform_t transform;
     pixman_transform_init_scale(&transform, pixman_double_to_fixed(step),
                                 pixman_double_to_fixed(step));
@@ -270,17 +366,30 @@ void BM_PixmanScaleBlend(benchmark::State& state) {
     const pixman_color_t alpha = {0, 0, 0, static_cast<uint16_t>(30 * 257)};
     pixman_image_t* mask = pixman_image_create_solid_fill(&alpha);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, middle, 0, 0, 0, 0, 0, 0, size,
-                                 size);
-        pixman_image_composite32(PIXMAN_OP_OVER, middle, mask, target, 0, 0, 0, 0, 0, 0, size,
-                                 size);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, middle, 0, 0, 0, 0, 0, 0, width,
+                                 height);
+        pixman_image_composite32(PIXMAN_OP_OVER, middle, mask, target, 0, 0, 0, 0, 0, 0, width,
+                                 height);
         benchmark::ClobberMemory();
     }
     for (pixman_image_t* image : {source, middle, target, mask}) pixman_image_unref(image);
-    PerPixel(state, size);
+    PerPixelAt(state, width, height);
     state.SetLabel("bilinear scale + constant-alpha OVER");
 }
+void BM_PixmanScaleBlend(benchmark::State& state) {
+    const auto size = static_cast<int32_t>(state.range(0));
+    PixmanScaleBlend(state, size, size, 256);
+}
 BENCHMARK(BM_PixmanScaleBlend)->ArgName("size")->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
+// One thread of pixman at 1920 x 1080 from a 1024 x 1024 picture.
+void BM_PixmanScaleBlendAt(benchmark::State& state) {
+    PixmanScaleBlend(state, static_cast<int32_t>(state.range(0)),
+                     static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
+}
+BENCHMARK(BM_PixmanScaleBlendAt)
+    ->ArgNames({"w", "h", "n", "threads"})
+    ->Args({1920, 1080, 1024, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tp

@@ -115,13 +115,15 @@ inline void EvaluateBatch(const FrameTerms& f, const float* w, const NodeBatch& 
 
 // Fills what NodeTerms lacks: the positions and their polar form once, the
 // waves' spatial phases whenever the seeds' frequencies differ from the ones
-// they were taken with. The positions are the same for every target size.
-inline void RefreshNodeTerms(NodeTerms& t, const BehaviourSeeds& s) {
+// they were taken with. The positions are the same for every target size,
+// and change only with the x extent.
+inline void RefreshNodeTerms(NodeTerms& t, const BehaviourSeeds& s, float xExtent) {
     static_assert(kGridNodes % kLanes == 0);
-    if (!t.positionsReady) {
+    if (!t.positionsReady || t.xExtent != xExtent) {
+        t.xExtent = xExtent;
         for (int i = 0; i < kGridColumns; ++i) {
             for (int j = 0; j < kGridRows; ++j) {
-                t.x[i * kGridRows + j] = NodePosition(i, 0).x;
+                t.x[i * kGridRows + j] = NodePosition(i, 0, xExtent).x;
                 t.y[i * kGridRows + j] = NodePosition(0, j).y;
             }
         }

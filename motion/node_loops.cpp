@@ -70,7 +70,7 @@ FrameTerms TakeFrameTerms(const MotionState& motion, const Tunables& tunables) {
 }  // namespace
 
 void NodeLoopFourLanes(MotionState& motion, const Tunables& tunables) {
-    vec::RefreshNodeTerms(motion.nodeTerms, motion.seeds);
+    vec::RefreshNodeTerms(motion.nodeTerms, motion.seeds, GridXExtent(motion));
     vec::EvaluateNodes(TakeFrameTerms(motion, tunables), motion.weights.w, motion.nodeTerms,
                        &motion.grid.node[0][0]);
 }
@@ -80,7 +80,7 @@ namespace {
 
 void NodeLoopEightLanes(MotionState& motion, const Tunables& tunables) {
     // The terms from the four-lane loop: its functions give the same bytes.
-    vec::RefreshNodeTerms(motion.nodeTerms, motion.seeds);
+    vec::RefreshNodeTerms(motion.nodeTerms, motion.seeds, GridXExtent(motion));
     NodeLoopKernelAvx2(TakeFrameTerms(motion, tunables), motion.weights.w, motion.nodeTerms,
                        &motion.grid.node[0][0]);
 }

@@ -113,13 +113,23 @@ Point2 MapRadial(const BehaviourSeeds& s, const WarpFrameParams& p, float x, flo
             0.05f * r * CosF(0.079f * t + theta + s.phaseD) + q.x};
 }
 
-// u and v into image units: ((u * s) + 0.5) * 2^29.
-void ScaleNodes(const Tunables& tunables, WarpGrid* grid) {
+// u and v into image units: the module's ((u * s) + 0.5) * 2^29.
+//
+// A picture cut to the view's aspect c (width / height) and stretched into
+// its square slot has one image period of u standing for c picture heights
+// and one of v for one. With the grid's x extent c (GridXExtent) a warp unit
+// is the view's height both ways; for it to show the same length of picture
+// both ways, u takes s / c where v takes s:
+//   u = (mx * s / c + 0.5) * 2^29,  v = (my * s + 0.5) * 2^29,
+// so the view shows s of the cut picture across and s down (0.56 with the
+// default zoom), in the picture's own proportions whatever the mode.
+void ScaleNodes(const Tunables& tunables, float viewAspect, WarpGrid* grid) {
     const float scale = (1.0f / (tunables.warpScale * 1.8f)) *
                         PowF(4.0f, 1.0f - 0.1f * static_cast<float>(tunables.zoomLevel));
+    const float uScale = viewAspect > 0.0f ? scale / viewAspect : scale;
     for (auto& column : grid->node) {
         for (WarpNode& node : column) {
-            node.u = (node.u * scale + 0.5f) * kImagePeriod;
+            node.u = (node.u * uScale + 0.5f) * kImagePeriod;
             node.v = (node.v * scale + 0.5f) * kImagePeriod;
         }
     }
@@ -153,12 +163,11 @@ void DeriveNodes(int32_t targetWidth, int32_t targetHeight, WarpGrid* grid) {
 
 }  // namespace
 
-Point2 NodePosition(int column, int row) {
+Point2 NodePosition(int column, int row, float xExtent) {
     const float xProbe = (column & 1) != 0 ? 0.05f : 0.0f;
     const float yProbe = (row & 1) != 0 ? 0.05f : 0.0f;
-    // 1.333 rather than 4/3 sets the 4:3 aspect.
     const float x =
-        1.333f *
+        xExtent *
         (static_cast<float>(column & ~1) / static_cast<float>(kGridSpanColumns) - 0.5f + xProbe);
     const float y =
         -(static_cast<float>(row & ~1) / static_cast<float>(kGridSpanRows) - 0.5f + yProbe);
@@ -192,9 +201,10 @@ Point2 MapPoint(const MotionState& motion, const Tunables& tunables, MotionMode 
 void NodeLoopReference(MotionState& motion, const Tunables& tunables) {
     const ModeWeights& weights = motion.weights;
     WarpGrid* grid = &motion.grid;
+    const float xExtent = GridXExtent(motion);
     for (int i = 0; i < kGridColumns; ++i) {
         for (int j = 0; j < kGridRows; ++j) {
-            const Point2 at = NodePosition(i, j);
+            const Point2 at = NodePosition(i, j, xExtent);
             float u = 0.0f;
             float v = 0.0f;
             for (int k = 0; k < kModeCount; ++k) {
@@ -222,7 +232,7 @@ void BuildWarpGrid(MotionState& motion, const Tunables& tunables, int32_t target
     motion.weights = ComputeModeWeights(motion.seeds, motion.clock.animationTime, tunables);
     ComputeRemainingParams(motion.clock.animationTime, motion.seeds, &motion.params);
     motion.nodeLoop(motion, tunables);
-    ScaleNodes(tunables, &motion.grid);
+    ScaleNodes(tunables, motion.viewAspect, &motion.grid);
     DeriveNodes(targetWidth, targetHeight, &motion.grid);
 }
 

@@ -93,6 +93,7 @@ struct NodeTerms {
     float fineTheta[kGridNodes];       // 20.4 theta
     float wave[4][kGridNodes];         // 6.28 (x fx[k] +- y fy[k])
     float waveFreqX[4], waveFreqY[4];  // the seeds wave was taken with
+    float xExtent;                     // the x extent the positions were taken with
     bool positionsReady;
     bool wavesReady;
 };
@@ -107,7 +108,23 @@ struct MotionState {
     NodeTerms nodeTerms{};     // the vector loops' frame-independent terms
     // The node loop of this run's instruction-set path, chosen at every start.
     NodeLoop nodeLoop = NodeLoopFourLanes;
+    // In-process hosts that keep the pictures' proportions: the view's width
+    // / height, to which the pictures are also cut. 0 keeps the module's
+    // grid (see GridXExtent and BuildWarpGrid).
+    float viewAspect = 0.0f;
 };
+
+// The module's x extent of the warp space: 1.333 rather than 4/3 sets its
+// 4:3 aspect.
+inline constexpr float kModuleXExtent = 1.333f;
+
+// The warp space's width, its height being 1. The module's is fixed at
+// 4:3, so the space is isotropic only on a 4:3 view, and a turning mode
+// draws a disc as an ellipse elsewhere. With a view aspect A the extent is
+// A, so that one warp unit is the view's height in pixels along both axes.
+inline float GridXExtent(const MotionState& motion) {
+    return motion.viewAspect > 0.0f ? motion.viewAspect : kModuleXExtent;
+}
 
 // The three per-frame scalars that are taken in the caller's float mode,
 // before EnterWarpFloatMode.
@@ -118,9 +135,12 @@ void TakeParamsInCallerFloatMode(MotionState& motion, const Tunables& tunables);
 void BuildWarpGrid(MotionState& motion, const Tunables& tunables, int32_t targetWidth,
                    int32_t targetHeight);
 
-// Where node (i, j) samples the warp space: x spans +-0.6665, y +0.5 (top) to
-// -0.5 (bottom); odd columns and rows are the probes 0.05 beyond their corner.
-Point2 NodePosition(int column, int row);
+// Where node (i, j) samples the warp space: x spans +-xExtent / 2 (the
+// module's +-0.6665), y +0.5 (top) to -0.5 (bottom); odd columns and rows
+// are the probes 0.05 beyond their corner:
+//   x = xExtent * (i0 / 34 - 0.5 + (0.05 if i is odd)), i0 = i & ~1,
+//   y = -(j0 / 26 - 0.5 + (0.05 if j is odd)).
+Point2 NodePosition(int column, int row, float xExtent = kModuleXExtent);
 // The point that one mode maps (x, y) to, with this frame's params (Plain path).
 Point2 MapPoint(const MotionState& motion, const Tunables& tunables, MotionMode mode, float x,
                 float y);

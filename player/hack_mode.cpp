@@ -21,6 +21,7 @@
 #include "player/private_dir.h"
 #include "player/quote.h"
 #include "player/signals.h"
+#include "player/stretch.h"
 #include "player/xscreensaver_prefs.h"
 #include "tidepool/memory_device.h"
 
@@ -39,7 +40,10 @@ extern "C" int OnXError(Display*, XErrorEvent* event) {
 
 // The presented target's pixels on the server: a depth-24 pixmap, so the
 // picture format has no alpha and the targets' alpha cannot show, scaled
-// onto the window by XRender's bilinear filter with clamped edges.
+// onto the window by XRender's bilinear filter with clamped edges. A frame
+// of the window's own size goes straight onto a depth-24 window instead,
+// with no pixmap and no XRender: a server without a GPU would otherwise
+// spend a software pass on every pixel of it.
 class TargetUpload {
   public:
     TargetUpload(Display* display, Window window) : display_(display), window_(window) {}
@@ -47,8 +51,9 @@ class TargetUpload {
     TargetUpload& operator=(const TargetUpload&) = delete;
     ~TargetUpload() { Free(); }
 
-    bool Prepare(int width, int height, bool useShm, std::string* error) {
-        if (width == width_ && height == height_ && image_ != nullptr) return true;
+    bool Prepare(int width, int height, bool useShm, bool straight, std::string* error) {
+        if (width == width_ && height == height_ && straight == straight_ && image_ != nullptr)
+            return true;
         Free();
         Visual* visual = nullptr;
         XVisualInfo want{};
@@ -112,6 +117,13 @@ class TargetUpload {
             Free();
             return false;
         }
+        width_ = width;
+        height_ = height;
+        straight_ = straight;
+        if (straight) {
+            gc_ = XCreateGC(display_, window_, 0, nullptr);
+            return true;
+        }
         pixmap_ = XCreatePixmap(display_, window_, static_cast<unsigned>(width),
                                 static_cast<unsigned>(height), 24);
         gc_ = XCreateGC(display_, pixmap_, 0, nullptr);
@@ -121,8 +133,6 @@ class TargetUpload {
                                         XRenderFindStandardFormat(display_, PictStandardRGB24),
                                         CPRepeat, &attributes);
         XRenderSetPictureFilter(display_, picture_, FilterBilinear, nullptr, 0);
-        width_ = width;
-        height_ = height;
         return true;
     }
 
@@ -132,11 +142,12 @@ class TargetUpload {
                         bgra + static_cast<size_t>(y) * width_ * 4u,
                         static_cast<size_t>(width_) * 4u);
         }
+        const Drawable to = straight_ ? window_ : pixmap_;
         if (attached_) {
-            XShmPutImage(display_, pixmap_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
+            XShmPutImage(display_, to, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
                          static_cast<unsigned>(height_), False);
         } else {
-            XPutImage(display_, pixmap_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
+            XPutImage(display_, to, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
                       static_cast<unsigned>(height_));
         }
     }
@@ -177,6 +188,7 @@ class TargetUpload {
         attached_ = false;
         shm_ = {};
         width_ = height_ = 0;
+        straight_ = false;
     }
 
     Display* display_;
@@ -188,6 +200,7 @@ class TargetUpload {
     GC gc_ = nullptr;
     Picture picture_ = 0;
     int width_ = 0, height_ = 0;
+    bool straight_ = false;  // put onto the window itself
 };
 
 uint64_t NowMs() {
@@ -271,14 +284,18 @@ bool PresentFrame(const Options& options, std::span<const std::string> note, con
     Display* display = x->display;
     if (device->drawn && device->drawnTexture != nullptr) {
         const MemoryTexture* shown = device->drawnTexture;
+        const int width = static_cast<int>(shown->width), height = static_cast<int>(shown->height);
+        const bool straight =
+            x->attributes.depth == 24 &&
+            ShowsOneToOne(device->drawnQuad, width, height, view.width, view.height);
         std::string error;
-        if (!f->upload.Prepare(static_cast<int>(shown->width), static_cast<int>(shown->height),
-                               x->useShm, &error)) {
+        if (!f->upload.Prepare(width, height, x->useShm, straight, &error)) {
             std::fprintf(stderr, "tidepool: %s\n", error.c_str());
             return false;
         }
         f->upload.Upload(shown->bytes());
-        f->upload.Composite(x->destination, device->drawnQuad, view.width, view.height);
+        if (!straight)
+            f->upload.Composite(x->destination, device->drawnQuad, view.width, view.height);
     }
     const uint64_t now = NowMs();
     if (options.showFps) f->meter.Frame(now);

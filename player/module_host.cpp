@@ -82,6 +82,23 @@ class ExportsSaver final : public HostedSaver {
     LoadedModule module_;
 };
 
+tp::Detail CoreDetailOf(Detail detail) {
+    switch (detail) {
+        case Detail::Auto:
+            return tp::Detail::Auto;
+        case Detail::Full:
+            return tp::Detail::Full;
+        case Detail::Unset:
+        case Detail::Classic:
+            break;
+    }
+    return tp::Detail::Classic;
+}
+
+bool Follows(const CoreDetail& detail) {
+    return detail.follow == Detail::Auto || detail.follow == Detail::Full;
+}
+
 class SessionSaver final : public HostedSaver {
   public:
     SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
@@ -109,13 +126,17 @@ class SessionSaver final : public HostedSaver {
         if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
         session_->PickWithoutWaiting(live_);
         setupError_.clear();
+        slotChosen_ = false;
         if (detail_.frameWidth > 0 || detail_.frameHeight > 0)
             session_->SetFrameSize(detail_.frameWidth, detail_.frameHeight, &setupError_);
-        if (setupError_.empty()) session_->SetSlotSize(detail_.slotSize, &setupError_);
+        if (setupError_.empty() && !Follows(detail_))
+            session_->SetSlotSize(detail_.slotSize, &setupError_);
         if (setupError_.empty()) session_->SetThreads(detail_.threads, &setupError_);
+        session_->UseFit(detail_.crop ? Session::Fit::Crop : Session::Fit::Squeeze);
     }
     std::string SetupError() const override { return setupError_; }
     int32_t Create(const HostProperties& properties) override {
+        if (Follows(detail_)) FollowView(properties.viewWidth, properties.viewHeight);
         return session_->Create(properties);
     }
     int32_t Begin() override { return session_->Begin(); }
@@ -123,12 +144,23 @@ class SessionSaver final : public HostedSaver {
     void End() override { session_->Stop(); }
 
   private:
+    // The frame of the view's size, or of its shape within the budget; the
+    // pictures' size once, before the first start.
+    void FollowView(int32_t width, int32_t height) {
+        const FramePlan plan = PlanFrame(CoreDetailOf(detail_.follow), width, height);
+        if (plan.width <= 0) return;
+        if (!slotChosen_) session_->SetSlotSize(plan.slotSize, &setupError_);
+        slotChosen_ = true;
+        session_->SetFrameSize(plan.width, plan.height, &setupError_);
+    }
+
     Tunables tunables_;
     Platform platform_{};
     bool hasPlatform_ = false;
     Pictures pictures_;
     bool live_;  // on a screen: no frame waits for a decode ahead
     CoreDetail detail_;
+    bool slotChosen_ = false;
     std::string setupError_;
     std::unique_ptr<Session> session_;
     bool walkSeenDone_ = false;
@@ -137,9 +169,10 @@ class SessionSaver final : public HostedSaver {
 
 }  // namespace
 
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat) {
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat,
+                                            const CoreDetail& detail) {
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library, true);
+                                          flat ? Pictures::Flat : Pictures::Library, true, detail);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
@@ -203,7 +236,9 @@ std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* e
 }
 
 std::unique_ptr<HostedSaver> OpenSaver(const Options& options) {
-    if (options.module.empty()) return InProcessSaver(options.tunables, options.flat);
+    if (options.module.empty())
+        return InProcessSaver(options.tunables, options.flat,
+                              CoreDetail{.crop = FitsByCrop(options), .follow = DetailOf(options)});
     std::string error;
     std::unique_ptr<HostedSaver> saver = LoadedSaver(options.module, &error);
     if (saver == nullptr) std::fprintf(stderr, "tidepool: %s\n", error.c_str());

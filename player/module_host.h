@@ -56,18 +56,25 @@ class HostedSaver {
     virtual std::string SetupError() const { return {}; }
 };
 
-// The core in-process, started from these tunables, showing the picture
-// library (walked in the background) unless flat; for a screen, so no frame
-// waits for a decode ahead.
-std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false);
 // An in-process core's frame size (0 x 0: the module's targets), slot size
-// and frame threads (0: what the frame can use); see Session.
+// and frame threads (0: what the frame can use); see Session. Crop cuts the
+// pictures to the view's shape (Session::UseFit). With follow auto or full
+// the frame and the slot size come from the view at each Create instead
+// (PlanFrame; the slot size at the first), so the frame follows a resize.
 struct CoreDetail {
     int frameWidth = 0;
     int frameHeight = 0;
     int slotSize = 256;
     int threads = 0;
+    bool crop = false;
+    Detail follow = Detail::Classic;  // Unset reads as classic
 };
+
+// The core in-process, started from these tunables, showing the picture
+// library (walked in the background) unless flat; for a screen, so no frame
+// waits for a decode ahead.
+std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat = false,
+                                            const CoreDetail& detail = {});
 // Which pictures an in-process core shows: the module's catalogue, or the
 // library, walked in the background or wholly before the first frame.
 enum class Pictures { Flat, Library, LibraryWalkedFirst };

@@ -25,6 +25,7 @@ enum class ValueKind {
     Real,      // a decimal number within the range (no hex, inf or nan)
     WindowId,  // an X window id: hex with 0x, or decimal; not 0
     Size,      // WxH, each side within the range
+    Choice,    // one of the row's names
     Ignored,   // any text, unread (standard hack options we have no use for)
 };
 
@@ -35,6 +36,7 @@ struct OptionValue {
     int64_t integer = 0;         // Integer
     unsigned long windowId = 0;  // WindowId
     int width = 0, height = 0;   // Size
+    int choice = 0;              // Choice: the name's place in the row's list
 };
 
 // A number's accepted range. Both ends are included unless lowOpen; a whole
@@ -53,9 +55,10 @@ struct OptionRow {
     const char* arg = nullptr;  // the value's placeholder in the usage ("DIR"), null for none
     unsigned modes = kInEvery;  // the modes that take it
     ValueKind kind = ValueKind::None;
-    const char* what = nullptr;  // the value's noun in messages ("frame rate")
-    OptionRange range{};         // Integer, Real and Size
-    bool asFloat = false;        // Real: stored as a float, whose rounding the range sees
+    const char* what = nullptr;     // the value's noun in messages ("frame rate")
+    OptionRange range{};            // Integer, Real and Size
+    bool asFloat = false;           // Real: stored as a float, whose rounding the range sees
+    const char* choices = nullptr;  // Choice: the names, "|" between them
     // Giving the option picks this mode (Window: picks none). Of two given
     // pickers the one of higher rank (kModes in options.cpp) wins; two of
     // one rank do not go together.

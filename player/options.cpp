@@ -245,6 +245,35 @@ const OptionRow kRows[] = {
          },
      .current = [](const Options& o) { return static_cast<double>(o.tunables.speedScale); },
      .help = "motion speed"},
+    {.name = "fit",
+     .arg = "crop|squeeze",
+     .modes = kTuned,
+     .kind = ValueKind::Choice,
+     .what = "fit",
+     .choices = "crop|squeeze",
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->fit = v.choice == 0 ? Fit::Crop : Fit::Squeeze;
+             o->tuned = true;
+         },
+     .help = "crop: cut each picture about its centre to the view's shape, so that it keeps its "
+             "proportions (window and hack mode's default); squeeze: stretch it whole, as the "
+             "module does (record mode's default, and with --flat)"},
+    {.name = "detail",
+     .arg = "auto|full|classic",
+     .modes = kTuned,
+     .kind = ValueKind::Choice,
+     .what = "detail",
+     .choices = "auto|full|classic",
+     .store =
+         [](Options* o, const OptionValue& v) {
+             o->detail =
+                 v.choice == 0 ? Detail::Auto : (v.choice == 1 ? Detail::Full : Detail::Classic);
+             o->tuned = true;
+         },
+     .help = "the frame's size: auto, the view's own within a pixel budget (window and hack "
+             "mode's default); full, the view's own; classic, the module's 256x256 (record "
+             "mode's default, and with --flat)"},
     {.name = "flat",
      .modes = kTuned | kInCheck,
      .store = [](Options* o, const OptionValue&) { o->flat = true; },
@@ -376,6 +405,35 @@ bool ReadWindowId(const char* text, unsigned long* id) {
     return true;
 }
 
+// The place of text among the "|"-separated names, or -1.
+int ChoiceOf(const char* names, const char* text) {
+    int index = 0;
+    for (const char* at = names;; ++index) {
+        const char* end = std::strchr(at, '|');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - at) : std::strlen(at);
+        if (std::strlen(text) == length && std::strncmp(at, text, length) == 0) return index;
+        if (end == nullptr) return -1;
+        at = end + 1;
+    }
+}
+
+// "crop or squeeze", "auto, full or classic".
+std::string ChoicesText(const char* names) {
+    std::vector<std::string> words;
+    for (const char* at = names;;) {
+        const char* end = std::strchr(at, '|');
+        words.emplace_back(at, end != nullptr ? static_cast<size_t>(end - at) : std::strlen(at));
+        if (end == nullptr) break;
+        at = end + 1;
+    }
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
 bool ReadSide(const std::string& text, const OptionRange& range, int* side) {
     double unused = 0;
     int64_t value = 0;
@@ -405,6 +463,9 @@ bool ReadValue(const OptionRow& row, const char* text, OptionValue* v) {
             return InRange(row.range, v->real);
         case ValueKind::WindowId:
             return ReadWindowId(text, &v->windowId);
+        case ValueKind::Choice:
+            v->choice = ChoiceOf(row.choices, text);
+            return v->choice >= 0;
         case ValueKind::Size: {
             const char* x = std::strpbrk(text, "xX");
             return x != nullptr &&
@@ -422,6 +483,9 @@ std::string RefusalOf(const OptionRow& row, const std::string& word, const char*
             return word + " needs a " + row.what;
         case ValueKind::WindowId:
             return "bad " + std::string(row.what) + ": " + QuoteName(text);
+        case ValueKind::Choice:
+            return "bad " + std::string(row.what) + " (want " + ChoicesText(row.choices) +
+                   "): " + QuoteName(text);
         default:
             return "bad " + std::string(row.what) + " (want " + RangeText(row) +
                    "): " + QuoteName(text);
@@ -684,6 +748,18 @@ std::string BuildUsage() {
 
 }  // namespace
 
+bool FitsByCrop(const Options& options) {
+    if (options.fit != Fit::Unset) return options.fit == Fit::Crop;
+    return options.mode != Mode::Record && !options.flat && options.module.empty();
+}
+
+Detail DetailOf(const Options& options) {
+    if (options.detail != Detail::Unset) return options.detail;
+    return options.mode != Mode::Record && !options.flat && options.module.empty()
+               ? Detail::Auto
+               : Detail::Classic;
+}
+
 std::span<const OptionRow> OptionRows() {
     return kRows;
 }
@@ -734,10 +810,17 @@ bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options
     if (o.hasWindowId) o.root = false;
 
     if (!CheckModes(given, o.mode, error)) return false;
+    if ((o.detail == Detail::Auto || o.detail == Detail::Full) &&
+        (o.frameWidth > 0 || o.slotSize != Options{}.slotSize)) {
+        *error =
+            "--detail auto and full size the frame and the pictures from the view: they do "
+            "not go with --frame or --slot";
+        return false;
+    }
     if (o.tuned && !o.module.empty()) {
         *error =
-            "a module loaded with --module keeps its own tunables: --hold, --fade, --trails "
-            "and --speed run the player's own copy";
+            "a module loaded with --module keeps its own tunables and look: --hold, --fade, "
+            "--trails, --speed, --fit and --detail run the player's own copy";
         return false;
     }
     *options = o;

@@ -19,6 +19,15 @@ enum class Mode {
     RemoveFromXScreenSaver,  // take it out again
 };
 
+// How a picture meets the view (--fit): cut about its centre to the view's
+// shape, or stretched whole over its slot as the module shows it. Unset
+// takes the mode's default (FitsByCrop).
+enum class Fit { Unset, Crop, Squeeze };
+// The frame's size (--detail): the view's own (full), the largest of the
+// view's shape within a budget (auto), or the module's 256 x 256 (classic).
+// Unset takes the mode's default (DetailOf).
+enum class Detail { Unset, Auto, Full, Classic };
+
 struct Options {
     Mode mode = Mode::Window;
 
@@ -76,9 +85,21 @@ struct Options {
     // level's .jpg, .bmp and .tga) instead of the whole picture library.
     bool flat = false;
 
+    // Window, hack and record mode: the look (see FitsByCrop, DetailOf).
+    Fit fit = Fit::Unset;
+    Detail detail = Detail::Unset;
+
     // Check mode.
     std::string checkFolder;
 };
+
+// Whether the pictures are cut to the view's shape: --fit, or by default in
+// window and hack mode with the player's own core on the library. Record
+// mode, --flat and --module keep the module's look unless told.
+bool FitsByCrop(const Options& options);
+// The --detail in force: as given, or auto where the pictures are cut by
+// default, else classic.
+Detail DetailOf(const Options& options);
 
 // Parses argv. envWindow is XSCREENSAVER_WINDOW (null when unset). On
 // failure returns false with a one-line message in *error.

@@ -501,7 +501,9 @@ int RecordMain(const Options& given) {
     settings.detail = {.frameWidth = options.frameWidth,
                        .frameHeight = options.frameHeight,
                        .slotSize = options.slotSize,
-                       .threads = options.frameThreads};
+                       .threads = options.frameThreads,
+                       .crop = FitsByCrop(options),
+                       .follow = DetailOf(options)};
     settings.moduleDir = out.moduleDir.path();
     settings.tunables = options.tunables;
     settings.flat = options.flat;

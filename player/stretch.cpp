@@ -89,4 +89,14 @@ void StretchToRgb(Stretcher* st, const uint8_t* bgra, int sourceWidth, int sourc
     }
 }
 
+bool ShowsOneToOne(const PresentVertex (&quad)[4], int textureWidth, int textureHeight,
+                   int viewWidth, int viewHeight) {
+    if (textureWidth != viewWidth || textureHeight != viewHeight || viewWidth <= 0 ||
+        viewHeight <= 0)
+        return false;
+    const auto w = static_cast<float>(viewWidth), h = static_cast<float>(viewHeight);
+    return quad[0].x == 0.0f && quad[0].y == 0.0f && quad[0].u == 0.0f && quad[0].v == 0.0f &&
+           quad[2].x == w && quad[2].y == h && quad[2].u == 1.0f && quad[2].v == 1.0f;
+}
+
 }  // namespace tp::player

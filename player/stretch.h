@@ -30,4 +30,10 @@ struct Stretcher {
 void StretchToRgb(Stretcher* stretcher, const uint8_t* bgra, int sourceWidth, int sourceHeight,
                   const PresentVertex (&quad)[4], uint8_t* rgb, int viewWidth, int viewHeight);
 
+// Whether the quad shows the texture pixel for pixel over the whole view:
+// the texture has the view's size and the quad maps its corners onto the
+// view's. A host then copies the frame straight, with no scaling.
+bool ShowsOneToOne(const PresentVertex (&quad)[4], int textureWidth, int textureHeight,
+                   int viewWidth, int viewHeight);
+
 }  // namespace tp::player

@@ -44,8 +44,20 @@ void ShowValue(HWND dialog, const Slider& s, uint32_t value) {
     SetDlgItemTextW(dialog, s.label, Wide(text).c_str());
 }
 
+// The Detail menu's entries, in the order of SaverDetail.
+constexpr const wchar_t* kDetailEntries[] = {L"Auto: as fine as the processor allows",
+                                             L"Full: the screen's own pixels",
+                                             L"Classic: 256 x 256, stretched"};
+
 void Fill(HWND dialog, const SaverSettings& settings) {
     SetDlgItemTextW(dialog, IDC_FOLDER, Wide(settings.folder).c_str());
+    HWND detail = GetDlgItem(dialog, IDC_DETAIL);
+    SendMessageW(detail, CB_RESETCONTENT, 0, 0);
+    for (const wchar_t* entry : kDetailEntries)
+        SendMessageW(detail, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    SendMessageW(detail, CB_SETCURSEL, static_cast<WPARAM>(settings.detail), 0);
+    CheckDlgButton(dialog, IDC_PROPORTIONS,
+                   settings.keepProportions != 0 ? BST_CHECKED : BST_UNCHECKED);
     for (const Slider& s : kSliders) {
         HWND bar = GetDlgItem(dialog, s.control);
         SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(s.low, s.high));
@@ -156,15 +168,22 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
                     Fill(dialog, state->settings);
                     return TRUE;
                 }
-                case IDOK:
+                case IDOK: {
                     state->settings.folder = FolderText(dialog);
                     if (!ConfirmFolder(dialog, state->settings.folder)) return TRUE;
+                    const LRESULT detail =
+                        SendMessageW(GetDlgItem(dialog, IDC_DETAIL), CB_GETCURSEL, 0, 0);
+                    if (detail >= 0 && detail <= static_cast<LRESULT>(SaverDetail::Classic))
+                        state->settings.detail = static_cast<SaverDetail>(detail);
+                    state->settings.keepProportions =
+                        IsDlgButtonChecked(dialog, IDC_PROPORTIONS) == BST_CHECKED ? 1 : 0;
                     if (!SaveSettings(state->settings)) {
                         MessageBoxW(dialog, L"The settings could not be saved.", L"Tidepool",
                                     MB_OK | MB_ICONWARNING);
                     }
                     EndDialog(dialog, IDOK);
                     return TRUE;
+                }
                 case IDCANCEL:
                     EndDialog(dialog, IDCANCEL);
                     return TRUE;

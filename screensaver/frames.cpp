@@ -14,6 +14,7 @@ bool Begin(FrameSource* frames, const char* folder, const std::string& moduleDir
     frames->session->UseLibrary(true);
     frames->session->UsePictureFolder(folder);
     frames->session->UseDevice(frames->memory.get());
+    frames->session->UseFit(frames->crop ? Session::Fit::Crop : Session::Fit::Squeeze);
     HostProperties properties{};
     properties.device = frames->device;
     properties.viewWidth = frames->width;
@@ -63,6 +64,7 @@ bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* devic
     frames->width = width;
     frames->height = height;
     frames->tunables = TunablesOf(settings);
+    frames->crop = settings.keepProportions != 0;
     frames->fallbackDir = fallbackDir;
     frames->fallback = false;
     frames->settled = false;

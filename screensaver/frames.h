@@ -25,6 +25,7 @@ struct FrameSource {
     std::unique_ptr<MemoryDevice> memory;
     int width = 0, height = 0;
     Tunables tunables;
+    bool crop = true;      // photos kept in proportion (KeepProportions)
     uint32_t frames = 0;   // rendered since the start
     bool settled = false;  // no more checks whether to fall back
     std::string note;      // why the folder was not shown, when it was not

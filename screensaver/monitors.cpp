@@ -1,6 +1,7 @@
 #include "screensaver/monitors.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tp::saver {
 namespace {
@@ -14,6 +15,25 @@ bool SameArea(const MonitorRect& a, const MonitorRect& b) {
 }
 
 }  // namespace
+
+SourceRect CropForScreen(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,
+                         int32_t viewHeight, int32_t screenWidth, int32_t screenHeight) {
+    SourceRect rect{0, 0, frameWidth, frameHeight};
+    if (viewWidth <= 0 || viewHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) return rect;
+    // Cross products, exact in 64 bits: which way the screen is narrower.
+    const int64_t screenByView = int64_t{screenWidth} * viewHeight;
+    const int64_t viewByScreen = int64_t{viewWidth} * screenHeight;
+    if (screenByView < viewByScreen) {
+        const double share = static_cast<double>(screenByView) / static_cast<double>(viewByScreen);
+        rect.width = std::max(1, static_cast<int32_t>(std::lround(frameWidth * share)));
+        rect.x = (frameWidth - rect.width) / 2;
+    } else if (screenByView > viewByScreen) {
+        const double share = static_cast<double>(viewByScreen) / static_cast<double>(screenByView);
+        rect.height = std::max(1, static_cast<int32_t>(std::lround(frameHeight * share)));
+        rect.y = (frameHeight - rect.height) / 2;
+    }
+    return rect;
+}
 
 MonitorLayout LayOutMonitors(const std::vector<MonitorRect>& monitors) {
     std::vector<MonitorRect> kept;
@@ -43,8 +63,13 @@ MonitorLayout LayOutMonitors(const std::vector<MonitorRect>& monitors) {
     for (size_t i = 0; i < kept.size(); ++i) {
         MonitorWindow window;
         window.area = kept[i];
-        window.sourceWidth = layout.frameWidth;
-        window.sourceHeight = layout.frameHeight;
+        const SourceRect source = CropForScreen(
+            layout.frameWidth, layout.frameHeight, layout.frameWidth, layout.frameHeight,
+            kept[i].right - kept[i].left, kept[i].bottom - kept[i].top);
+        window.sourceX = source.x;
+        window.sourceY = source.y;
+        window.sourceWidth = source.width;
+        window.sourceHeight = source.height;
         window.drawsFrame = i == 0;
         layout.windows.push_back(window);
     }

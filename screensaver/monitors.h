@@ -1,6 +1,6 @@
-// Where the full-screen run's windows go: one per monitor, each showing the
-// whole frame at its own monitor's size. The core draws each frame once, at
-// the size of the largest monitor; the others present a scaled copy. Pure
+// Where the full-screen run's windows go: one per monitor. The core draws
+// each frame once, for the largest monitor; each other monitor shows the
+// frame's middle cut to its own shape, scaled to its size, never squashed. Pure
 // arithmetic on a monitor list, so that the Linux build tests it with a
 // faked one.
 #pragma once
@@ -18,9 +18,23 @@ struct MonitorRect {
     bool primary = false;
 };
 
+// A part of a frame, in frame pixels.
+struct SourceRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The part of a frame drawn for a view of viewWidth x viewHeight that a
+// screen of screenWidth x screenHeight shows: the view's middle cut to the
+// screen's shape, in the frame's pixels (the frame may be smaller than the
+// view, or of another shape, as the classic 256 x 256 one is). A screen of
+// the view's shape shows the whole frame.
+SourceRect CropForScreen(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,
+                         int32_t viewHeight, int32_t screenWidth, int32_t screenHeight);
+
 struct MonitorWindow {
     MonitorRect area;  // the window covers exactly this monitor
-    // The part of the frame it shows: always the whole frame.
+    // The part of the frame it shows (CropForScreen).
+    int32_t sourceX = 0, sourceY = 0;
     int32_t sourceWidth = 0, sourceHeight = 0;
     bool drawsFrame = false;  // the core draws on this one; the others copy
 };

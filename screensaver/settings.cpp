@@ -8,6 +8,26 @@ uint32_t ReadNumber(const NumberSetting& setting, ValueKind kind, uint32_t value
     return value;
 }
 
+SaverDetail ReadDetail(const std::string& text) {
+    std::string lower;
+    for (const char c : text) lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower == "full") return SaverDetail::Full;
+    if (lower == "classic") return SaverDetail::Classic;
+    return SaverDetail::Auto;
+}
+
+const char* DetailName(SaverDetail detail) {
+    switch (detail) {
+        case SaverDetail::Full:
+            return "full";
+        case SaverDetail::Classic:
+            return "classic";
+        case SaverDetail::Auto:
+            break;
+    }
+    return "auto";
+}
+
 Tunables TunablesOf(const SaverSettings& settings) {
     Tunables tunables;
     tunables.holdSeconds = static_cast<float>(settings.pictureTimeMs / 1000.0);

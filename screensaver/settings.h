@@ -31,6 +31,17 @@ inline constexpr NumberSetting kTrails{"Trails", 0, kMostTrails, 7};
 inline constexpr NumberSetting kSpeed{"SpeedPercent", static_cast<uint32_t>(kSlowestSpeed * 100),
                                       static_cast<uint32_t>(kFastestSpeed * 100), 100};
 
+// Keep photos in proportion (1) or stretch them whole, as the module does (0).
+inline constexpr NumberSetting kKeepProportions{"KeepProportions", 0, 1, 1};
+
+// The frame's size, kept as a REG_SZ by name: auto (the default), full or
+// classic. Any other text, or another type, reads as auto.
+enum class SaverDetail { Auto, Full, Classic };
+inline constexpr const char* kDetailValue = "Detail";
+// The detail a stored text names (any case), else auto.
+SaverDetail ReadDetail(const std::string& text);
+const char* DetailName(SaverDetail detail);  // as stored: "auto", "full", "classic"
+
 inline constexpr const char* kFolderValue = "Folder";        // REG_SZ; missing or empty: Pictures
 inline constexpr const char* kStatsFileValue = "StatsFile";  // REG_SZ; missing or empty: no stats
 
@@ -40,6 +51,8 @@ struct SaverSettings {
     uint32_t fadeTimeMs = kFadeTime.fallback;
     uint32_t trails = kTrails.fallback;
     uint32_t speedPercent = kSpeed.fallback;
+    uint32_t keepProportions = kKeepProportions.fallback;
+    SaverDetail detail = SaverDetail::Auto;
     std::string statsFile;  // UTF-8; where /s and /p write their stats, empty for none
 };
 

@@ -71,6 +71,8 @@ SaverSettings LoadSettings() {
     settings.fadeTimeMs = ReadDword(key, kFadeTime);
     settings.trails = ReadDword(key, kTrails);
     settings.speedPercent = ReadDword(key, kSpeed);
+    settings.keepProportions = ReadDword(key, kKeepProportions);
+    settings.detail = ReadDetail(ReadText(key, kDetailValue));
     settings.statsFile = ReadText(key, kStatsFileValue);
     RegCloseKey(key);
     return settings;
@@ -87,6 +89,8 @@ bool SaveSettings(const SaverSettings& settings) {
     ok = WriteDword(key, kFadeTime, settings.fadeTimeMs) && ok;
     ok = WriteDword(key, kTrails, settings.trails) && ok;
     ok = WriteDword(key, kSpeed, settings.speedPercent) && ok;
+    ok = WriteDword(key, kKeepProportions, settings.keepProportions) && ok;
+    ok = WriteText(key, kDetailValue, DetailName(settings.detail)) && ok;
     // The stats file is for tests and is set by them; the dialog leaves it.
     RegCloseKey(key);
     return ok;

@@ -64,6 +64,8 @@ std::string FormatStats(const SaverStats& stats) {
     Line(&out, kFadeTime.name, std::to_string(s.fadeTimeMs));
     Line(&out, kTrails.name, std::to_string(s.trails));
     Line(&out, kSpeed.name, std::to_string(s.speedPercent));
+    Line(&out, kKeepProportions.name, std::to_string(s.keepProportions));
+    Line(&out, kDetailValue, DetailName(s.detail));
     Line(&out, "pictures", stats.pictures);
     Line(&out, "fallback", stats.fallback ? "yes" : "no");
     if (!stats.note.empty()) Line(&out, "note", stats.note);

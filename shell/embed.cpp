@@ -1,6 +1,8 @@
 // The in-process API: a thin layer over the lifecycle the exports use.
 #include "tidepool/embed.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -8,6 +10,7 @@
 #if !defined(TIDEPOOL_D3DX_DECODER)
 #include "textures/decoder_gdk.h"
 #endif
+#include "shell/render_targets.h"
 #include "shell/state.h"
 #include "textures/image_header.h"
 #include "textures/library.h"
@@ -61,6 +64,10 @@ void Session::Stop() {
     SaverStop();
 }
 
+void Session::UseFit(Fit fit) {
+    SaverUseCrop(fit == Fit::Crop);
+}
+
 const Tunables& Session::tunables() const {
     return SaverTunables();
 }
@@ -97,6 +104,34 @@ void Session::UsePictureFolder(const char* folder) {
 
 void Session::UseLibrary(bool walkInBackground) {
     SaverUseLibrary(walkInBackground);
+}
+
+FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight, int64_t pixelBudget) {
+    FramePlan plan;
+    if (detail == Detail::Classic || viewWidth <= 0 || viewHeight <= 0) return plan;
+    // Full, too, stops at the largest frame the core draws.
+    if (detail == Detail::Full || pixelBudget <= 0 || pixelBudget > kMaxFramePixels)
+        pixelBudget = kMaxFramePixels;
+    const auto budget = static_cast<double>(pixelBudget);
+    const double longest = std::max(viewWidth, viewHeight);
+    const double pixels = static_cast<double>(viewWidth) * viewHeight;
+    // The view's shape, each side scaled by the same factor, rounded down so
+    // that the budget and the longest side hold.
+    const double scale =
+        std::min({1.0, static_cast<double>(kMaxFrameSide) / longest, std::sqrt(budget / pixels)});
+    plan.width = std::max(1, static_cast<int32_t>(viewWidth * scale));
+    plan.height = std::max(1, static_cast<int32_t>(viewHeight * scale));
+    // A side held at one pixel leaves the other to take the budget.
+    if (static_cast<double>(plan.width) * plan.height > budget) {
+        if (plan.width >= plan.height) {
+            plan.width = std::max(1, static_cast<int32_t>(budget / plan.height));
+        } else {
+            plan.height = std::max(1, static_cast<int32_t>(budget / plan.width));
+        }
+    }
+    const int32_t half = (std::max(plan.width, plan.height) + 1) / 2;
+    while (plan.slotSize < half && plan.slotSize < 2048) plan.slotSize *= 2;
+    return plan;
 }
 
 void Session::PickWithoutWaiting(bool on) {

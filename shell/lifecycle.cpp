@@ -90,7 +90,23 @@ bool ScanPictureFolder(const char* folder) {
     return true;
 }
 
+// The view's shape where the host keeps the pictures' proportions: the
+// grid's x extent and u scale, and the cut of the pictures, follow it.
+void ApplyFit(SaverState& s) {
+    const ShellState& shell = s.shell;
+    const bool shaped = shell.cropToView && shell.viewWidth > 0 && shell.viewHeight > 0;
+    const float aspect =
+        shaped ? static_cast<float>(shell.viewWidth) / static_cast<float>(shell.viewHeight) : 0.0f;
+    s.motion.viewAspect = aspect;
+    s.textures.slots.cropAspect = aspect;
+}
+
 }  // namespace
+
+void SaverUseCrop(bool crop) {
+    gSaver.shell.cropToView = crop;
+    ApplyFit(gSaver);
+}
 
 void SaverUsePictureFolder(const char* folder) {
     std::free(gSaver.shell.pictureFolder);
@@ -111,6 +127,7 @@ int32_t SaverCreateOn(const HostProperties* properties, Device* device) {
     gSaver.shell.viewWidth = properties->viewWidth;
     gSaver.shell.viewHeight = properties->viewHeight;
     gSaver.shell.device = device != nullptr ? device : DeviceFromHost(properties->device);
+    ApplyFit(gSaver);
     return 0;
 }
 

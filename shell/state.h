@@ -24,6 +24,9 @@ struct ShellState {
     // In-process hosts only: the picture folder shown instead of the one
     // below moduleDirectory (our own copy; null for none).
     char* pictureFolder = nullptr;
+    // In-process hosts only: pictures cut to the view's shape, and the warp
+    // space shaped like the view (Session::UseFit).
+    bool cropToView = false;
     bool running = false;       // a successful BeginSaver since load or the last Stop
     uint32_t frameCounter = 0;  // advanced at the start of every frame, wraps
 };
@@ -80,6 +83,9 @@ const char* SaverSetSlotSize(int32_t size);
 const char* SaverSetThreads(int32_t threads);
 int32_t SaverThreadsInUse();
 const Tunables& SaverTunables();
+// Crop (true) or squeeze (false, the module's look); in force at once for
+// the grid, from the next pick on for the pictures.
+void SaverUseCrop(bool crop);
 // Picks come from the picture library from the next start on.
 void SaverUseLibrary(bool walkInBackground);
 // Whether a pick waits for its picture's decode ahead (TextureState::picksWait).

@@ -59,6 +59,7 @@ struct Worker {
     // Written by the host's thread.
     char requestPath[kMaxRequestPath] = {};
     bool requestLibrary = false;  // decode with every format the library shows
+    float requestCrop = 0.0f;     // DecodeLimits::cropAspect
     uint64_t requestId = 0;       // advanced by every prediction
     bool predicted = false;       // a prediction waits for its pick
     bool quit = false;
@@ -106,11 +107,12 @@ void ForgetLive(Worker* w) {
 }
 
 // One decode, as LoadSlot's would go, into the hand-off buffer.
-void DecodeRequest(Worker& w, const char* path, bool library) {
+void DecodeRequest(Worker& w, const char* path, bool library, float crop) {
     FileIdentity identity;
     bool decoded = false;
     DecodeLimits limits;
     limits.libraryFormats = library;
+    limits.cropAspect = crop;
     Lock gate(&w.decoding);
     if (void (*hook)(const char*) = gDecodeHook.load()) hook(path);
     Texture* texture =
@@ -145,8 +147,9 @@ void WorkerMain(void* arg) {
         w.busy = true;
         std::memcpy(path, w.requestPath, sizeof(path));
         const bool library = w.requestLibrary;
+        const float crop = w.requestCrop;
         UnlockMutex(&w.mutex);
-        DecodeRequest(w, path, library);
+        DecodeRequest(w, path, library, crop);
         LockMutex(&w.mutex);
     }
     // Out of the list first: the fork handlers take the list's lock before
@@ -204,12 +207,13 @@ void AfterForkInChild() {
 }
 
 // Hands the worker a path to decode ahead.
-void Request(Worker& w, const char* path, bool library) {
+void Request(Worker& w, const char* path, bool library, float crop) {
     const size_t length = std::strlen(path);
     if (length >= kMaxRequestPath) return;
     Lock lock(&w.mutex);
     std::memcpy(w.requestPath, path, length + 1);
     w.requestLibrary = library;
+    w.requestCrop = crop;
     ++w.requestId;
     w.predicted = true;
     ++gCounts.requests;
@@ -223,7 +227,7 @@ void PredictNextPick(const TextureSlots& slots) {
     if (slots.head == nullptr || slots.count <= 0) return;
     const char* path = CatalogueEntryForDraw(slots, gPlatform.peekRandom());
     if (path == nullptr) return;
-    Request(*gRun, path, false);
+    Request(*gRun, path, false, slots.cropAspect);
 }
 
 // Under the mutex: the prediction's decode is yet to finish.
@@ -235,7 +239,9 @@ bool PredictionPending(const Worker& w) {
 // (waited for) and its file unchanged.
 bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bool library,
                   bool* decoded) {
-    if (!w.predicted || w.requestLibrary != library || std::strcmp(w.requestPath, path) != 0)
+    // A prefetch cut to another shape (the view was resized) is not this pick's.
+    if (!w.predicted || w.requestLibrary != library || w.requestCrop != slots.cropAspect ||
+        std::strcmp(w.requestPath, path) != 0)
         return false;
     while (PredictionPending(w)) WaitCondition(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
@@ -297,9 +303,11 @@ bool LoadPicked(TextureSlots& slots, Device* device, const char* path, int slot,
         if (!used) w.cancel.store(true);
     }
     if (used) return decoded;
-    if (!library) return LoadSlot(slots, device, path, slot);
+    // The device's decoder stretches the whole picture; a cut one is decoded here.
+    if (!library && !(slots.cropAspect > 0.0f)) return LoadSlot(slots, device, path, slot);
     DecodeLimits limits;
-    limits.libraryFormats = true;
+    limits.libraryFormats = library;
+    limits.cropAspect = slots.cropAspect;
     const auto side = static_cast<uint32_t>(slots.size);
     Texture* texture = DecodeImageFile(path, side, side, limits);
     decoded = PlaceDecodedTexture(slots, texture, slot);
@@ -372,7 +380,7 @@ bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int
     return LoadPicked(slots, device, path, slot, true);
 }
 
-void PredictLibraryPick(const TextureSlots&, const PictureLibrary& library) {
+void PredictLibraryPick(const TextureSlots& slots, const PictureLibrary& library) {
     if (!gStarted) return;
     int ahead = 0;
     for (int attempt = 0; attempt <= kLibraryRedraws; ++attempt) {
@@ -384,7 +392,7 @@ void PredictLibraryPick(const TextureSlots&, const PictureLibrary& library) {
             continue;
         char path[kMaxRequestPath];
         if (FormLibraryPath(library, static_cast<uint32_t>(index), path, sizeof(path)))
-            Request(*gRun, path, true);
+            Request(*gRun, path, true, slots.cropAspect);
         return;
     }
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "textures/image_header.h"
+#include "textures/resample.h"
 #include "tidepool/memory_texture.h"
 
 namespace tp {
@@ -94,7 +95,26 @@ struct LoadContext {
     bool refused = false;
     int loadedWidth = 0, loadedHeight = 0;  // as the loader found it
     bool scaleHere = false;                 // the loader decodes unscaled, we scale in strips
+    float cropAspect = 0.0f;                // DecodeLimits::cropAspect
 };
+
+// The loader's claimed size, turned as shown when its orientation says so.
+bool TurnedByTag(const ImageHeader& header) {
+    return header.format == ImageFormat::Jpeg && header.jpegOrientation >= 5;
+}
+
+// The size a picture of width x height must at least be decoded at so that
+// its cut still covers the requested size.
+void CoverSize(const LoadContext& ctx, int width, int height, int* coverWidth, int* coverHeight) {
+    *coverWidth = static_cast<int>(ctx.width);
+    *coverHeight = static_cast<int>(ctx.height);
+    if (!(ctx.cropAspect > 0.0f) || width <= 0 || height <= 0) return;
+    const CropRect kept = CentreCrop(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                     ctx.cropAspect, TurnedByTag(ctx.header));
+    *coverWidth = static_cast<int>(std::ceil(static_cast<double>(ctx.width) * width / kept.width));
+    *coverHeight =
+        static_cast<int>(std::ceil(static_cast<double>(ctx.height) * height / kept.height));
+}
 
 // The size the loader decodes at when asked for the requested size: the
 // JPEG loader takes the smallest DCT scale (1/2, 1/4, 1/8) that still
@@ -105,12 +125,11 @@ void DecodedSize(const LoadContext& ctx, int width, int height, int* w, int* h) 
     *h = height;
     if (ctx.kind != ImageFormat::Jpeg) return;
     const auto at = [](int side, int denom) { return (side + denom - 1) / denom; };
+    int coverWidth = 0, coverHeight = 0;
+    CoverSize(ctx, width, height, &coverWidth, &coverHeight);
     int denom = 2;
     for (; denom <= 8; denom *= 2) {
-        if (at(width, denom) < static_cast<int>(ctx.width) ||
-            at(height, denom) < static_cast<int>(ctx.height)) {
-            break;
-        }
+        if (at(width, denom) < coverWidth || at(height, denom) < coverHeight) break;
     }
     denom = std::min(denom / 2, 8);
     *w = at(width, denom);
@@ -152,6 +171,16 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
         int w = 0, h = 0;
         DecodedSize(*ctx, width, height, &w, &h);
         gdk_pixbuf_loader_set_size(loader, w, h);
+        return;
+    }
+    if (ctx->cropAspect > 0.0f) {
+        // Scaled in proportion, just enough that the cut covers the size.
+        int coverWidth = 0, coverHeight = 0;
+        CoverSize(*ctx, width, height, &coverWidth, &coverHeight);
+        const double scale = std::min(1.0, std::max(static_cast<double>(coverWidth) / width,
+                                                    static_cast<double>(coverHeight) / height));
+        gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(std::ceil(width * scale))),
+                                   std::max(1, static_cast<int>(std::ceil(height * scale))));
         return;
     }
     gdk_pixbuf_loader_set_size(loader, static_cast<int>(ctx->width), static_cast<int>(ctx->height));
@@ -342,6 +371,25 @@ void NoteShownSize(GdkPixbuf* pixbuf, const LoadContext& ctx, const DecodeContro
     control.report->turned = turned;
 }
 
+// The part of the loader's picture that is shown, about its centre, when
+// the decode is asked to keep the view's proportions; its options (the
+// orientation) carried over, so the turn still follows.
+GdkPixbuf* CutToShape(GdkPixbuf* pixbuf, float aspect) {
+    if (!(aspect > 0.0f)) return pixbuf;
+    const char* orientation = gdk_pixbuf_get_option(pixbuf, "orientation");
+    const bool turned = orientation != nullptr && orientation[0] >= '5' && orientation[0] <= '8';
+    const auto width = static_cast<uint32_t>(gdk_pixbuf_get_width(pixbuf));
+    const auto height = static_cast<uint32_t>(gdk_pixbuf_get_height(pixbuf));
+    const CropRect rect = CentreCrop(width, height, aspect, turned);
+    if (rect.width == width && rect.height == height) return pixbuf;
+    GdkPixbuf* part =
+        gdk_pixbuf_new_subpixbuf(pixbuf, static_cast<int>(rect.x), static_cast<int>(rect.y),
+                                 static_cast<int>(rect.width), static_cast<int>(rect.height));
+    if (part != nullptr) gdk_pixbuf_copy_options(pixbuf, part);
+    g_object_unref(pixbuf);  // the part keeps its pixels alive
+    return part;
+}
+
 // Transparent pixels of the library's formats over black: the warp shows
 // alpha as it is, and a picture is meant to be seen whole.
 void OverBlack(MemoryTexture* texture) {
@@ -406,6 +454,7 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
                     height,
                     limits.maxWorkBytes,
                     limits.chunkBytes};
+    ctx.cropAspect = limits.cropAspect;
     const bool moduleFormat = header.format == ImageFormat::Jpeg ||
                               header.format == ImageFormat::Bmp ||
                               header.format == ImageFormat::Tga;
@@ -430,6 +479,11 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     }
     if (pixbuf == nullptr) return nullptr;
     NoteShownSize(pixbuf, ctx, control);
+    pixbuf = CutToShape(pixbuf, ctx.cropAspect);
+    if (pixbuf == nullptr) {
+        Fail(control, DecodeFailure::Damaged);
+        return nullptr;
+    }
     if (ctx.scaleHere) {
         // Scaled first and then turned, as the loader's scaling came first.
         pixbuf = ScaleInStrips(pixbuf, width, height, limits.scaleStripRows, control);

@@ -40,6 +40,10 @@ struct DecodeLimits {
     // Rows per strip of that scaling; 0 leaves it to the loader, as a
     // reference for the strips' bytes.
     uint32_t scaleStripRows = kDecodeScaleStripRows;
+    // Above 0: the picture is first cut about its centre to these
+    // proportions (width / height, as shown), then scaled to the requested
+    // size; 0 stretches the whole picture, as the module does.
+    float cropAspect = 0.0f;
 };
 
 // Why a decode gave no picture.

@@ -227,7 +227,14 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
         Fail(control, DecodeFailure::TooBig);
         return nullptr;
     }
-    ScalePicture(picture, width, height, texture->bytes());
+    const CropRect kept =
+        CentreCrop(picture.width, picture.height, limits.cropAspect, orientation >= 5);
+    if (kept.width != picture.width || kept.height != picture.height) {
+        Picture part = CropPicture(picture, kept);
+        ScalePicture(part, width, height, texture->bytes());
+    } else {
+        ScalePicture(picture, width, height, texture->bytes());
+    }
 
     if (width == height) OrientSquare(texture->bytes(), width, orientation);
     if (control.report != nullptr) {

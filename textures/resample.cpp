@@ -42,6 +42,36 @@ std::vector<Taps> AxisTaps(uint32_t from, uint32_t to) {
 
 }  // namespace
 
+CropRect CentreCrop(uint32_t width, uint32_t height, float aspect, bool turned) {
+    CropRect rect{0, 0, width, height};
+    if (!(aspect > 0.0f) || width == 0 || height == 0) return rect;
+    // The stored picture's own proportions for that shape.
+    const double stored = turned ? 1.0 / aspect : static_cast<double>(aspect);
+    const double own = static_cast<double>(width) / height;
+    if (own > stored) {
+        const double kept = std::round(height * stored);
+        rect.width = static_cast<uint32_t>(std::clamp(kept, 1.0, static_cast<double>(width)));
+        rect.x = (width - rect.width) / 2;
+    } else {
+        const double kept = std::round(width / stored);
+        rect.height = static_cast<uint32_t>(std::clamp(kept, 1.0, static_cast<double>(height)));
+        rect.y = (height - rect.height) / 2;
+    }
+    return rect;
+}
+
+Picture CropPicture(const Picture& src, const CropRect& rect) {
+    Picture out;
+    out.width = rect.width;
+    out.height = rect.height;
+    out.bgra.resize(size_t{rect.width} * rect.height * 4);
+    for (uint32_t y = 0; y < rect.height; ++y) {
+        const uint8_t* from = &src.bgra[(size_t{rect.y + y} * src.width + rect.x) * 4];
+        std::memcpy(&out.bgra[size_t{y} * rect.width * 4], from, size_t{rect.width} * 4);
+    }
+    return out;
+}
+
 void ScalePicture(const Picture& src, uint32_t width, uint32_t height, uint8_t* dst) {
     const std::vector<Taps> across = AxisTaps(src.width, width);
     const std::vector<Taps> down = AxisTaps(src.height, height);

@@ -31,6 +31,10 @@ struct TextureSlots {
     // The mix of this run's instruction-set path, chosen at every start.
     BlendKernel blend = BlendBytesScalar;
     int32_t size = kSlotSize;  // N: every decode gives N x N pixels
+    // In-process hosts that keep the pictures' proportions: the view's width
+    // / height, to which each picture is cut about its centre before it is
+    // scaled into its slot. 0 stretches the whole picture (the module).
+    float cropAspect = 0.0f;
 };
 
 // Bytes of one N x N slot image.

@@ -25,7 +25,7 @@
 
 // Raised whenever a declaration here or in the headers it includes changes
 // in a way a host built against the old one would misread.
-#define TIDEPOOL_EMBED_VERSION 3
+#define TIDEPOOL_EMBED_VERSION 4
 
 namespace tp {
 
@@ -64,6 +64,16 @@ class Session {
     int32_t Begin();
     int32_t Render();
     void Stop();
+
+    // How a picture meets the view. Squeeze, the default and the module's
+    // look, stretches each picture whole over its square slot, and the warp
+    // space keeps its 4:3 width. Crop cuts each picture about its centre to
+    // the view's shape (Create's viewWidth x viewHeight) before it is
+    // scaled into its slot, and shapes the warp space like the view, so
+    // that pictures show in their own proportions in every motion. In
+    // force at once for the motion, from the next picture on for the cut.
+    enum class Fit { Squeeze, Crop };
+    void UseFit(Fit fit);
 
     // The tunables as the module holds them now (a start may flip a sign).
     const Tunables& tunables() const;
@@ -150,6 +160,34 @@ class Session {
     bool swapped_ = false;
     Device* device_ = nullptr;
 };
+
+// How much detail a host's frames have, the one setting behind the
+// player's --detail and the screensaver's Detail.
+enum class Detail {
+    Classic,  // the module's 256 x 256 frame with 256 x 256 pictures, stretched over the view
+    Full,     // frames of the view's own size
+    Auto,     // the view's own size up to kAutoPixelBudget, else the largest of its shape within it
+};
+
+// Auto's budget in pixels a frame. Measured so that 60 frames a second stay
+// within the processor share the hosts aim for (bench/README.md): a
+// 1920 x 1080 view is drawn at its own size; a 3840 x 2160 one at this
+// share of its pixels.
+inline constexpr int64_t kAutoPixelBudget = 2'560'000;
+
+// The frame and the picture size of a detail for a view: width and height 0
+// (the module's targets) and 256 for classic, or for a view of no size.
+// The picture size follows the frame: the smallest power of two at least
+// half the frame's longer side, from 256 to 2048. A view shows about 0.56
+// to 0.74 of a picture across, so twice that many frame pixels meet each
+// texel; finer pictures would cost four times the memory and the fades'
+// blending per step for detail mostly lost in the warp's own smoothing.
+struct FramePlan {
+    int32_t width = 0, height = 0;
+    int32_t slotSize = 256;
+};
+FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight,
+                    int64_t pixelBudget = kAutoPixelBudget);
 
 // A walk of a picture folder as a library start makes it, for folder
 // checks: the same entries in the same order, on a thread, so that a caller

@@ -211,13 +211,19 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
         const char* label;
         bool idOnCommandLine;  // else XSCREENSAVER_WINDOW, with -root beside it
         bool viaModule;        // the built module through its exports, not the player's core
+        int side;              // a square first size, else 200 x 150
     };
-    for (const Case& c :
-         {Case{"--window-id", true, false}, Case{"XSCREENSAVER_WINDOW with -root", false, false},
-          Case{"--module through the exports", true, true}}) {
+    // A window of the frame's own size takes the frame straight, with no
+    // scaling; the resize then scales it.
+    for (const Case& c : {Case{"--window-id", true, false, 0},
+                          Case{"XSCREENSAVER_WINDOW with -root", false, false, 0},
+                          Case{"--module through the exports", true, true, 0},
+                          Case{"a window of the frame's size", true, false, 256}}) {
         SCOPED_TRACE(c.label);
-        const Window w =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 150, 0, 0, 0);
+        const unsigned width = c.side > 0 ? static_cast<unsigned>(c.side) : 200u;
+        const unsigned height = c.side > 0 ? static_cast<unsigned>(c.side) : 150u;
+        const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, width,
+                                             height, 0, 0, 0);
         XMapWindow(display_, w);
         XSync(display_, False);
         const unsigned before = TopLevelCount();
@@ -236,8 +242,9 @@ TEST_F(Display, HackModeDrawsIntoTheGivenWindowAndFollowsItsSize) {
             LogPath());
         ASSERT_GT(child_.pid, 0);
 
-        EXPECT_TRUE(Within(15000, [&] { return LitShare(w, 0, 0, 200, 150) > 0.25; }))
-            << "lit share " << LitShare(w, 0, 0, 200, 150) << "\n"
+        const int w0 = static_cast<int>(width), h0 = static_cast<int>(height);
+        EXPECT_TRUE(Within(15000, [&] { return LitShare(w, 0, 0, w0, h0) > 0.25; }))
+            << "lit share " << LitShare(w, 0, 0, w0, h0) << "\n"
             << Said();
         EXPECT_EQ(TopLevelCount(), before) << "the hack made a window of its own";
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/library_line.h"
+#include "tidepool/memory_device.h"
 
 namespace tp::player {
 namespace {
@@ -214,6 +215,52 @@ TEST(RunHost, TheStatsLineOnThePicturesCountsAndEscapesWhatWasLeftOut) {
         const std::string end = c.said;
         ASSERT_GE(line.size(), end.size()) << line;
         EXPECT_EQ(line.substr(line.size() - end.size()), end) << line;
+    }
+}
+
+}  // namespace
+}  // namespace tp::player
+
+namespace tp::player {
+namespace {
+
+// The frame follows the view with auto and full: the view's own size when
+// created, again after a resize, within the budget's shape above it; classic
+// keeps the module's 256 x 256.
+TEST(InProcessSaver, TheFrameFollowsTheViewWithItsDetail) {
+    struct Case {
+        Detail detail;
+        int viewWidth, viewHeight, resizedWidth, resizedHeight;
+        uint32_t firstWidth, firstHeight, thenWidth, thenHeight;
+    };
+    const Case cases[] = {
+        {Detail::Full, 320, 200, 400, 300, 320, 200, 400, 300},
+        {Detail::Auto, 320, 200, 3840, 2160, 320, 200, 2133, 1200},
+        {Detail::Classic, 320, 200, 400, 300, 256, 256, 256, 256},
+    };
+    for (const Case& c : cases) {
+        MemoryDevice device;
+        std::unique_ptr<HostedSaver> saver =
+            InProcessSaver(Tunables{}, true, CoreDetail{.crop = true, .follow = c.detail});
+        HostProperties properties{};
+        properties.device = static_cast<Device*>(&device);
+        properties.viewWidth = c.viewWidth;
+        properties.viewHeight = c.viewHeight;
+        properties.addonDirectory = TIDEPOOL_SOURCE_DIR;
+        ASSERT_EQ(saver->Create(properties), 0);
+        ASSERT_EQ(saver->Begin(), 1);
+        saver->Render();
+        ASSERT_NE(device.drawnTexture, nullptr);
+        EXPECT_EQ(device.drawnTexture->width, c.firstWidth);
+        EXPECT_EQ(device.drawnTexture->height, c.firstHeight);
+        properties.viewWidth = c.resizedWidth;
+        properties.viewHeight = c.resizedHeight;
+        ASSERT_EQ(saver->Create(properties), 0);
+        saver->Render();
+        ASSERT_NE(device.drawnTexture, nullptr);
+        EXPECT_EQ(device.drawnTexture->width, c.thenWidth);
+        EXPECT_EQ(device.drawnTexture->height, c.thenHeight);
+        saver->End();
     }
 }
 

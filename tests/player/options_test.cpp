@@ -166,14 +166,15 @@ std::string Attribute(const std::string& element, const std::string& name) {
     return {};
 }
 
-// The settings file's elements that pass options: <command>, <file>, <number>, <boolean>.
+// The settings file's elements that pass options: <command>, <file>, <number>,
+// <boolean> and a menu's <option>s.
 std::vector<std::string> OptionElements(const std::string& xml) {
     std::vector<std::string> elements;
     for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
         const size_t end = xml.find('>', at);
         if (end == std::string::npos) break;
         const std::string element = xml.substr(at, end - at + 1);
-        for (const char* tag : {"<command", "<file", "<number", "<boolean"}) {
+        for (const char* tag : {"<command", "<file", "<number", "<boolean", "<option"}) {
             const size_t n = std::strlen(tag);
             if (element.compare(0, n, tag) == 0 &&
                 std::isspace(static_cast<unsigned char>(element[n])))
@@ -197,6 +198,9 @@ TEST(Options, TheSettingsFileOnlyPassesOptionsHackModeTakes) {
                       Attribute(element, "default")};
         std::string arg = Attribute(element, "arg");
         if (arg.empty()) arg = Attribute(element, "arg-set");
+        if (arg.empty()) arg = Attribute(element, "arg-unset");
+        // A menu's entry without an argument is the program's default.
+        if (arg.empty() && element.rfind("<option", 0) == 0) continue;
         ASSERT_FALSE(arg.empty()) << element;
         for (const std::string& value : values) {
             ASSERT_FALSE(value.empty()) << element;
@@ -212,7 +216,9 @@ TEST(Options, TheSettingsFileOnlyPassesOptionsHackModeTakes) {
         }
         ++settings;
     }
-    EXPECT_GE(settings, 7);  // command, frame rate, four sliders, frame-rate display
+    // command, frame rate, four sliders, two detail entries, proportions,
+    // frame-rate display
+    EXPECT_GE(settings, 10);
 }
 
 // As the bundled hacks' files have it: XScreenSaver's own image folder
@@ -309,8 +315,23 @@ TEST(Options, Refusals) {
         {{"--check", "pics", "--stats"}, "--stats is for window, hack and record mode"},
         {inRecord({"--module", "lib.so"}), "--module LIB is for window and hack mode"},
         {{"--module", "lib.so", "--hold", "3"},
-         "a module loaded with --module keeps its own tunables: --hold, --fade, --trails and "
-         "--speed run the player's own copy"},
+         "a module loaded with --module keeps its own tunables and look: --hold, --fade, "
+         "--trails, --speed, --fit and --detail run the player's own copy"},
+        {{"--module", "lib.so", "--fit", "crop"},
+         "a module loaded with --module keeps its own tunables and look: --hold, --fade, "
+         "--trails, --speed, --fit and --detail run the player's own copy"},
+        {{"--check", "pics", "--fit", "crop"},
+         "--fit crop|squeeze is for window, hack and record mode"},
+        {{"--fit", "Crop"}, "bad fit (want crop or squeeze): Crop"},
+        {{"--fit", ""}, "bad fit (want crop or squeeze): ''"},
+        {{"--detail", "high"}, "bad detail (want auto, full or classic): high"},
+        {inRecord({"--detail", "full", "--frame", "640x360"}),
+         "--detail auto and full size the frame and the pictures from the view: they do not go "
+         "with --frame or --slot"},
+        {inRecord({"--slot", "512", "--detail", "auto"}),
+         "--detail auto and full size the frame and the pictures from the view: they do not go "
+         "with --frame or --slot"},
+        {{"--detail=auto2"}, "bad detail (want auto, full or classic): auto2"},
         // Values.
         {inRecord({"--frames", "0"}), "bad frame count (want 1 to 100000000): 0"},
         {inRecord({"--frames", "100000001"}), "bad frame count (want 1 to 100000000): 100000001"},
@@ -395,6 +416,36 @@ std::string Number(double value, int digits) {
     char text[40];
     std::snprintf(text, sizeof(text), "%.*g", digits, value);
     return text;
+}
+
+// The look's defaults: the pictures in proportion at the view's detail
+// where a user watches, the module's look where a recording is compared
+// with a host or the module's own catalogue is asked for.
+TEST(Options, TheLookFollowsTheMode) {
+    struct Case {
+        std::vector<std::string> args;
+        bool crop;
+        Detail detail;
+    };
+    const Case cases[] = {
+        {{}, true, Detail::Auto},
+        {{"--root"}, true, Detail::Auto},
+        {{"--record", "out", "--frames", "2"}, false, Detail::Classic},
+        {{"--flat"}, false, Detail::Classic},
+        {{"--fit", "squeeze"}, false, Detail::Auto},
+        {{"--root", "--detail", "full"}, true, Detail::Full},
+        {{"--detail", "classic"}, true, Detail::Classic},
+        {{"--record", "out", "--frames", "2", "--fit", "crop", "--detail", "auto"},
+         true,
+         Detail::Auto},
+        {{"--flat", "--fit=crop"}, true, Detail::Classic},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = Parse(c.args);
+        ASSERT_TRUE(p.ok) << ::testing::PrintToString(c.args) << ": " << p.error;
+        EXPECT_EQ(FitsByCrop(p.options), c.crop) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(DetailOf(p.options), c.detail) << ::testing::PrintToString(c.args);
+    }
 }
 
 // Every range of the table, at its two ends and one step past each (the

@@ -31,6 +31,24 @@ TEST(Stretch, SameSizeKeepsEveryPixelAndSwapsToRgb) {
               (std::vector<uint8_t>{3, 2, 1, 30, 20, 10, 60, 50, 40, 90, 80, 70}));
 }
 
+// A frame of the view's size on the full quad is copied straight; any other
+// size, or a quad that moves or flips it, is scaled.
+TEST(Stretch, OnlyAFrameOfTheViewsSizeOnTheFullQuadShowsOneToOne) {
+    PresentVertex full[4];
+    FullQuad(full, 1920, 1080);
+    EXPECT_TRUE(ShowsOneToOne(full, 1920, 1080, 1920, 1080));
+    EXPECT_FALSE(ShowsOneToOne(full, 256, 256, 1920, 1080));
+    EXPECT_FALSE(ShowsOneToOne(full, 1920, 1080, 1920, 1200));
+    PresentVertex flipped[4];
+    FullQuad(flipped, 1920, 1080);
+    flipped[0].v = 1, flipped[2].v = 0;
+    EXPECT_FALSE(ShowsOneToOne(flipped, 1920, 1080, 1920, 1080));
+    PresentVertex smaller[4];
+    FullQuad(smaller, 960, 540);
+    EXPECT_FALSE(ShowsOneToOne(smaller, 1920, 1080, 1920, 1080));
+    EXPECT_FALSE(ShowsOneToOne(full, 0, 0, 0, 0));
+}
+
 TEST(Stretch, BilinearWithClampedEdges) {
     struct Case {
         std::vector<uint8_t> bgra;

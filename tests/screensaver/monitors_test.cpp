@@ -16,15 +16,20 @@ const std::vector<MonitorRect> kTwoMonitors = {
     {-1280, 56, 0, 1080, false},
 };
 
-TEST(MonitorLayout, EveryMonitorGetsTheWholeFrameAndNoWindowSpansTwo) {
+TEST(MonitorLayout, EachMonitorShowsTheFrameInItsOwnShapeAndNoWindowSpansTwo) {
     const MonitorLayout layout = LayOutMonitors(kTwoMonitors);
     ASSERT_EQ(layout.windows.size(), 2u);
     EXPECT_EQ(layout.frameWidth, 1920);
     EXPECT_EQ(layout.frameHeight, 1080);
+    // The drawing monitor shows the whole frame; the 5:4 one its middle
+    // 1350 x 1080, cut about the centre, never squashed.
+    const SourceRect want[2] = {{0, 0, 1920, 1080}, {285, 0, 1350, 1080}};
     for (size_t i = 0; i < layout.windows.size(); ++i) {
         const MonitorWindow& w = layout.windows[i];
-        EXPECT_EQ(w.sourceWidth, layout.frameWidth) << i;
-        EXPECT_EQ(w.sourceHeight, layout.frameHeight) << i;
+        EXPECT_EQ(w.sourceX, want[i].x) << i;
+        EXPECT_EQ(w.sourceY, want[i].y) << i;
+        EXPECT_EQ(w.sourceWidth, want[i].width) << i;
+        EXPECT_EQ(w.sourceHeight, want[i].height) << i;
         int covered = 0;
         for (const MonitorRect& m : kTwoMonitors) covered += Overlaps(w.area, m) ? 1 : 0;
         EXPECT_EQ(covered, 1) << "window " << i << " spans " << covered << " monitors";
@@ -38,6 +43,32 @@ TEST(MonitorLayout, EveryMonitorGetsTheWholeFrameAndNoWindowSpansTwo) {
     EXPECT_EQ(layout.windows[1].area.right, 0);
     EXPECT_EQ(layout.windows[1].area.bottom, 1080);
     EXPECT_FALSE(layout.windows[1].drawsFrame);
+}
+
+// The frame may be smaller than the view it is drawn for, or of another
+// shape (the classic 256 x 256): the cut is the view's, in frame pixels.
+TEST(MonitorLayout, AnotherScreenShowsTheViewsMiddleInItsShape) {
+    struct Case {
+        int32_t frameWidth, frameHeight, viewWidth, viewHeight, screenWidth, screenHeight;
+        SourceRect want;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1920, 1080, 1920, 1080, {0, 0, 1920, 1080}},
+        {1920, 1080, 1920, 1080, 1080, 1920, {656, 0, 608, 1080}},   // portrait beside
+        {1920, 1080, 1920, 1080, 2560, 1080, {0, 135, 1920, 810}},   // wider than the view
+        {2133, 1200, 3840, 2160, 1280, 1024, {316, 0, 1500, 1200}},  // a frame within a budget
+        {256, 256, 1920, 1080, 1280, 1024, {38, 0, 180, 256}},       // the classic frame
+        {256, 256, 1920, 1080, 3840, 2160, {0, 0, 256, 256}},        // the same shape: all
+        {256, 256, 0, 0, 800, 600, {0, 0, 256, 256}},                // no view: all
+    };
+    for (const Case& c : cases) {
+        const SourceRect r = CropForScreen(c.frameWidth, c.frameHeight, c.viewWidth, c.viewHeight,
+                                           c.screenWidth, c.screenHeight);
+        EXPECT_EQ(r.x, c.want.x) << c.screenWidth << "x" << c.screenHeight;
+        EXPECT_EQ(r.y, c.want.y) << c.screenWidth << "x" << c.screenHeight;
+        EXPECT_EQ(r.width, c.want.width) << c.screenWidth << "x" << c.screenHeight;
+        EXPECT_EQ(r.height, c.want.height) << c.screenWidth << "x" << c.screenHeight;
+    }
 }
 
 TEST(MonitorLayout, DrawsAtTheLargestMonitorOnce) {

@@ -72,11 +72,34 @@ TEST(SaverSettings, StoredNumbersOutsideTheirRangeOrTypeReadAsDefaults) {
         {kSpeed, ValueKind::Dword, 9, 100},
         {kSpeed, ValueKind::Dword, 1000, 1000},
         {kSpeed, ValueKind::Dword, 1001, 100},
+        {kKeepProportions, ValueKind::Dword, 0, 0},
+        {kKeepProportions, ValueKind::Dword, 2, 1},
+        {kKeepProportions, ValueKind::Missing, 0, 1},
+        {kKeepProportions, ValueKind::OtherType, 0, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadNumber(c.setting, c.kind, c.stored), c.read)
             << c.setting.name << " stored " << c.stored;
     }
+}
+
+// Detail is kept by name; anything else (another type reads as empty text)
+// is the default, auto. Written back, each name reads as itself.
+TEST(SaverSettings, DetailReadsByNameElseAuto) {
+    const struct {
+        const char* stored;
+        SaverDetail read;
+    } cases[] = {
+        {"auto", SaverDetail::Auto},       {"full", SaverDetail::Full},
+        {"classic", SaverDetail::Classic}, {"Classic", SaverDetail::Classic},
+        {"FULL", SaverDetail::Full},       {"", SaverDetail::Auto},
+        {"fullest", SaverDetail::Auto},    {" full", SaverDetail::Auto},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadDetail(c.stored), c.read) << c.stored;
+    for (const SaverDetail d : {SaverDetail::Auto, SaverDetail::Full, SaverDetail::Classic})
+        EXPECT_EQ(ReadDetail(DetailName(d)), d);
+    EXPECT_EQ(SaverSettings{}.detail, SaverDetail::Auto);
+    EXPECT_EQ(SaverSettings{}.keepProportions, 1u);
 }
 
 TEST(SaverSettings, DefaultsAreThePlayersTunables) {

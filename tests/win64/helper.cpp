@@ -59,6 +59,8 @@ int Load() {
     std::printf("%s %u\n", kFadeTime.name, settings.fadeTimeMs);
     std::printf("%s %u\n", kTrails.name, settings.trails);
     std::printf("%s %u\n", kSpeed.name, settings.speedPercent);
+    std::printf("%s %u\n", kKeepProportions.name, settings.keepProportions);
+    std::printf("%s %s\n", kDetailValue, DetailName(settings.detail));
     std::printf("%s %s\n", kStatsFileValue, settings.statsFile.c_str());
     return 0;
 }

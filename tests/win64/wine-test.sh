@@ -270,10 +270,13 @@ case "$scenario" in
     reg add "$key" /v Trails /t REG_DWORD /d 4294967295 /f
     reg add "$key" /v SpeedPercent /t REG_BINARY /d 00ff00ff00ff /f
     reg add "$key" /v Folder /t REG_DWORD /d 12 /f
+    reg add "$key" /v KeepProportions /t REG_SZ /d "no" /f
+    reg add "$key" /v Detail /t REG_DWORD /d 2 /f
     start_saver /s
     wait_frames || fail "no frame within 60 s"
     end_with_key
-    for pair in "folder (Pictures)" "PictureTimeMs 20000" "FadeTimeMs 5000" "Trails 7" "SpeedPercent 100"; do
+    for pair in "folder (Pictures)" "PictureTimeMs 20000" "FadeTimeMs 5000" "Trails 7" "SpeedPercent 100" \
+      "KeepProportions 1" "Detail auto"; do
       read -r name value <<<"$pair"
       [ "$(stat_value "$name")" = "$value" ] || fail "$name read as '$(stat_value "$name")', not the default '$value'"
     done
@@ -314,7 +317,7 @@ $folder=$other $ok||folder=$other $saved
 $folder=$typed $ok! box=$no $cancel|There is no folder|folder=$other $saved
 $folder=$nothing $ok! box=$no $cancel|There is no picture|folder=$other $saved
 $folder=$typed $ok! box=$yes|There is no folder|folder=$typed $saved
-$defaults $ok! box=$yes|There is no picture|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100
+$defaults $ok! box=$yes|There is no picture|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100 KeepProportions=1 Detail=auto
 STEPS
     ;;
   single-instance)
