@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error)) {
-        std::fprintf(stderr, "tidepool: %s\n%s", error.c_str(), UsageText());
+        // As command-line tools do: what is wrong, and where the help is.
+        std::fprintf(stderr, "tidepool: %s\n%s\n", error.c_str(), kUsageHint);
         return 2;
     }
     // SDL and Xlib both read it, so -display reaches either mode.
