@@ -98,17 +98,12 @@ FramePixels FramePixelsOf(const TextureSlots& slots, int imageLog2, const Render
     return frame;
 }
 
-// A host's own picture folder, scanned as the image folder is; one too long
-// for the module's folder scans as empty.
+// A host's own picture folder, scanned as the image folder is, at any
+// length: only the folder below the module directory lives in the module's
+// fixed buffer.
 bool ScanPictureFolder(TextureState& textures, const char* folder) {
-    const size_t length = std::strlen(folder);
-    if (length >= kImageFolderSize) {
-        textures.imageFolder[0] = '\0';
-        ClearCatalogue(textures.slots);
-        return false;
-    }
-    std::memcpy(textures.imageFolder, folder, length + 1);
-    ScanImageFolder(textures.slots, textures.imageFolder);
+    textures.imageFolder[0] = '\0';
+    ScanImageFolder(textures.slots, folder);
     return true;
 }
 
@@ -172,11 +167,13 @@ int32_t SaverBegin(SaverState& s) {
     const bool formed = shell.pictureFolder != nullptr
                             ? ScanPictureFolder(textures, shell.pictureFolder)
                             : SaverScanImageFolder(s, shell.moduleDirectory);
+    const char* scanned =
+        shell.pictureFolder != nullptr ? shell.pictureFolder : textures.imageFolder;
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {
-        BeginLibrary(&textures.library, platform, &textures.slots,
-                     formed ? textures.imageFolder : nullptr, textures.libraryInBackground);
+        BeginLibrary(&textures.library, platform, &textures.slots, formed ? scanned : nullptr,
+                     textures.libraryInBackground);
     }
 
     const uint32_t r = static_cast<uint32_t>(platform.drawRandom(platform.context));
