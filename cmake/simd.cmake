@@ -38,9 +38,13 @@ else()
 endif()
 # FMA stays off: it would round the formulas differently from the other paths.
 set(TIDEPOOL_SIMD_FLAGS_AVX2 -mavx2 -mno-fma)
-# GCC 12's own AVX-512 headers trip -Wmaybe-uninitialized (their
-# _mm512_undefined_epi32 pass-through), so that warning is off in these files.
-set(TIDEPOOL_SIMD_FLAGS_AVX512 -mavx512f -mavx512bw -mavx512vl -mno-fma -Wno-maybe-uninitialized)
+# AVX-512F implies FMA, and clang's -mno-fma would take AVX-512 away again;
+# these files do integer work only, and -ffp-contract=off (top level) keeps
+# any float from being fused. GCC 12's own AVX-512 headers trip
+# -Wmaybe-uninitialized (their _mm512_undefined_epi32 pass-through), so that
+# warning is off in these files.
+set(TIDEPOOL_SIMD_FLAGS_AVX512 -mavx512f -mavx512bw -mavx512vl
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 set(TIDEPOOL_SIMD_FLAGS_NEON "")
 
 foreach(_tp_path IN LISTS TIDEPOOL_SIMD_PATHS)
