@@ -138,10 +138,12 @@ void PadImage(const uint32_t* image, PaddedImage* padded) {
 
 WarpKernels WarpKernelsFor(SimdPath path) {
     using RowTable = const RowKernels& (*)();
-    const RowTable rows = PickKernel<RowTable>(path, {.scalar = ScalarRowKernels,
-                                                      .sse2 = TP_SSE2_KERNEL(Sse2RowKernels),
-                                                      .avx2 = TP_AVX2_KERNEL(Avx2RowKernels),
-                                                      .neon = TP_NEON_KERNEL(NeonRowKernels)});
+    const RowTable rows =
+        PickKernel<RowTable>(path, {.scalar = ScalarRowKernels,
+                                    .sse2 = TP_SSE2_KERNEL(Sse2RowKernels),
+                                    .avx2 = TP_AVX2_KERNEL(Avx2RowKernels),
+                                    .neon = TP_NEON_KERNEL(NeonRowKernels),
+                                    .avx512 = TP_AVX512_KERNEL(Avx512RowKernels)});
     const PadKernel pad = PickKernel<PadKernel>(path, {.scalar = PadImage,
                                                        .sse2 = TP_SSE2_KERNEL(PadImageSse2),
                                                        .avx2 = TP_AVX2_KERNEL(PadImageAvx2),
