@@ -28,7 +28,7 @@
 
 // Raised whenever a declaration here or in the headers it includes changes
 // in a way a host built against the old one would misread.
-#define TIDEPOOL_EMBED_VERSION 4
+#define TIDEPOOL_EMBED_VERSION 5
 
 namespace tp {
 
