@@ -1,6 +1,7 @@
 #include "screensaver/present_monitors.h"
 
 #include "screensaver/clock.h"
+#include "screensaver/monitors.h"
 
 namespace tp::saver {
 namespace {
@@ -14,14 +15,19 @@ void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info
         const MonitorScreen& s = m->screens[i];
         HDC dc = GetDC(s.window);
         if (dc == nullptr) continue;
-        if (s.width == width && s.height == height) {
+        // The frame is the first screen's view; the others show its middle
+        // in their own shapes.
+        const MonitorScreen& view = m->screens[0];
+        const SourceRect from =
+            CropForScreen(width, height, view.width, view.height, s.width, s.height);
+        if (s.width == width && s.height == height && from.width == width) {
             SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
                               0, static_cast<UINT>(height), bits, &info, DIB_RGB_COLORS);
         } else {
             SetStretchBltMode(dc, HALFTONE);
             SetBrushOrgEx(dc, 0, 0, nullptr);
-            StretchDIBits(dc, 0, 0, s.width, s.height, 0, 0, width, height, bits, &info,
-                          DIB_RGB_COLORS, SRCCOPY);
+            StretchDIBits(dc, 0, 0, s.width, s.height, from.x, from.y, from.width, from.height,
+                          bits, &info, DIB_RGB_COLORS, SRCCOPY);
         }
         ReleaseDC(s.window, dc);
     }
@@ -51,7 +57,12 @@ bool PresentThroughDirect3D(MonitorPresenter* m, double* othersMs) {
         if (FAILED(p->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &frame))) return false;
         for (size_t i = 1; i < m->screens.size(); ++i) {
             MonitorScreen& s = m->screens[i];
-            p->device->StretchRect(frame, nullptr, s.back, nullptr, D3DTEXF_LINEAR);
+            // The back buffer is the drawing monitor's view; this one shows
+            // its middle in its own shape.
+            const SourceRect from =
+                CropForScreen(p->width, p->height, p->width, p->height, s.width, s.height);
+            const RECT source{from.x, from.y, from.x + from.width, from.y + from.height};
+            p->device->StretchRect(frame, &source, s.back, nullptr, D3DTEXF_LINEAR);
             if (s.chain->Present(nullptr, nullptr, nullptr, nullptr, 0) == D3DERR_DEVICELOST) {
                 frame->Release();
                 return false;
