@@ -28,7 +28,23 @@ void FrameStats::Print(std::FILE* out) const {
                  static_cast<long>(over));
     if (firstFrameMs_ >= 0)
         std::fprintf(out, "tidepool: first frame %.1f ms after the start\n", firstFrameMs_);
-    if (!library_.empty()) std::fprintf(out, "tidepool: %s\n", library_.c_str());
+    if (firstPictureMs_ >= 0) {
+        std::fprintf(out, "tidepool: first frame with a picture %.1f ms after the start\n",
+                     firstPictureMs_);
+    } else if (firstFrameMs_ >= 0 && !pictureUnknown_) {
+        std::fprintf(out, "tidepool: no frame showed a picture\n");
+    }
+    if (fallbackMs_ >= 0) {
+        std::fprintf(out,
+                     "tidepool: fell back to the bundled pictures %.1f ms after the start: %s\n",
+                     fallbackMs_, fallbackWhy_.c_str());
+        if (!chosenLibrary_.empty())
+            std::fprintf(out, "tidepool: the folder given: %s\n", chosenLibrary_.c_str());
+        if (!library_.empty())
+            std::fprintf(out, "tidepool: the bundled ones: %s\n", library_.c_str());
+    } else if (!library_.empty()) {
+        std::fprintf(out, "tidepool: %s\n", library_.c_str());
+    }
 }
 
 }  // namespace tp::player

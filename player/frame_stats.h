@@ -15,8 +15,19 @@ class FrameStats {
     void Add(double ms) { millis_.push_back(ms); }
     // From the start to the end of the first frame.
     void NoteFirstFrame(double ms) { firstFrameMs_ = ms; }
+    // From the start to the end of the first frame that showed a picture.
+    void NoteFirstPicture(double ms) { firstPictureMs_ = ms; }
+    // The chosen folder showed nothing: when the bundled pictures came in,
+    // why, and the library line of that folder.
+    void NoteFallback(double ms, std::string why, std::string library) {
+        fallbackMs_ = ms;
+        fallbackWhy_ = std::move(why);
+        chosenLibrary_ = std::move(library);
+    }
     // A line about the picture library, printed after the frame times.
     void NoteLibrary(std::string line) { library_ = std::move(line); }
+    // The saver cannot tell when a picture shows (the module's catalogue).
+    void NoteNoPictureKnown(bool unknown) { pictureUnknown_ = unknown; }
     // Frames, median, 99th percentile, maximum (all, and after the first),
     // and how many took longer than a 60 Hz frame.
     void Print(std::FILE* out) const;
@@ -24,6 +35,10 @@ class FrameStats {
   private:
     std::vector<double> millis_;
     double firstFrameMs_ = -1;
+    double firstPictureMs_ = -1;
+    double fallbackMs_ = -1;
+    bool pictureUnknown_ = false;
+    std::string fallbackWhy_, chosenLibrary_;
     std::string library_;
 };
 

@@ -17,10 +17,9 @@ std::string DescribeLibrary(const Session::LibraryStats& stats);
 std::string DescribeLeftOut(const Session::LibraryStats& stats);
 
 // The rule behind NothingShowable, from the library's counts: its walk is
-// over and no pick has shown a picture, and it found none, or every one it
-// found failed, or the first pick's draws (one and eight redraws) failed
-// among all of it: in a first pick made before the walk ended, counted
-// from badAtWalkEnd, the failures seen when the walk was first found over.
-bool LibraryShowsNothing(const Session::LibraryStats& stats, uint32_t badAtWalkEnd);
+// over, no picture has shown, and it found none or every one it found
+// failed. Until a picture shows, the core tries every entry it has not
+// tried at once, so this holds within frames of the walk's end.
+bool LibraryShowsNothing(const Session::LibraryStats& stats);
 
 }  // namespace tp::player

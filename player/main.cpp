@@ -7,6 +7,7 @@
 #include "player/check_mode.h"
 #include "player/hack_mode.h"
 #include "player/library_check.h"
+#include "player/loader_log.h"
 #include "player/module_host.h"
 #include "player/options.h"
 #include "player/record_mode.h"
@@ -24,10 +25,13 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // Before any loader can speak.
+    CatchLoaderMessages();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error)) {
-        std::fprintf(stderr, "tidepool: %s\n%s", error.c_str(), UsageText());
+        // As command-line tools do: what is wrong, and where the help is.
+        std::fprintf(stderr, "tidepool: %s\n%s\n", error.c_str(), kUsageHint);
         return 2;
     }
     // SDL and Xlib both read it, so -display reaches either mode.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "player/library_line.h"
 #include "player/quote.h"
@@ -110,16 +111,24 @@ class SessionSaver final : public HostedSaver {
     }
     std::string LibraryLine() const override { return DescribeLibrary(session_->libraryStats()); }
     bool NothingShowable() override {
+        if (showed_) return false;
         const Session::LibraryStats s = session_->libraryStats();
-        if (s.walkDone && !walkSeenDone_) {
-            walkSeenDone_ = true;
-            badAtWalkEnd_ = s.bad;
-        }
-        return LibraryShowsNothing(s, badAtWalkEnd_);
+        showed_ = s.shown > 0;
+        return LibraryShowsNothing(s);
+    }
+    std::string NothingReason() const override {
+        const Session::LibraryStats s = session_->libraryStats();
+        if (s.entries == 0) return "the folder and its subfolders hold no picture";
+        return "none of the " + std::to_string(s.entries) +
+               (s.entries == 1 ? " picture" : " pictures") + " found decodes";
+    }
+    int PictureShown() override {
+        if (pictures_ == Pictures::Flat) return -1;
+        if (!showed_) showed_ = session_->libraryStats().shown > 0;
+        return showed_ ? 1 : 0;
     }
     void Reload() override {
-        walkSeenDone_ = false;
-        badAtWalkEnd_ = 0;
+        showed_ = false;
         session_.reset();  // one session at a time
         session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
                                 : std::make_unique<Session>(tunables_);
@@ -132,6 +141,7 @@ class SessionSaver final : public HostedSaver {
         if (setupError_.empty() && !Follows(detail_))
             session_->SetSlotSize(detail_.slotSize, &setupError_);
         if (setupError_.empty()) session_->SetThreads(detail_.threads, &setupError_);
+        session_->UseUprightPictures(detail_.upright);
         session_->UseFit(detail_.crop ? Session::Fit::Crop : Session::Fit::Squeeze);
     }
     std::string SetupError() const override { return setupError_; }
@@ -163,16 +173,18 @@ class SessionSaver final : public HostedSaver {
     bool slotChosen_ = false;
     std::string setupError_;
     std::unique_ptr<Session> session_;
-    bool walkSeenDone_ = false;
-    uint32_t badAtWalkEnd_ = 0;
+    bool showed_ = false;  // a picture has shown: nothing left to ask
 };
 
 }  // namespace
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat,
                                             const CoreDetail& detail) {
+    // --flat shows what a host loading the module shows, mirror included.
+    CoreDetail shown = detail;
+    shown.upright = !flat;
     return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library, true, detail);
+                                          flat ? Pictures::Flat : Pictures::Library, true, shown);
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
@@ -180,13 +192,8 @@ std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Plat
     return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, detail);
 }
 
-bool LibraryShowsNothing(const Session::LibraryStats& s, uint32_t badAtWalkEnd) {
-    constexpr uint32_t kFirstPickDraws = 9;
-    if (!s.active || !s.walkDone || s.shown > 0) return false;
-    if (s.entries == 0 || s.bad >= s.entries) return true;
-    const uint32_t failedOverAll =
-        s.firstPickMade && s.entriesAtFirstPick >= s.entries ? s.bad : s.bad - badAtWalkEnd;
-    return failedOverAll >= kFirstPickDraws;
+bool LibraryShowsNothing(const Session::LibraryStats& s) {
+    return s.active && s.walkDone && s.shown == 0 && s.bad >= s.entries;
 }
 
 std::string DescribeLibrary(const Session::LibraryStats& s) {
@@ -264,9 +271,11 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
         return false;
     }
     int shownWidth = view->width, shownHeight = view->height;
-    bool first = true;
-    constexpr int kAskEvery = 60;  // about a second
-    int sinceAsked = 0;
+    bool first = true, pictureNoted = false;
+    const auto sinceStart = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    };
     for (;;) {
         if (view->width != shownWidth || view->height != shownHeight) {
             properties.viewWidth = shownWidth = view->width;
@@ -279,27 +288,34 @@ bool RunHost(HostedSaver* saver, HostView* view, const std::function<bool()>& fr
         }
         if (view->stats != nullptr && first) {
             first = false;
-            view->stats->NoteFirstFrame(std::chrono::duration<double, std::milli>(
-                                            std::chrono::steady_clock::now() - started)
-                                            .count());
+            view->stats->NoteFirstFrame(sinceStart());
+        }
+        // The first frame that shows a picture, which a black start is not.
+        if (view->stats != nullptr && !pictureNoted && saver->PictureShown() == 1) {
+            pictureNoted = true;
+            view->stats->NoteFirstPicture(sinceStart());
         }
         if (!frame()) break;
-        // Now and then, not every frame: the library's counts take its lock.
-        if (view->fallBack && ++sinceAsked >= kAskEvery) {
-            sinceAsked = 0;
-            if (saver->NothingShowable() && view->fallBack()) {
-                view->fallBack = nullptr;
+        // Every frame, so that the fall-back comes within a frame of the
+        // walk's end; a saver that has shown a picture answers at once.
+        if (view->fallBack && saver->NothingShowable() && view->fallBack()) {
+            view->fallBack = nullptr;
+            if (view->stats != nullptr)
+                view->stats->NoteFallback(sinceStart(), saver->NothingReason(),
+                                          saver->LibraryLine());
+            saver->End();
+            saver->Reload();
+            if (saver->Create(properties) != 0 || saver->Begin() != 1) {
+                *error = "the module could not start again on the bundled pictures";
                 saver->End();
-                saver->Reload();
-                if (saver->Create(properties) != 0 || saver->Begin() != 1) {
-                    *error = "the module could not start again on the bundled pictures";
-                    saver->End();
-                    return false;
-                }
+                return false;
             }
         }
     }
-    if (view->stats != nullptr) view->stats->NoteLibrary(saver->LibraryLine());
+    if (view->stats != nullptr) {
+        view->stats->NoteLibrary(saver->LibraryLine());
+        view->stats->NoteNoPictureKnown(saver->PictureShown() < 0);
+    }
     saver->End();
     return true;
 }

@@ -48,6 +48,12 @@ class HostedSaver {
     // is over and it holds no picture, or none that decodes. Never for a
     // saver without a library.
     virtual bool NothingShowable() { return false; }
+    // Why NothingShowable holds, in a user's words ("none of the 6 pictures
+    // found decodes").
+    virtual std::string NothingReason() const { return {}; }
+    // Whether a picture has been put on show since the start: 1 yes, 0 not
+    // yet, -1 when the saver cannot tell (the module's own catalogue).
+    virtual int PictureShown() { return -1; }
     // Library unload and load again, so that the next start is a first one
     // (its first picture at once), after End.
     virtual void Reload() {}
@@ -57,7 +63,8 @@ class HostedSaver {
 };
 
 // An in-process core's frame size (0 x 0: the module's targets), slot size
-// and frame threads (0: what the frame can use); see Session. Crop cuts the
+// and frame threads (0: what the frame can use), and whether it shows the
+// pictures upright (Session::UseUprightPictures); see Session. Crop cuts the
 // pictures to the view's shape (Session::UseFit). With follow auto or full
 // the frame and the slot size come from the view at each Create instead
 // (PlanFrame; the slot size at the first), so the frame follows a resize.
@@ -66,6 +73,7 @@ struct CoreDetail {
     int frameHeight = 0;
     int slotSize = 256;
     int threads = 0;
+    bool upright = false;  // Session::UseUprightPictures; off: the module's bytes
     bool crop = false;
     Detail follow = Detail::Classic;  // Unset reads as classic
 };

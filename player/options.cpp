@@ -149,6 +149,11 @@ const OptionRow kRows[] = {
      .modes = kInRecord,
      .store = [](Options* o, const OptionValue&) { o->dumpTargets = true; },
      .help = "also write the module's own targets, DIR/target-00001.png ..."},
+    {.name = "upright",
+     .modes = kInRecord,
+     .store = [](Options* o, const OptionValue&) { o->upright = true; },
+     .help = "pictures the right way up, as window and hack mode show them (default: the "
+             "module's own look, upside down)"},
     {.name = "frame",
      .arg = "WxH",
      .modes = kInRecord,
@@ -281,7 +286,8 @@ const OptionRow kRows[] = {
     {.name = "stats",
      .modes = kTuned,
      .store = [](Options* o, const OptionValue&) { o->stats = true; },
-     .help = "at exit: frame times, the picture walk's time and the time to the first frame"},
+     .help = "at exit: frame times, the picture walk's time, the time to the first frame and "
+             "to the first picture, and any fall-back"},
     {.name = "module",
      .arg = "LIB",
      .modes = kInWindow | kInHack,

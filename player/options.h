@@ -58,6 +58,9 @@ struct Options {
     int64_t seed = 0;
     bool dumpTargets = false;
     std::string video;
+    // Pictures the right way up, as window and hack mode show them; by
+    // default a recording keeps the module's bytes (mirrored top to bottom).
+    bool upright = false;
     // True frames of frameWidth x frameHeight (0 x 0: the module's targets,
     // stretched to the view), pictures of slotSize texels a side, and the
     // threads that draw a frame (0: what the frame can use).
@@ -106,7 +109,9 @@ Detail DetailOf(const Options& options);
 bool ParseOptions(int argc, char** argv, const char* envWindow, Options* options,
                   std::string* error);
 
-// Usage text for --help and for errors.
+// Usage text for --help.
 const char* UsageText();
+// The line after a usage error: where the help is.
+inline constexpr const char* kUsageHint = "Try 'tidepool --help' for more information.";
 
 }  // namespace tp::player

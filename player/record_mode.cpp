@@ -502,6 +502,7 @@ int RecordMain(const Options& given) {
                        .frameHeight = options.frameHeight,
                        .slotSize = options.slotSize,
                        .threads = options.frameThreads,
+                       .upright = options.upright,
                        .crop = FitsByCrop(options),
                        .follow = DetailOf(options)};
     settings.moduleDir = out.moduleDir.path();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "player/display_loss.h"
+#include "player/display_probe.h"
 #include "player/fallback.h"
 #include "player/frame_rate.h"
 #include "player/module_host.h"
@@ -58,15 +59,6 @@ void FitToDisplay(const Options& options, int* width, int* height) {
                  *height, options.width, options.height);
 }
 
-// Where both are offered, X11: Debian 12's SDL can crash inside SDL_Init on
-// a Wayland compositor without a seat. A driver the user chose stays.
-void PreferX11() {
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const char* x11 = std::getenv("DISPLAY");
-    if ((chosen == nullptr || *chosen == '\0') && x11 != nullptr && *x11 != '\0')
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-}
-
 // "no display at ':84'", naming the displays the environment offered.
 std::string NoDisplayText() {
     const char* x11 = std::getenv("DISPLAY");
@@ -105,7 +97,13 @@ struct SdlWindow {
 // SDL, the window and its renderer, and the pacing they need; false having
 // said why.
 bool OpenWindow(const Options& options, PrivateModuleDir* moduleDir, SdlWindow* w) {
-    PreferX11();
+    const DisplayChoice display = ProbeDisplay();
+    if (!display.refusal.empty()) {
+        std::fprintf(stderr, "tidepool: %s: %s; %s\n", NoDisplayText().c_str(),
+                     display.refusal.c_str(), kNoDisplayHint);
+        return false;
+    }
+    if (!display.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "tidepool: %s (%s); %s\n", NoDisplayText().c_str(), SDL_GetError(),
                      kNoDisplayHint);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace tp::player {
@@ -27,13 +28,21 @@ ListEditResult EditProgramsText(ListEdit edit, const std::string& text, const st
 // Whether the programs: resource of text lists this hack (enabled or not).
 bool ListsTidepool(const std::string& text);
 
-// The whole edit of home/.xscreensaver: backs the file up to
-// .xscreensaver.tidepool-backup beside it, writes the result atomically
+// The whole edit of home/.xscreensaver: writes the result atomically
 // (through a link, to the link's target, which stays a link), and when there
-// is no file, starts from defaultsFile. Says what it did on out, or why not
-// on err. Returns the exit status: 0 done or nothing to do, 1 failed.
+// is no file, starts from defaultsFile. The first edit keeps the file as it
+// was in .xscreensaver.tidepool-backup beside it; later ones leave that be.
+// A file that changed between reading and writing (XScreenSaver saving its
+// settings) is read and edited again, and left alone when it keeps
+// changing. Refused, and left as it is: a file the user could not write,
+// one another user owns (the rename would make it the user's), one with
+// several names (hard links, which the rename would part), or one larger
+// than 1 MiB. Says what it did on out, or why not on err. Returns the exit
+// status: 0 done or nothing to do, 1 failed. beforeRename runs just before
+// the check for a change (tests).
 int EditXScreenSaverList(ListEdit edit, const std::string& home, const std::string& defaultsFile,
-                         std::FILE* out, std::FILE* err);
+                         std::FILE* out, std::FILE* err,
+                         const std::function<void()>& beforeRename = {});
 
 // The same for the running user's home ($HOME, else the password entry).
 int EditUserXScreenSaverList(ListEdit edit, std::FILE* out, std::FILE* err);

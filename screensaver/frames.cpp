@@ -32,6 +32,7 @@ bool Begin(FrameSource* frames, const char* folder, const std::string& moduleDir
         frames->plan = FramePlan{};  // refused: the module's frame
     }
     frames->session->UseLibrary(true);
+    frames->session->UseUprightPictures(true);
     frames->session->UsePictureFolder(folder);
     frames->session->UseDevice(frames->memory.get());
     frames->session->UseFit(frames->crop ? Session::Fit::Crop : Session::Fit::Squeeze);
@@ -60,19 +61,18 @@ bool BeginFallback(FrameSource* frames) {
 
 constexpr size_t kLongestFolder = 260;
 
-// Checked every so many frames while the walk may still show that the folder
-// has nothing to show, and no longer once a picture is known to show.
-constexpr uint32_t kCheckEvery = 30;
-
+// Checked every frame until a picture shows, so that a folder with nothing
+// to show falls back within a frame of the walk's end: until then the core
+// tries every entry it has not tried at once, so "every one failed" is
+// known as soon as it is true.
 void CheckForFallback(FrameSource* frames) {
-    if (frames->settled || frames->frames % kCheckEvery != 0) return;
+    if (frames->settled) return;
     const Session::LibraryStats stats = frames->session->libraryStats();
-    if (!stats.walkDone) return;
-    if (stats.entries == 0 || stats.bad >= stats.entries) {
+    if (stats.shown > 0) {
+        frames->settled = true;  // a picture is on show
+    } else if (stats.walkDone && stats.bad >= stats.entries) {
         frames->note = stats.entries == 0 ? "no picture in the folder" : "no picture there decodes";
         BeginFallback(frames);
-    } else if (stats.shown > 0) {
-        frames->settled = true;  // a picture is on show
     }
 }
 

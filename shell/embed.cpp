@@ -106,6 +106,10 @@ void Session::UseLibrary(bool walkInBackground) {
     SaverUseLibrary(walkInBackground);
 }
 
+void Session::UseUprightPictures(bool upright) {
+    SaverUseUprightPictures(upright);
+}
+
 FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight, int64_t pixelBudget) {
     FramePlan plan;
     if (detail == Detail::Classic || viewWidth <= 0 || viewHeight <= 0) return plan;

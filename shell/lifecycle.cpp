@@ -175,6 +175,7 @@ int32_t SaverBegin() {
     }
 
     UseKernels(gSaver, KernelsFor(SimdPathForStart()));
+    textures.slots.bottomUp = textures.upright;
     textures.slots.size = int32_t{1} << detail.imageLog2;
     PrepareCompose(gSaver.compose, detail.imageLog2);
     detail.threadsInUse =
@@ -205,8 +206,19 @@ int32_t SaverRender() {
     // run keeps its size.
     if (s.detail.resizePending) {
         s.detail.resizePending = false;
-        ResizeRenderTargets(s.targets, s.shell.device, s.detail.frameWidth, s.detail.frameHeight,
-                            s.shell.frameCounter);
+        DetailState& detail = s.detail;
+        if (ResizeRenderTargets(s.targets, s.shell.device, detail.frameWidth, detail.frameHeight,
+                                s.shell.frameCounter)) {
+            // A window grown to a large size gets the workers it can use
+            // (and a shrunk one gives them back); only such a frame starts
+            // or joins threads.
+            const int32_t threads =
+                FrameThreadsFor(detail.threads, detail.frameWidth, detail.frameHeight);
+            if (threads != detail.threadsInUse) {
+                StartFramePool(gFramePool, threads);
+                detail.threadsInUse = threads;
+            }
+        }
     }
     const uint32_t frame = ++s.shell.frameCounter;
     const float frameDelta = AdvanceClock(s.motion.clock);
@@ -248,6 +260,10 @@ const Tunables& SaverTunables() {
 void SaverUseLibrary(bool walkInBackground) {
     gSaver.textures.libraryMode = true;
     gSaver.textures.libraryInBackground = walkInBackground;
+}
+
+void SaverUseUprightPictures(bool upright) {
+    gSaver.textures.upright = upright;
 }
 
 void SaverLetPicksWait(bool wait) {

@@ -91,6 +91,8 @@ void SaverUseLibrary(bool walkInBackground);
 // Whether a pick waits for its picture's decode ahead (TextureState::picksWait).
 void SaverLetPicksWait(bool wait);
 PictureLibrary* SaverLibrary();  // null until a library start
+// From the next start on, pictures show upright (see Session::UseUprightPictures).
+void SaverUseUprightPictures(bool upright);
 // What a start does with the folder: forms the image folder below
 // moduleDirectory (null reads as "") and scans it into the catalogue. When
 // the folder cannot be formed, it clears the catalogue and returns false.

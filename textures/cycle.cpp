@@ -2,6 +2,7 @@
 // and hand over at the end of the fade.
 #include "textures/cycle.h"
 
+#include "platform/platform.h"
 #include "textures/catalogue.h"
 #include "textures/decode_ahead.h"
 #include "textures/slots.h"
@@ -42,6 +43,36 @@ void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep)
     PredictLibraryPick(slots, lib);
 }
 
+// Until a picture has shown, the entries not tried yet are tried at once,
+// in the library's order and for a few milliseconds of each frame, rather
+// than one random draw at each pick: a folder of broken files is known to
+// show nothing as soon as its walk ends, and a good picture behind broken
+// ones shows within frames. No draw is made, so later picks stay as they
+// were; a recording's clock stands still within a frame, so it tries them
+// all at once and stays the same from run to run.
+constexpr uint32_t kUntriedMsPerFrame = 8;
+
+bool TryUntriedEntries(TextureState& textures, Device* device) {
+    PictureLibrary& lib = *textures.library;
+    RefreshLibrary(lib);
+    const uint32_t began = gPlatform.tickMs();
+    bool tried = false;
+    while (lib.untriedFrom < lib.visible) {
+        if (tried && gPlatform.tickMs() - began >= kUntriedMsPerFrame) break;
+        LibraryEntry& entry = LibraryEntryAt(lib, lib.untriedFrom++);
+        if ((entry.flags & kEntryBad) != 0) continue;
+        tried = true;
+        if (FormLibraryPath(lib, lib.untriedFrom - 1, lib.pickPath, sizeof(lib.pickPath)) &&
+            LoadLibraryImage(textures.slots, device, lib.pickPath, 0)) {
+            ++lib.shown;
+            PredictLibraryPick(textures.slots, lib);
+            return true;
+        }
+        entry.flags |= kEntryBad;
+    }
+    return false;
+}
+
 }  // namespace
 
 void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,
@@ -77,6 +108,15 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
             LoadLibraryPick(textures, device, 0, -1);
             cycle.lastChangeTime = t;
         }
+    }
+
+    // A first pick that showed nothing: black stays, without fades between
+    // black pictures, while the untried entries are tried.
+    if (textures.library != nullptr && textures.library->shown == 0 && slots.pixels[0] != nullptr &&
+        !cycle.fadeSwapped) {
+        TryUntriedEntries(textures, device);
+        cycle.lastChangeTime = t;
+        return;
     }
 
     const float age = t - cycle.lastChangeTime;

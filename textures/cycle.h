@@ -27,6 +27,9 @@ struct TextureState {
     bool libraryMode = false;
     bool libraryInBackground = false;   // subfolders walked on the library's thread
     PictureLibrary* library = nullptr;  // owned; from the first library start to unload
+    // In-process hosts: pictures shown upright (slots laid in bottom-up from
+    // the next start on); the module keeps its own look.
+    bool upright = false;
     // A pick whose picture is still being decoded ahead waits for it. Off,
     // the picture on show stays (its hold lengthens) until that decode is
     // done, so that no frame stalls; runs whose frames must not depend on

@@ -246,7 +246,7 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
     while (PredictionPending(w)) WaitCondition(&w.done, &w.mutex);
     if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
     if (!StillSameFile(path, w.identity)) return false;
-    PlaceSlotImage(slots, w.decoded ? w.handoff : nullptr, slot);
+    PlaceDecodedImage(slots, w.decoded ? w.handoff : nullptr, slot);
     *decoded = w.decoded;
     return true;
 }

@@ -228,8 +228,9 @@ GdkPixbufLoader* NewLoader(ImageFormat kind) {
 size_t ChunkEnd(const FileBytes& file, size_t done, ImageFormat kind, size_t chunkBytes) {
     const size_t end = done + std::min(file.size - done, std::max<size_t>(chunkBytes, 1));
     if (kind != ImageFormat::Jpeg || end - done < 4) return end;
-    const uint8_t* p = file.data + done + 2;  // a chunk may begin with its scan's marker
-    while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, file.data + end - 1 - p)))) {
+    const uint8_t* p = file.data + done + 2;          // a chunk may begin with its scan's marker
+    const uint8_t* const last = file.data + end - 1;  // a marker needs its second byte
+    while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(last - p))))) {
         if (p[1] == 0xDA) return static_cast<size_t>(p - file.data);
         ++p;
     }

@@ -87,6 +87,8 @@ struct PictureLibrary {
     uint32_t entriesAtFirstPick = 0;
     bool firstPickSeen = false;
     uint32_t shown = 0;  // picks that put a picture on show
+    // Until a picture has shown: the entries below this one have been tried.
+    uint32_t untriedFrom = 0;
 
     // The walker's (the host's before it starts and after it is joined).
     LibraryWalker* walker = nullptr;

@@ -54,15 +54,45 @@ uint8_t* PrepareSlot(TextureSlots& slots, int slot) {
     return slots.pixels[slot];
 }
 
+// `bytes` from src, as they stand or (with bottomUpRow) in rows of that
+// many bytes, the last one first.
+void CopySlotRows(uint8_t* dst, const uint8_t* src, size_t bytes, size_t bottomUpRow) {
+    if (bottomUpRow == 0) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    const size_t rows = bytes / bottomUpRow;
+    for (size_t row = 0; row < rows; ++row) {
+        std::memcpy(dst + row * bottomUpRow, src + (rows - 1 - row) * bottomUpRow, bottomUpRow);
+    }
+}
+
+// The bytes of one of the slots' rows when they go in bottom-up, else 0.
+size_t BottomUpRow(const TextureSlots& slots) {
+    return slots.bottomUp ? static_cast<size_t>(slots.size) * 4 : 0;
+}
+
+// The slot's N x N pixels from image (rows as bottomUpRow says), or zeros.
+void PlaceRows(TextureSlots& slots, const uint8_t* image, int slot, size_t bottomUpRow) {
+    if (!ValidSlot(slot)) return;
+    uint8_t* pixels = PrepareSlot(slots, slot);
+    if (pixels == nullptr) return;
+    if (image != nullptr) {
+        CopySlotRows(pixels, image, SlotBytes(slots), bottomUpRow);
+    } else {
+        std::memset(pixels, 0, SlotBytes(slots));
+    }
+}
+
 }  // namespace
 
-bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes) {
+bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes, size_t bottomUpRow) {
     Surface* surface = nullptr;
     if (Failed(texture->GetSurfaceLevel(0, &surface)) || surface == nullptr) return false;
     LockedRect locked{};
     bool copied = false;
     if (!Failed(surface->LockRect(&locked, 0)) && locked.bits != nullptr) {
-        std::memcpy(dst, locked.bits, bytes);
+        CopySlotRows(dst, static_cast<const uint8_t*>(locked.bits), bytes, bottomUpRow);
         copied = true;
         surface->UnlockRect();
     }
@@ -88,7 +118,7 @@ bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
     if (path != nullptr) {
         Texture* texture = DecodeSlotImage(device, path, slots.size);
         if (texture != nullptr) {
-            decoded = CopyDecodedImage(texture, pixels, SlotBytes(slots));
+            decoded = CopyDecodedImage(texture, pixels, SlotBytes(slots), BottomUpRow(slots));
             texture->Release();
         }
     }
@@ -100,20 +130,18 @@ bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot) {
     if (!ValidSlot(slot)) return false;
     uint8_t* pixels = PrepareSlot(slots, slot);
     if (pixels == nullptr) return false;
-    const bool decoded = texture != nullptr && CopyDecodedImage(texture, pixels, SlotBytes(slots));
+    const bool decoded = texture != nullptr &&
+                         CopyDecodedImage(texture, pixels, SlotBytes(slots), BottomUpRow(slots));
     if (!decoded) std::memset(pixels, 0, SlotBytes(slots));
     return decoded;
 }
 
+void PlaceDecodedImage(TextureSlots& slots, const uint8_t* image, int slot) {
+    PlaceRows(slots, image, slot, BottomUpRow(slots));
+}
+
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot) {
-    if (!ValidSlot(slot)) return;
-    uint8_t* pixels = PrepareSlot(slots, slot);
-    if (pixels == nullptr) return;
-    if (image != nullptr) {
-        std::memcpy(pixels, image, SlotBytes(slots));
-    } else {
-        std::memset(pixels, 0, SlotBytes(slots));
-    }
+    PlaceRows(slots, image, slot, 0);
 }
 
 void SwapSlots(TextureSlots& slots, int a, int b) {

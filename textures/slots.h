@@ -31,6 +31,10 @@ struct TextureSlots {
     // The mix of this run's instruction-set path, chosen at every start.
     BlendKernel blend = BlendBytesScalar;
     int32_t size = kSlotSize;  // N: every decode gives N x N pixels
+    // Decoded pictures go in last row first (set at every start). The warp's
+    // y runs up the screen while image rows run down, so only this shows a
+    // picture upright; the module keeps rows in the decoder's order.
+    bool bottomUp = false;
     // In-process hosts that keep the pictures' proportions: the view's width
     // / height, to which each picture is cut about its centre before it is
     // scaled into its slot. 0 stretches the whole picture (the module).
@@ -45,15 +49,20 @@ inline size_t SlotBytes(const TextureSlots& slots) {
 // Decodes `path` with `device` into an N x N slot; black when it cannot.
 // True when it decoded.
 bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
-// What LoadSlot leaves, for an image decoded elsewhere: its N x N pixels,
-// or zeros when `image` is null.
+// What LoadSlot leaves, for an image decoded elsewhere: its N x N pixels
+// in the decoder's row order (laid in as bottomUp says), or zeros when
+// `image` is null.
+void PlaceDecodedImage(TextureSlots& slots, const uint8_t* image, int slot);
+// Another slot's N x N pixels as they stand, or zeros when `image` is null.
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot);
 // What LoadSlot leaves for a texture decoded elsewhere (null: black); true
 // when its pixels were placed.
 bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot);
-// A decoded texture's level 0, `bytes` (N x N x 4) copied to dst; false
-// when it cannot be had.
-bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes = kSlotBytes);
+// A decoded texture's level 0, `bytes` (N x N x 4) copied to dst; with
+// bottomUpRow, in rows of that many bytes, the last one first. False when
+// it cannot be had.
+bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes = kSlotBytes,
+                      size_t bottomUpRow = 0);
 // The decoder's slot-sized (size x size) image of the file, or null when it
 // gives none.
 Texture* DecodeSlotImage(Device* device, const char* path, int32_t size = kSlotSize);

@@ -110,6 +110,13 @@ class Session {
     // the module's picks exactly.
     void UseLibrary(bool walkInBackground);
 
+    // From the next start on, pictures show the right way up: the core lays
+    // each decoded picture into its slot last row first. The warp's y axis
+    // runs up the screen while image rows run down, so the module (and a
+    // session left as it is) shows every picture mirrored top to bottom; a
+    // host that must draw the module's bytes leaves this off.
+    void UseUprightPictures(bool upright);
+
     // From the next frame on, a pick whose picture is still being decoded
     // ahead does not wait for it: the picture on show stays, its hold
     // lengthened, until that decode is done, so that no frame stalls (the

@@ -377,6 +377,81 @@ TEST_F(Display, AFolderThatShowsNothingGivesTheBundledPicturesWithANote) {
     }
 }
 
+// Broken files at the top and a renamed video in a subfolder: every run, in
+// window and hack mode alike, falls back within a few seconds (a missed
+// entry would wait for the next pick, 20 s on, or for ever); with a good
+// picture below the broken ones, that picture shows instead. Repeated, so
+// that the order the walk and the picks meet in cannot hide a miss.
+TEST_F(Display, BrokenFilesFallBackOrShowTheGoodPictureEveryRun) {
+    struct Tree {
+        const char* label;
+        bool video;  // a renamed .mp4 in a subfolder
+        bool good;   // a good picture in that subfolder
+    };
+    const Tree trees[] = {
+        {"five broken files and a renamed video below", true, false},
+        {"five broken files only", false, false},
+        {"five broken files and a good picture below", false, true},
+    };
+    constexpr int kRuns = 3;
+    for (const Tree& tree : trees) {
+        TempDir pics;
+        for (const char* name : {"a.jpg", "b.png", "c.bmp", "d.heic", "e.webp"})
+            std::ofstream(pics.path + "/" + name) << "not a picture";
+        std::filesystem::create_directory(pics.path + "/2025");
+        // An MP4's first box, "ftyp", under a picture's name.
+        if (tree.video) {
+            std::ofstream(pics.path + "/2025/clip.jpg", std::ios::binary)
+                << std::string("\0\0\0\x18", 4) << "ftypmp42" << std::string(200, '\x01');
+        }
+        if (tree.good) WriteRedTga(pics.path + "/2025/red.tga");
+        for (const bool hack : {false, true}) {
+            for (int run = 1; run <= kRuns; ++run) {
+                SCOPED_TRACE(std::string(tree.label) +
+                             (hack ? ", hack mode, run " : ", window mode, run ") +
+                             std::to_string(run));
+                Window given = 0;
+                std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "--images", pics.path};
+                if (hack) {
+                    given = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320,
+                                                240, 0, 0, 0);
+                    XMapWindow(display_, given);
+                    XSync(display_, False);
+                    char id[32];
+                    std::snprintf(id, sizeof(id), "0x%lx", static_cast<unsigned long>(given));
+                    argv.insert(argv.end(), {"-window-id", id});
+                } else {
+                    argv.insert(argv.end(), {"--size", "320x240"});
+                }
+                child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
+                ASSERT_GT(child_.pid, 0);
+                const auto view = [&] { return hack ? given : ChildWindow(); };
+                if (tree.good) {
+                    EXPECT_TRUE(Within(10000, [&] {
+                        const Window w = view();
+                        return w != 0 && RedShare(w, 320, 240) > 0.9;
+                    })) << Said();
+                    EXPECT_EQ(Said().find("can be shown"), std::string::npos) << Said();
+                } else {
+                    EXPECT_TRUE(Within(10000, [&] {
+                        const Window w = view();
+                        return Said().find("so the bundled pictures are shown instead") !=
+                                   std::string::npos &&
+                               w != 0 && LitShare(w, 0, 0, 320, 150) > 0.5;
+                    })) << Said();
+                }
+                ExpectPromptExit();
+                if (given != 0) XDestroyWindow(display_, given);
+                XSync(display_, False);
+                // The next run's window count starts once this one's are gone.
+                ASSERT_TRUE(Within(10000, [&] {
+                    return FindNamed(DefaultRootWindow(display_), "Tidepool") == 0;
+                }));
+            }
+        }
+    }
+}
+
 // -delay caps the frame rate, as XScreenSaver's Frame rate slider means it:
 // 100 ms between frames gives at most ten a second, well below the hack's
 // own 60. Counted by --stats over the same stretch of time for both.

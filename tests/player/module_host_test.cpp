@@ -30,9 +30,17 @@ class ScriptedSaver final : public HostedSaver {
     void Render() override { log_->push_back("Render"); }
     void End() override { log_->push_back("End"); }
     bool NothingShowable() override { return showsNothing; }
-    void Reload() override { log_->push_back("Reload"); }
+    std::string NothingReason() const override { return "none of the 6 pictures found decodes"; }
+    int PictureShown() override { return picture; }
+    std::string LibraryLine() const override { return showsNothing ? "chosen" : "bundled"; }
+    void Reload() override {
+        log_->push_back("Reload");
+        showsNothing = false;
+        picture = pictureAfterReload;
+    }
 
     bool showsNothing = false;
+    int picture = 0, pictureAfterReload = 0;
 
   private:
     int32_t createResult_, beginResult_;
@@ -131,28 +139,83 @@ TEST(RunHost, FallsBackOnceWhenTheLibraryShowsNothing) {
     EXPECT_EQ(log.back(), "End");
 }
 
+// --stats after a run: when and why it fell back, which folder each library
+// line is of, and the first frame that showed a picture, which a black start
+// is not.
+TEST(RunHost, StatsSayWhetherItFellBackAndWhenAPictureShowed) {
+    struct Case {
+        const char* what;
+        bool fallsBack;
+        int pictureAfterReload;  // what the bundled pictures' saver says
+        std::vector<std::string> said, unsaid;
+    };
+    const Case cases[] = {
+        {"fell back, then a picture",
+         true,
+         1,
+         {"fell back to the bundled pictures ", " ms after the start: none of the 6 pictures found",
+          "the folder given: chosen\n", "the bundled ones: bundled\n",
+          "first frame with a picture "},
+         {"no frame showed"}},
+        {"never a picture",
+         false,
+         0,
+         {"no frame showed a picture\n", "tidepool: chosen\n"},
+         {"fell back", "first frame with a picture"}},
+        {"the module's catalogue: cannot tell",
+         false,
+         -1,
+         {"first frame "},
+         {"no frame showed", "first frame with a picture"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        ScriptedSaver saver(0, 1, &log);
+        saver.showsNothing = true;
+        saver.picture = c.pictureAfterReload < 0 ? -1 : 0;
+        saver.pictureAfterReload = c.pictureAfterReload;
+        FrameStats stats;
+        HostView view{.device = nullptr, .width = 64, .height = 36, .moduleDir = "dir"};
+        view.stats = &stats;
+        if (c.fallsBack) view.fallBack = [] { return true; };
+        int frame = 0;
+        std::string error;
+        ASSERT_TRUE(RunHost(
+            &saver, &view, [&]() { return ++frame < 5; }, &error))
+            << error;
+        char buffer[4096] = {};
+        std::FILE* out = fmemopen(buffer, sizeof(buffer) - 1, "w");
+        ASSERT_NE(out, nullptr);
+        stats.Print(out);
+        std::fclose(out);
+        const std::string printed = buffer;
+        for (const std::string& line : c.said)
+            EXPECT_NE(printed.find(line), std::string::npos) << c.what << ": " << line << "\n"
+                                                             << printed;
+        for (const std::string& line : c.unsaid)
+            EXPECT_EQ(printed.find(line), std::string::npos) << c.what << ": " << line << "\n"
+                                                             << printed;
+    }
+}
+
 // When the library's counts mean nothing can be shown: only once its walk
-// is over and no pick showed a picture, and then when it found none, when
-// every one failed, or when a first pick's nine draws over the whole of it
-// failed.
-TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndFailedPicks) {
+// is over and no picture has shown, and then when it found none or every one
+// failed (the core tries them all before any shows).
+TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndEveryEntryFailed) {
     struct Case {
         const char* what;
         bool walkDone;
-        uint32_t entries, atFirstPick, bad, shown, badAtWalkEnd;
+        uint32_t entries, bad, shown;
         bool nothing;
     };
     const Case cases[] = {
-        {"still walking, nothing found yet", false, 0, 0, 0, 0, 0, false},
-        {"walked, nothing found", true, 0, 0, 0, 0, 0, true},
-        {"every one failed", true, 3, 3, 3, 0, 0, true},
-        {"a picture is on show", true, 3, 3, 2, 1, 0, false},
-        {"nine failed over the whole library", true, 500, 500, 9, 0, 0, true},
-        {"eight failed", true, 500, 500, 8, 0, 0, false},
-        // The first pick saw only the top level: its failures do not count.
-        {"nine failed at the top, before the walk ended", true, 500, 9, 9, 0, 9, false},
-        {"nine more after the walk", true, 500, 9, 18, 0, 9, true},
-        {"one shown, then all the rest failed", true, 500, 500, 499, 1, 0, false},
+        {"still walking, nothing found yet", false, 0, 0, 0, false},
+        {"still walking, all found so far failed", false, 5, 5, 0, false},
+        {"walked, nothing found", true, 0, 0, 0, true},
+        {"every one failed", true, 3, 3, 0, true},
+        {"a picture is on show", true, 3, 2, 1, false},
+        {"nine of many failed, the rest untried", true, 500, 9, 0, false},
+        {"one shown, then all the rest failed", true, 500, 499, 1, false},
     };
     for (const Case& c : cases) {
         Session::LibraryStats s;
@@ -160,12 +223,11 @@ TEST(RunHost, TheLibraryShowsNothingOnlyAfterItsWalkAndFailedPicks) {
         s.walkDone = c.walkDone;
         s.entries = c.entries;
         s.firstPickMade = true;
-        s.entriesAtFirstPick = c.atFirstPick;
         s.bad = c.bad;
         s.shown = c.shown;
-        EXPECT_EQ(LibraryShowsNothing(s, c.badAtWalkEnd), c.nothing) << c.what;
+        EXPECT_EQ(LibraryShowsNothing(s), c.nothing) << c.what;
     }
-    EXPECT_FALSE(LibraryShowsNothing(Session::LibraryStats{}, 0)) << "no library";
+    EXPECT_FALSE(LibraryShowsNothing(Session::LibraryStats{})) << "no library";
 }
 
 // --stats' line on the pictures: what was left out counted in words that

@@ -249,7 +249,7 @@ TEST(Options, TheSettingsFileFollowsXScreenSaversConventions) {
 TEST(Options, RecordSettings) {
     const Parsed p =
         Parse({"--record", "out", "--frames", "120", "--fps", "29.97", "--seed", "-5", "--images",
-               "pics", "--size", "640x360", "--dump-targets", "--video", "clip.mp4"});
+               "pics", "--size", "640x360", "--dump-targets", "--video", "clip.mp4", "--upright"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.recordDir, "out");
     EXPECT_EQ(p.options.frames, 120);
@@ -261,6 +261,7 @@ TEST(Options, RecordSettings) {
     EXPECT_EQ(p.options.height, 360);
     EXPECT_TRUE(p.options.dumpTargets);
     EXPECT_EQ(p.options.video, "clip.mp4");
+    EXPECT_TRUE(p.options.upright);
 
     // The ends of the frame rate's range.
     for (const char* fps : {"0.01", "1000"}) {
@@ -272,6 +273,7 @@ TEST(Options, RecordSettings) {
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_DOUBLE_EQ(d.options.fps, 60.0);
     EXPECT_FALSE(d.options.hasSeed);
+    EXPECT_FALSE(d.options.upright);  // the module's look
     EXPECT_EQ(d.options.width, 1280);
     EXPECT_EQ(d.options.height, 720);
 }
@@ -564,6 +566,37 @@ TEST(Options, TheGuideAndTheManualNameEveryOption) {
         }
         EXPECT_TRUE(HasName(guide, "-" + name)) << "docs/player.md lacks -" << name;
         EXPECT_TRUE(HasName(manual, escaped)) << "the manual lacks --" << name;
+    }
+}
+
+// A usage error, as command-line tools give one: what is wrong and where
+// the help is, two lines on standard error, and status 2; never the whole
+// usage text.
+TEST(Options, AUsageErrorSaysWhatIsWrongAndWhereTheHelpIs) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--check"}, "--check"},
+        {{"--root", "--fps", "30"}, "--fps"},
+        {{"--frobnicate"}, "--frobnicate"},
+    };
+    test::TempDir tmp;
+    const std::string log = tmp.path + "/log";
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(test::Run(argv, 15000, {"XSCREENSAVER_WINDOW="}, log), 2) << c.said;
+        const std::string said = test::ReadFile(log);
+        std::istringstream lines(said);
+        std::string first, second, more;
+        std::getline(lines, first);
+        std::getline(lines, second);
+        EXPECT_EQ(first.rfind("tidepool: ", 0), 0u) << said;
+        EXPECT_NE(first.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(second, kUsageHint) << said;
+        EXPECT_FALSE(std::getline(lines, more)) << said;
     }
 }
 

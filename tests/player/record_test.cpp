@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -533,6 +534,33 @@ TEST_F(BundledRecording, TheSessionRunsOnTheTunablesItIsGiven) {
     // No trails: frame 17 does not see the whitened frame 16.
     const Recording plain = Record(17);
     EXPECT_EQ(r.targetMean[16], plain.targetMean[16]);
+}
+
+// --upright lays the same picture into the slot bottom-up; the default keeps
+// the module's rows.
+TEST_F(BundledRecording, UprightLaysTheSlotInBottomUp) {
+    settings.seed = 3;
+    const auto firstSlot = [&](bool upright) {
+        settings.detail.upright = upright;
+        std::vector<uint8_t> slot;
+        Record(1, [&](const RecordedFrame&) {
+            const uint8_t* pixels = gSaver.textures.slots.pixels[0];
+            if (pixels != nullptr) slot.assign(pixels, pixels + kSlotBytes);
+        });
+        return slot;
+    };
+    const std::vector<uint8_t> module = firstSlot(false), upright = firstSlot(true);
+    ASSERT_EQ(module.size(), kSlotBytes);
+    ASSERT_EQ(upright.size(), kSlotBytes);
+    EXPECT_NE(module, upright);
+    constexpr size_t kRow = size_t{kSlotSize} * 4;
+    for (size_t row = 0; row < kSlotSize; ++row) {
+        ASSERT_TRUE(std::equal(
+            upright.begin() + static_cast<std::ptrdiff_t>(row * kRow),
+            upright.begin() + static_cast<std::ptrdiff_t>((row + 1) * kRow),
+            module.begin() + static_cast<std::ptrdiff_t>((size_t{kSlotSize} - 1 - row) * kRow)))
+            << "row " << row;
+    }
 }
 
 // The player's tuning options, as parsed, are the session's tunables.

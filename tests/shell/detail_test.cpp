@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/thread.h"
 #include "simd/simd.h"
 #include "tests/support/scripted_platform.h"
 #include "tidepool/embed.h"
@@ -343,10 +344,20 @@ TEST(Detail, WorkersStartWithARunAndStopJoinsThem) {
     EXPECT_EQ(FrameThreads(), 4);
 }
 
-// The default: one thread where more would not pay, as at 256 x 256.
-TEST(Detail, ByDefaultSmallFramesDrawOnOneThread) {
-    SessionRun small({256, 256, 256, 0}, Tunables{});
-    EXPECT_EQ(small.session().threadsInUse(), 1);
+// The default: one thread where more would not pay, as at 256 x 256; a
+// frame resized to four times 512 x 512 takes up to four, and back.
+TEST(Detail, ByDefaultTheThreadsFollowTheFrame) {
+    SessionRun run({256, 256, 256, 0}, Tunables{});
+    EXPECT_EQ(run.session().threadsInUse(), 1);
+    EXPECT_EQ(FrameThreads(), 0);
+    const int large = std::min(4, UsableCpuCount());
+    ASSERT_TRUE(run.session().SetFrameSize(1024, 1024));
+    ASSERT_NE(run.Frame(), nullptr);
+    EXPECT_EQ(run.session().threadsInUse(), large);
+    EXPECT_EQ(FrameThreads(), large - 1);
+    ASSERT_TRUE(run.session().SetFrameSize(300, 200));
+    ASSERT_NE(run.Frame(), nullptr);
+    EXPECT_EQ(run.session().threadsInUse(), 1);
     EXPECT_EQ(FrameThreads(), 0);
 }
 

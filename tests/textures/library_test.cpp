@@ -151,6 +151,50 @@ TEST_F(LibraryPickTest, WhenNothingDecodesItKeepsThePictureOnShow) {
     EXPECT_EQ(std::memcmp(textures.slots.pixels[1], textures.slots.pixels[2], kSlotBytes), 0);
 }
 
+// Until a picture shows, every entry the first pick did not try is tried at
+// once, in the library's order and without drawing: a good picture behind
+// broken ones shows in the first frame, and a library of broken files is
+// known to show nothing (every entry marked) before any fade.
+TEST_F(LibraryPickTest, UntilAPictureShowsEveryUntriedEntryIsTriedAtOnce) {
+    struct Row {
+        const char* label;
+        bool good;  // the subfolder's picture decodes
+    };
+    for (const Row& row : {Row{"a good picture below", true}, Row{"broken all through", false}}) {
+        SCOPED_TRACE(row.label);
+        ScratchFolder scratch;
+        for (const char* name : {"a.jpg", "b.jpg", "c.png", "d.bmp", "e.tga"})
+            scratch.Write(name, std::string("not a picture"));
+        fs::create_directories(scratch.path() / "sub");
+        scratch.Write("sub/z.jpg",
+                      row.good ? EncodeJpeg(Solid(32, 32, {0, 240, 0, 255}), JpegKind::Baseline)
+                               : std::vector<uint8_t>(64, 0x01));
+        Begin(scratch.path().string());
+        platform.draws = 0;
+        platform.script = std::deque<int>(1 + kLibraryRedraws, 0);  // the first pick: a.jpg only
+        At(0);
+        EXPECT_EQ(platform.draws, 1 + kLibraryRedraws);  // the tries drew nothing
+        PictureLibrary& lib = *textures.library;
+        ASSERT_EQ(lib.visible, 6u);
+        uint32_t bad = 0;
+        for (uint32_t i = 0; i < lib.visible; ++i)
+            bad += (LibraryEntryAt(lib, i).flags & kEntryBad) != 0;
+        EXPECT_EQ(bad, row.good ? 5u : 6u);
+        EXPECT_EQ(lib.shown, row.good ? 1u : 0u);
+        if (row.good) {
+            EXPECT_NEAR(SlotPixel(textures.slots.pixels[0], 5, 5).g, 240, 8);
+        }
+        // Past the picture time: nothing shown yet means no fade, and no draw.
+        At(21.0f);
+        EXPECT_EQ(textures.cycle.fadeSwapped, row.good);
+        if (!row.good) {
+            EXPECT_EQ(platform.draws, 1 + kLibraryRedraws);
+        }
+        TearDown();
+        textures = TextureState{};
+    }
+}
+
 TEST_F(LibraryPickTest, AnEmptyLibraryDrawsNothingAndShowsBlackAsTheModule) {
     ScratchFolder scratch;
     Begin(scratch.path().string());
