@@ -6,6 +6,25 @@
 namespace tp::saver {
 namespace {
 
+// Wine never shows a drawing on a child window whose top-level window is
+// another process's (the settings dialog's preview), whatever DC it comes
+// from, but does show it drawn on that top-level window's own DC at the
+// child's place. Windows gets the child's own DC, as usual (that path is
+// untested: only Wine runs the tests).
+HWND DrawTarget(HWND window, POINT* at) {
+    *at = POINT{0, 0};
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (!wine || root == nullptr || root == window) return window;
+    DWORD ours = 0, theirs = 0;
+    GetWindowThreadProcessId(window, &ours);
+    GetWindowThreadProcessId(root, &theirs);
+    if (ours == theirs) return window;
+    MapWindowPoints(window, root, at, 1);
+    return root;
+}
+
 // width x height pixels drawn on every window, scaled to each.
 void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info, int width,
                    int height, double* othersMs) {
@@ -13,7 +32,8 @@ void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info
     for (size_t i = 0; i < m->screens.size(); ++i) {
         if (i == 1) othersFrom = NowMs();
         const MonitorScreen& s = m->screens[i];
-        HDC dc = GetDC(s.window);
+        // A cache DC: a root ancestor's own style would clip its children away.
+        HDC dc = s.drawOn == s.window ? GetDC(s.window) : GetDCEx(s.drawOn, nullptr, DCX_CACHE);
         if (dc == nullptr) continue;
         // The frame is the first screen's view; the others show its middle
         // in their own shapes.
@@ -21,15 +41,16 @@ void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info
         const SourceRect from =
             CropForScreen(width, height, view.width, view.height, s.width, s.height);
         if (s.width == width && s.height == height && from.width == width) {
-            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
-                              0, static_cast<UINT>(height), bits, &info, DIB_RGB_COLORS);
+            SetDIBitsToDevice(dc, s.at.x, s.at.y, static_cast<DWORD>(width),
+                              static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height), bits,
+                              &info, DIB_RGB_COLORS);
         } else {
             SetStretchBltMode(dc, HALFTONE);
-            SetBrushOrgEx(dc, 0, 0, nullptr);
-            StretchDIBits(dc, 0, 0, s.width, s.height, from.x, from.y, from.width, from.height,
-                          bits, &info, DIB_RGB_COLORS, SRCCOPY);
+            SetBrushOrgEx(dc, s.at.x, s.at.y, nullptr);
+            StretchDIBits(dc, s.at.x, s.at.y, s.width, s.height, from.x, from.y, from.width,
+                          from.height, bits, &info, DIB_RGB_COLORS, SRCCOPY);
         }
-        ReleaseDC(s.window, dc);
+        ReleaseDC(s.drawOn, dc);
     }
     *othersMs = m->screens.size() > 1 ? NowMs() - othersFrom : 0;
 }
@@ -59,9 +80,9 @@ bool PresentThroughDirect3D(MonitorPresenter* m, double* othersMs) {
             MonitorScreen& s = m->screens[i];
             // The back buffer is the drawing monitor's view; this one shows
             // its middle in its own shape.
-            const SourceRect from =
+            const SourceRect part =
                 CropForScreen(p->width, p->height, p->width, p->height, s.width, s.height);
-            const RECT source{from.x, from.y, from.x + from.width, from.y + from.height};
+            const RECT source{part.x, part.y, part.x + part.width, part.y + part.height};
             p->device->StretchRect(frame, &source, s.back, nullptr, D3DTEXF_LINEAR);
             if (s.chain->Present(nullptr, nullptr, nullptr, nullptr, 0) == D3DERR_DEVICELOST) {
                 frame->Release();
@@ -83,6 +104,7 @@ bool StartMonitorScreens(MonitorPresenter* monitors, D3dPresenter* main,
     for (size_t i = 0; i < windows.size(); ++i) {
         MonitorScreen s;
         s.window = windows[i];
+        s.drawOn = DrawTarget(s.window, &s.at);
         RECT client{};
         GetClientRect(s.window, &client);
         s.width = i == 0 ? main->width : (client.right > 0 ? client.right : 1);

@@ -89,6 +89,7 @@ std::string FormatStats(const SaverStats& stats) {
     Line(&out, "end_latency_ms", Number(stats.endLatencyMs));
     Line(&out, "stop_ms", Number(stats.stopMs));
     Line(&out, "unload_ms", Number(stats.unloadMs));
+    Line(&out, "exit", stats.exit);
     return out;
 }
 
