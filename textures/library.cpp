@@ -245,6 +245,7 @@ bool ModulePattern(const char* name, size_t length) {
 bool ListFolder(LibraryWalker& w, FolderInfo* info, const std::atomic<bool>& stop) {
     w.bytesUsed = 0;
     w.nameCount = 0;
+    if (gPlatform.openFolder == nullptr) return false;  // no reader: only the top level's part
     const FolderHandle handle = gPlatform.openFolder(w.path, info);
     if (handle == kFolderNone) return false;
     FolderEntry entry{};
@@ -566,7 +567,8 @@ bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const cha
     for (const ImagePathNode* node = slots != nullptr ? slots->head : nullptr; node != nullptr;
          node = node->next) {
         const size_t length = std::strlen(node->path);
-        if (length < lib.prefixLength || std::strncmp(node->path, lib.prefix, lib.prefixLength))
+        if (length < lib.prefixLength ||
+            std::strncmp(node->path, lib.prefix, lib.prefixLength) != 0)
             continue;
         const char* name = node->path + lib.prefixLength;
         if (IsDotName(name)) continue;
