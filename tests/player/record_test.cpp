@@ -88,6 +88,9 @@ TEST(RecordMode, ErrorsAreReported) {
         // A hostile name is shown quoted, so it cannot clear the terminal.
         {{"--images", tmp.path + "/\x1B[2J"}, {}, "not a folder: '" + tmp.path + "/'$'\\033''[2J'"},
         {{"--video", tmp.path + "/v.mp4"}, {"PATH=" + tmp.path}, "needs ffmpeg"},
+        // What the core refuses, in its words.
+        {{"--slot", "300"}, {}, "a slot's side is 256, 512, 1024 or 2048 pixels"},
+        {{"--frame", "8000x8000"}, {}, "a frame is at most 7680 x 4320 pixels (33,177,600) in all"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "--record",
@@ -259,6 +262,30 @@ TEST(RecordMode, AFullDiskLeavesWholeFramesAndSaysWhy) {
 }
 
 // A TMPDIR too long for the module's path limit must not give black frames.
+// --frame records true frames: the target and, without --size, the view
+// are of that size; --threads does not change a byte.
+TEST(RecordMode, TrueFramesAtTheirOwnSizeWhateverTheThreads) {
+    TempDir tmp;
+    const auto record = [&](const std::string& out, const char* threads) {
+        return test::Run(
+            {TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "8", "--seed", "3", "--frame",
+             "120x50", "--slot", "512", "--threads", threads, "--dump-targets"},
+            60000, {}, tmp.path + "/log");
+    };
+    ASSERT_EQ(record(tmp.path + "/one", "1"), 0) << ReadFile(tmp.path + "/log");
+    ASSERT_EQ(record(tmp.path + "/five", "5"), 0) << ReadFile(tmp.path + "/log");
+    for (const char* name : {"/one/frame-00008.png", "/one/target-00008.png"}) {
+        std::string rgba, error;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ReadPngRgba(tmp.path + name, &rgba, &w, &h, &error)) << error;
+        EXPECT_EQ(w, 120) << name;
+        EXPECT_EQ(h, 50) << name;
+    }
+    const auto one = Files(tmp.path + "/one");
+    EXPECT_EQ(one.size(), 16u);
+    EXPECT_TRUE(one == Files(tmp.path + "/five"));
+}
+
 TEST(RecordMode, ALongTmpdirStillShowsThePictures) {
     TempDir tmp;
     std::string deep = tmp.path;
@@ -458,7 +485,7 @@ class BundledRecording : public ::testing::Test {
             settings,
             [&](const RecordedFrame& f) {
                 r.targetMean.push_back(MeanRgb(f));
-                r.fading.push_back(gSaver.textures.cycle.fadeSwapped);
+                r.fading.push_back(LiveSessionState()->textures.cycle.fadeSwapped);
                 if (also) also(f);
                 return true;
             },
@@ -544,7 +571,7 @@ TEST_F(BundledRecording, UprightLaysTheSlotInBottomUp) {
         settings.detail.upright = upright;
         std::vector<uint8_t> slot;
         Record(1, [&](const RecordedFrame&) {
-            const uint8_t* pixels = gSaver.textures.slots.pixels[0];
+            const uint8_t* pixels = LiveSessionState()->textures.slots.pixels[0];
             if (pixels != nullptr) slot.assign(pixels, pixels + kSlotBytes);
         });
         return slot;
