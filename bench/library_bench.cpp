@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/find_run.h"
 #include "textures/catalogue.h"
 #include "textures/decoder_gdk.h"
 #include "textures/library.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,10 +29,7 @@ constexpr int kTop = 10, kBelow = 99, kFiles = 100;
 const std::string& Tree() {
     static std::string root;
     if (!root.empty()) return root;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/tidepool-scan-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
+    root = tp::bench::MakeTreeRoot("scan");
     char name[64];
     for (int t = 0; t < kTop; ++t) {
         const fs::path top = fs::path(root) / ("20" + std::to_string(10 + t));
@@ -70,20 +64,9 @@ void BM_LibraryScan(benchmark::State& state) {
 
 void BM_FindTypeF(benchmark::State& state) {
     const std::string& root = Tree();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
-        const char* argv[] = {"find", root.c_str(), "-type", "f", nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("no find");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        if (!tp::bench::RunFind(root)) return state.SkipWithError("no find");
     }
-    posix_spawn_file_actions_destroy(&actions);
 }
 
 }  // namespace

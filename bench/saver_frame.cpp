@@ -88,7 +88,7 @@ int wmain(int argc, wchar_t** argv) {
         tp::bench::PaceFrame(now);
     }
     done->Release();
-    StopFrames(&frames);
+    UnloadFrames(&frames);
     StopMonitorScreens(&monitors);
     DestroyPresenter(&presenter);
     for (HWND window : windows) DestroyWindow(window);

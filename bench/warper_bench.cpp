@@ -85,7 +85,8 @@ struct FrameAt {
         // plain: nearest and copying, for the floor's pair indices.
         tunables.bilinearSampling = plain ? 0 : 1;
         tunables.motionBlurLevel = plain ? 0 : 7;
-        compose.kernels = KernelsFor(BestSimdPath()).warp;
+        // The best path, or the one TIDEPOOL_SIMD names.
+        compose.kernels = KernelsFor(SimdPathForStart()).warp;
         PrepareCompose(compose, log2);
         FillGrid(grid, static_cast<float>(w), static_cast<float>(h));
         StartFramePool(pool, threads);

@@ -23,6 +23,17 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, ffmpeg")
 # The loaders of phone and web photos: WebP, HEIF/HEIC and AVIF.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "webp-pixbuf-loader, heif-gdk-pixbuf, libavif-gdk-pixbuf")
 set(CPACK_STRIP_FILES ON)
+# strip leaves the compilers' .comment notes (which GCC and which Debian
+# built it); Debian's own packages drop them, and so does this one. Runs
+# after the programs' own install rules, which strip them first.
+find_program(TIDEPOOL_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy)
+if(TIDEPOOL_OBJCOPY)
+  foreach(_tp_binary ${CMAKE_INSTALL_BINDIR}/tidepool
+                     ${CMAKE_INSTALL_LIBDIR}/tidepool/$<TARGET_FILE_NAME:tidepool_module>)
+    install(CODE "execute_process(COMMAND \"${TIDEPOOL_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_tp_binary}\" COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+endif()
 # The module sits in a private folder; below /usr/lib itself CPack would
 # add ldconfig calls for it, so the package wants the multiarch folder that
 # GNUInstallDirs gives with the prefix /usr.

@@ -1,6 +1,6 @@
 # Instruction-set paths of this build and the helper that adds their files.
 #
-#   tidepool_simd_sources(<SSE2|AVX2|NEON> <file>...)
+#   tidepool_simd_sources(<SSE2|AVX2|NEON|AVX512> <file>...)
 #
 # adds the files to tidepool_core, compiled with that path's flags, when the
 # build has the path, and nothing otherwise. Code outside those files names
@@ -22,6 +22,10 @@ if(NOT TIDEPOOL_SCALAR_ONLY)
     if((CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT WIN32) OR (CMAKE_SIZEOF_VOID_P EQUAL 4 AND WIN32))
       list(APPEND TIDEPOOL_SIMD_PATHS AVX2)
     endif()
+    # AVX-512 (F, BW, VL) on x86-64 Linux, chosen at run time like AVX2.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT WIN32)
+      list(APPEND TIDEPOOL_SIMD_PATHS AVX512)
+    endif()
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
     list(APPEND TIDEPOOL_SIMD_PATHS NEON)
   endif()
@@ -34,6 +38,13 @@ else()
 endif()
 # FMA stays off: it would round the formulas differently from the other paths.
 set(TIDEPOOL_SIMD_FLAGS_AVX2 -mavx2 -mno-fma)
+# AVX-512F implies FMA, and clang's -mno-fma would take AVX-512 away again;
+# these files do integer work only, and -ffp-contract=off (top level) keeps
+# any float from being fused. GCC 12's own AVX-512 headers trip
+# -Wmaybe-uninitialized (their _mm512_undefined_epi32 pass-through), so that
+# warning is off in these files.
+set(TIDEPOOL_SIMD_FLAGS_AVX512 -mavx512f -mavx512bw -mavx512vl
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 set(TIDEPOOL_SIMD_FLAGS_NEON "")
 
 foreach(_tp_path IN LISTS TIDEPOOL_SIMD_PATHS)
@@ -41,7 +52,7 @@ foreach(_tp_path IN LISTS TIDEPOOL_SIMD_PATHS)
 endforeach()
 
 function(tidepool_simd_sources path)
-  if(NOT path MATCHES "^(SSE2|AVX2|NEON)$")
+  if(NOT path MATCHES "^(SSE2|AVX2|NEON|AVX512)$")
     message(FATAL_ERROR "tidepool_simd_sources: unknown path ${path}")
   endif()
   if(NOT path IN_LIST TIDEPOOL_SIMD_PATHS)

@@ -55,6 +55,11 @@ class TargetUpload {
         if (width == width_ && height == height_ && straight == straight_ && image_ != nullptr)
             return true;
         Free();
+        if (width <= 0 || height <= 0) {
+            *error = "the view has no pixels";
+            return false;
+        }
+        const size_t rows = static_cast<size_t>(height);
         Visual* visual = nullptr;
         XVisualInfo want{};
         want.screen = DefaultScreen(display_);
@@ -73,9 +78,8 @@ class TargetUpload {
             image_ = XShmCreateImage(display_, visual, 24, ZPixmap, nullptr, &shm_,
                                      static_cast<unsigned>(width), static_cast<unsigned>(height));
             if (image_ != nullptr) {
-                shm_.shmid =
-                    shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height,
-                           IPC_CREAT | 0600);
+                shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * rows,
+                                    IPC_CREAT | 0600);
                 shm_.shmaddr =
                     shm_.shmid >= 0 ? static_cast<char*>(shmat(shm_.shmid, nullptr, 0)) : nullptr;
                 if (shm_.shmaddr == reinterpret_cast<char*>(-1)) shm_.shmaddr = nullptr;
@@ -107,7 +111,7 @@ class TargetUpload {
                              static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
             if (image_ != nullptr) {
                 image_->data = static_cast<char*>(
-                    std::calloc(static_cast<size_t>(image_->bytes_per_line), height));
+                    std::calloc(static_cast<size_t>(image_->bytes_per_line), rows));
             }
         }
         if (image_ == nullptr || image_->data == nullptr || image_->bits_per_pixel != 32 ||
@@ -137,10 +141,10 @@ class TargetUpload {
     }
 
     void Upload(const uint8_t* bgra) {
-        for (int y = 0; y < height_; ++y) {
-            std::memcpy(image_->data + static_cast<size_t>(y) * image_->bytes_per_line,
-                        bgra + static_cast<size_t>(y) * width_ * 4u,
-                        static_cast<size_t>(width_) * 4u);
+        const size_t rowBytes = static_cast<size_t>(width_) * 4u;
+        const size_t pitch = static_cast<size_t>(image_->bytes_per_line);
+        for (size_t y = 0; y < static_cast<size_t>(height_); ++y) {
+            std::memcpy(image_->data + y * pitch, bgra + y * rowBytes, rowBytes);
         }
         const Drawable to = straight_ ? window_ : pixmap_;
         if (attached_) {
@@ -157,10 +161,12 @@ class TargetUpload {
                    int viewHeight) {
         const double spanX = quad[2].x - quad[0].x, spanY = quad[2].y - quad[0].y;
         if (spanX == 0.0 || spanY == 0.0) return;
-        const double sx = (quad[2].u - quad[0].u) * width_ / spanX;
-        const double sy = (quad[2].v - quad[0].v) * height_ / spanY;
-        const double tx = quad[0].u * width_ - quad[0].x * sx;
-        const double ty = quad[0].v * height_ - quad[0].y * sy;
+        // Float products as before; a view's sizes are exact in a float.
+        const float width = static_cast<float>(width_), height = static_cast<float>(height_);
+        const double sx = (quad[2].u - quad[0].u) * width / spanX;
+        const double sy = (quad[2].v - quad[0].v) * height / spanY;
+        const double tx = quad[0].u * width - quad[0].x * sx;
+        const double ty = quad[0].v * height - quad[0].y * sy;
         XTransform transform = {{{XDoubleToFixed(sx), XDoubleToFixed(0), XDoubleToFixed(tx)},
                                  {XDoubleToFixed(0), XDoubleToFixed(sy), XDoubleToFixed(ty)},
                                  {XDoubleToFixed(0), XDoubleToFixed(0), XDoubleToFixed(1)}}};

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "player/library_line.h"
+#include "player/loader_log.h"
 #include "player/quote.h"
 #include "player/signals.h"
 
@@ -69,10 +71,21 @@ namespace {
 // What the check's decoding threads share. Each of them holds it, so that
 // one still inside a decode that nothing interrupts can be left to finish
 // when the check stops: the last to let go frees it.
+// CheckPicture's words for a picture its loader refused without saying why.
+constexpr const char* kDamaged = "damaged: it does not decode";
+
+// The check's reason, or where it says no more than that the picture is
+// damaged, what its loader said.
+std::string ReasonOf(const PictureCheck& check, const std::string& said) {
+    if (said.empty() || std::strcmp(check.reason, kDamaged) != 0) return check.reason;
+    return "damaged: " + said;
+}
+
 struct CheckJob {
     explicit CheckJob(const std::string& folder) : walk(folder.c_str()) {}
     LibraryWalk walk;
     std::vector<PictureCheck> checks;
+    std::vector<std::string> said;  // what the loaders said of each
     std::unique_ptr<std::atomic<bool>[]> ready;
     std::atomic<uint32_t> next{0};
     std::atomic<bool> stop{false};
@@ -116,13 +129,16 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err,
 
     // The pictures, decoded on a few threads, reported in order.
     job->checks.resize(n);
+    job->said.resize(n);
     job->ready = std::make_unique<std::atomic<bool>[]>(n);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) {
         pool.emplace_back([job, n, check] {
             for (uint32_t i; !job->stop.load() && (i = job->next.fetch_add(1)) < n;) {
+                TakeLoaderMessage();  // nothing of an earlier picture
                 job->checks[i] = check(job->walk.path(i).c_str());
+                job->said[i] = TakeLoaderMessage();
                 job->ready[i].store(true, std::memory_order_release);
             }
         });
@@ -149,7 +165,8 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err,
             std::fprintf(out, "%s %s: %s %ux%u%s\n", mark, name.c_str(), c.format, c.shownWidth,
                          c.shownHeight, c.turned ? " (turned upright by its orientation tag)" : "");
         } else {
-            std::fprintf(out, "%s %s: skipped: %s\n", mark, name.c_str(), c.reason);
+            std::fprintf(out, "%s %s: skipped: %s\n", mark, name.c_str(),
+                         ReasonOf(c, job->said[reported]).c_str());
         }
     }
     job->stop.store(true);

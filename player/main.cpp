@@ -7,6 +7,7 @@
 #include "player/check_mode.h"
 #include "player/hack_mode.h"
 #include "player/library_check.h"
+#include "player/loader_log.h"
 #include "player/module_host.h"
 #include "player/options.h"
 #include "player/record_mode.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // Before any loader can speak.
+    CatchLoaderMessages();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error)) {

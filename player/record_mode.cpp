@@ -247,6 +247,7 @@ class VideoPipe {
         }
         args.push_back(output);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
 

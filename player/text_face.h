@@ -1,6 +1,7 @@
 // Text drawn over the view as filled rectangles, for renderers that have no
 // fonts of their own (an SDL renderer, a bare X window): a 5 x 7 face of
-// printable ASCII, scaled with the view, each line on a black box.
+// printable ASCII with two rows below the baseline for the descenders,
+// scaled with the view, each line on a black box.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,12 @@
 namespace tp::player {
 
 inline constexpr int kFaceWidth = 5;
-inline constexpr int kFaceHeight = 7;
+inline constexpr int kFaceHeight = 7;   // a capital's height, which the scale follows
+inline constexpr int kFaceDescent = 2;  // below the baseline, for p, y, g, q and j
+inline constexpr int kFaceRows = kFaceHeight + kFaceDescent;
 
-// The rows of a glyph (bit 4 the left column); '?' for what the face lacks.
+// The kFaceRows rows of a glyph (bit 4 the left column), the top first; '?'
+// for what the face lacks.
 const uint8_t* FaceRows(char c);
 
 // The glyph scale for a view this high: text about 2 % of it, and never

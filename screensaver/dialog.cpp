@@ -4,11 +4,13 @@
 #include <shobjidl.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "screensaver/resource.h"
 #include "screensaver/settings_registry.h"
 #include "screensaver/windows_text.h"
+#include "tidepool/embed.h"
 
 namespace tp::saver {
 namespace {
@@ -74,6 +76,48 @@ std::string FolderText(HWND dialog) {
     return Narrow(text);
 }
 
+// Whether folder (UTF-8) names a folder that is there, at any length: one of
+// MAX_PATH characters or more needs the long-path prefix, which takes only
+// backslashes.
+bool FolderExists(const std::string& folder) {
+    std::wstring wide = Wide(folder);
+    if (wide.size() >= MAX_PATH && wide.size() > 2 && wide[1] == L':') {
+        for (wchar_t& c : wide)
+            if (c == L'/') c = L'\\';
+        wide = L"\\\\?\\" + wide;
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Why the folder would show only the bundled pictures, or "" when a walk of
+// at most 2 s found a picture in it. A walk stuck in a listing after that is
+// left to finish on its own: the dialog never waits for it.
+std::string FolderProblem(const std::string& folder) {
+    if (folder.empty()) return "Windows names no Pictures folder.";
+    if (!FolderExists(folder)) return "There is no folder " + folder + ".";
+    auto* walk = new (std::nothrow) LibraryWalk(folder.c_str());
+    if (walk == nullptr) return {};
+    const ULONGLONG until = GetTickCount64() + 2000;
+    while (!walk->done() && walk->found() == 0 && GetTickCount64() < until) Sleep(20);
+    const bool found = walk->found() > 0, done = walk->done();
+    walk->Stop();
+    if (walk->done()) delete walk;
+    if (found) return {};
+    return done ? "There is no picture in " + folder + " or its subfolders."
+                : "No picture was found in " + folder + " within 2 seconds.";
+}
+
+// On OK: true when the folder shows pictures, or the user saves it anyway.
+bool ConfirmFolder(HWND dialog, const std::string& typed) {
+    const std::string problem = FolderProblem(typed.empty() ? PicturesFolder() : typed);
+    if (problem.empty()) return true;
+    const std::string text =
+        problem + "\n\nTidepool shows its own pictures instead. Save this folder anyway?";
+    return MessageBoxW(dialog, Wide(text).c_str(), L"Tidepool",
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 void Browse(HWND dialog) {
     IFileOpenDialog* picker = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
@@ -126,6 +170,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
                 }
                 case IDOK: {
                     state->settings.folder = FolderText(dialog);
+                    if (!ConfirmFolder(dialog, state->settings.folder)) return TRUE;
                     const LRESULT detail =
                         SendMessageW(GetDlgItem(dialog, IDC_DETAIL), CB_GETCURSEL, 0, 0);
                     if (detail >= 0 && detail <= static_cast<LRESULT>(SaverDetail::Classic))

@@ -39,8 +39,6 @@ bool BeginFallback(FrameSource* frames) {
     return Begin(frames, nullptr, frames->fallbackDir);
 }
 
-constexpr size_t kLongestFolder = 260;
-
 // Checked every frame until a picture shows, so that a folder with nothing
 // to show falls back within a frame of the walk's end: until then the core
 // tries every entry it has not tried at once, so "every one failed" is
@@ -60,7 +58,7 @@ void CheckForFallback(FrameSource* frames) {
 
 bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* device, int width,
                  int height, const std::string& picturesFolder, const std::string& fallbackDir) {
-    StopFrames(frames);
+    UnloadFrames(frames);
     frames->device = device;
     if (device == nullptr) frames->memory = std::make_unique<MemoryDevice>();
     frames->width = width;
@@ -76,10 +74,11 @@ bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* devic
         frames->note = "Windows names no Pictures folder";
         return BeginFallback(frames);
     }
-    // The core's folder limit (pictures below it may have paths of any
-    // length up to the library's).
-    if (frames->pictures.size() >= kLongestFolder) {
-        frames->note = "the folder's path is longer than 259 bytes";
+    // The library's path limit holds for the folder too (4,095 bytes of
+    // UTF-8: 1,365 UTF-16 units in any script, as README-windows.txt says).
+    constexpr size_t kLibraryMaxPath = 4096;  // the core library's, with the NUL
+    if (frames->pictures.size() >= kLibraryMaxPath) {
+        frames->note = "the folder's path is longer than 1365 UTF-16 units (4095 bytes of UTF-8)";
         return BeginFallback(frames);
     }
     return Begin(frames, frames->pictures.c_str(), fallbackDir) || BeginFallback(frames);
@@ -107,12 +106,16 @@ void StopFrames(FrameSource* frames) {
     }
     const int64_t stopping = MonotonicMs();
     if (frames->running) frames->session->Stop();
-    const int64_t stopped = MonotonicMs();
     frames->running = false;
+    frames->stopMs = static_cast<double>(MonotonicMs() - stopping);
+}
+
+void UnloadFrames(FrameSource* frames) {
+    if (frames->running) StopFrames(frames);
+    const int64_t unloading = MonotonicMs();
     frames->session.reset();
     frames->memory.reset();
-    frames->stopMs = static_cast<double>(stopped - stopping);
-    frames->unloadMs = static_cast<double>(MonotonicMs() - stopped);
+    frames->unloadMs = static_cast<double>(MonotonicMs() - unloading);
 }
 
 }  // namespace tp::saver

@@ -48,7 +48,10 @@ bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* devic
 void RenderFrame(FrameSource* frames);
 // On a memory device: the target the last frame showed, else null.
 const MemoryTexture* MemoryFrame(const FrameSource* frames);
-// Ends the run (Stop) and the session.
+// Ends the run (Stop, bounded by the core), keeping the library's figures.
+// The session stays until UnloadFrames, which joins the core's threads and
+// so may wait for a decode or a listing in flight that nothing interrupts.
 void StopFrames(FrameSource* frames);
+void UnloadFrames(FrameSource* frames);
 
 }  // namespace tp::saver

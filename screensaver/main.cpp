@@ -58,10 +58,15 @@ int Run() {
     const bool preview = command.mode == SaverMode::Preview;
     HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
     if (preview && !IsWindow(parent)) return 1;
-    // One full-screen run at a time; the mutex goes with the process.
+    // One full-screen run at a time; the run releases the mutex when it
+    // leaves the screen.
+    HANDLE guard = nullptr;
     if (!preview) {
-        CreateMutexW(nullptr, TRUE, L"Local\\TidepoolScreensaver");
-        if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+        guard = CreateMutexW(nullptr, TRUE, L"Local\\TidepoolScreensaver");
+        if (GetLastError() == ERROR_ALREADY_EXISTS) {
+            if (guard != nullptr) CloseHandle(guard);
+            return 0;
+        }
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     RunRequest request;
@@ -71,6 +76,7 @@ int Run() {
     request.picturesFolder = PicturesFolder();
     request.fallbackDir = UnpackBundledPictures();
     request.startTick = start;
+    request.guard = guard;
     // The tests' switches: /gdi presents through GDI, as without a usable
     // present; /nod3d draws in memory too, as without any device.
     for (size_t i = 1; i < args.size(); ++i) {

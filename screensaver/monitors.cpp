@@ -76,4 +76,12 @@ MonitorLayout LayOutMonitors(const std::vector<MonitorRect>& monitors) {
     return layout;
 }
 
+bool SameMonitors(const std::vector<MonitorRect>& a, const std::vector<MonitorRect>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const MonitorRect& x, const MonitorRect& y) {
+                          return x.left == y.left && x.top == y.top && x.right == y.right &&
+                                 x.bottom == y.bottom && x.primary == y.primary;
+                      });
+}
+
 }  // namespace tp::saver

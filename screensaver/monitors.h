@@ -50,10 +50,17 @@ struct MonitorLayout {
 // empty layout.
 MonitorLayout LayOutMonitors(const std::vector<MonitorRect>& monitors);
 
+// Whether two monitor lists describe the same screens: the same rectangles
+// and primary, in the system's order (which a mode change or a monitor
+// coming or going changes, and nothing else).
+bool SameMonitors(const std::vector<MonitorRect>& a, const std::vector<MonitorRect>& b);
+
 // Windows build only (monitors_win.cpp): the system's monitors, and the
 // process's DPI awareness as the system applied the manifest's
 // ("per-monitor", "system", "unaware"; "unknown" before Windows 10).
 std::vector<MonitorRect> ListMonitors();
+// The same into *list, which keeps its room: no allocation while it fits.
+void ListMonitorsInto(std::vector<MonitorRect>* list);
 const char* DpiAwareness();
 
 }  // namespace tp::saver

@@ -21,13 +21,18 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
 
 }  // namespace
 
+void ListMonitorsInto(std::vector<MonitorRect>* list) {
+    list->clear();
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(list));
+    if (list->empty()) {
+        // No list from the system: the primary screen as the metrics give it.
+        list->push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), true});
+    }
+}
+
 std::vector<MonitorRect> ListMonitors() {
     std::vector<MonitorRect> list;
-    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&list));
-    if (list.empty()) {
-        // No list from the system: the primary screen as the metrics give it.
-        list.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), true});
-    }
+    ListMonitorsInto(&list);
     return list;
 }
 

@@ -16,35 +16,6 @@ HWND MakeDeviceWindow() {
                            nullptr, wc.hInstance, nullptr);
 }
 
-// The back buffer, read back and drawn on the window with GDI.
-bool CopyThroughGdi(D3dPresenter* p) {
-    BITMAPINFO info{};
-    bool lost = false;
-    const void* bits = LockFrameForGdi(p, &info, &lost);
-    if (bits == nullptr) return !lost;
-    if (HDC dc = GetDC(p->drawOn)) {
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p->width), static_cast<DWORD>(p->height), 0,
-                          0, 0, static_cast<UINT>(p->height), bits, &info, DIB_RGB_COLORS);
-        ReleaseDC(p->drawOn, dc);
-    }
-    p->readback->UnlockRect();
-    return true;
-}
-
-// Wine shows nothing drawn on a child window from another process than its
-// parent's, but does show the same drawing on the parent's DC, which is the
-// same place when our window covers the parent's client area (the preview's
-// does). Windows gets our own window's DC.
-HWND GdiTarget(HWND window) {
-    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    HWND parent = GetParent(window);
-    if (!wine || parent == nullptr) return window;
-    DWORD ours = 0, theirs = 0;
-    GetWindowThreadProcessId(window, &ours);
-    GetWindowThreadProcessId(parent, &theirs);
-    return ours != theirs ? parent : window;
-}
-
 }  // namespace
 
 BITMAPINFO TopDownBgra(int width, int height) {
@@ -85,7 +56,6 @@ bool CreatePresenter(D3dPresenter* presenter, HWND window, PresentVia via) {
     if (via == PresentVia::Gdi) {
         presenter->deviceWindow = deviceWindow = MakeDeviceWindow();
         if (deviceWindow == nullptr) return false;
-        presenter->drawOn = GdiTarget(window);
     }
     presenter->width = client.right > 0 ? client.right : 1;
     presenter->height = client.bottom > 0 ? client.bottom : 1;
@@ -132,7 +102,6 @@ void CreateDevicelessPresenter(D3dPresenter* presenter, HWND window) {
     GetClientRect(window, &client);
     presenter->via = PresentVia::Gdi;
     presenter->window = window;
-    presenter->drawOn = GdiTarget(window);
     presenter->width = client.right > 0 ? client.right : 1;
     presenter->height = client.bottom > 0 ? client.bottom : 1;
     if (HDC dc = GetDC(window)) {
@@ -150,7 +119,6 @@ bool BeginPresent(D3dPresenter* presenter) {
 
 bool EndPresent(D3dPresenter* presenter) {
     presenter->device->EndScene();
-    if (presenter->via == PresentVia::Gdi) return CopyThroughGdi(presenter);
     return presenter->device->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST;
 }
 

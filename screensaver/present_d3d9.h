@@ -1,8 +1,9 @@
 // Presenting on one window. The core always draws on a Direct3D 9 device of
 // our own (through its Direct3D back end); the frame then reaches the window
-// either by the device's own present, or by a copy through GDI, which the
-// little preview window gets: it is a child of another process's window,
-// where a device's present may not show (it does not under Wine).
+// either by the device's own present, or by a copy through GDI (see
+// present_monitors.h), which the little preview window gets: it is a child of
+// another process's window, where a device's present may not show (it does
+// not under Wine).
 #pragma once
 
 #include <d3d9.h>
@@ -18,7 +19,6 @@ struct D3dPresenter {
     IDirect3DDevice9* device = nullptr;
     HWND window = nullptr;                  // where the frames show
     HWND deviceWindow = nullptr;            // ours, hidden, for the GDI copy
-    HWND drawOn = nullptr;                  // the window whose DC the GDI copy draws on
     IDirect3DSurface9* readback = nullptr;  // system-memory copy of the back buffer (GDI)
     D3DPRESENT_PARAMETERS params{};
     int width = 0, height = 0;
@@ -33,7 +33,8 @@ bool CreatePresenter(D3dPresenter* presenter, HWND window, PresentVia via);
 void CreateDevicelessPresenter(D3dPresenter* presenter, HWND window);
 // Opens the frame's scene; false when the device cannot draw now (lost).
 bool BeginPresent(D3dPresenter* presenter);
-// Closes the scene and shows it; false when the device is lost.
+// Closes the scene and shows it by the device's present (one window: see
+// present_monitors.h for every monitor and GDI); false when the device is lost.
 bool EndPresent(D3dPresenter* presenter);
 void DestroyPresenter(D3dPresenter* presenter);
 // GDI presenters: the frame read back into the readback surface and locked.

@@ -5,6 +5,25 @@
 namespace tp::saver {
 namespace {
 
+// Wine never shows a drawing on a child window whose top-level window is
+// another process's (the settings dialog's preview), whatever DC it comes
+// from, but does show it drawn on that top-level window's own DC at the
+// child's place. Windows gets the child's own DC, as usual (that path is
+// untested: only Wine runs the tests).
+HWND DrawTarget(HWND window, POINT* at) {
+    *at = POINT{0, 0};
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (!wine || root == nullptr || root == window) return window;
+    DWORD ours = 0, theirs = 0;
+    GetWindowThreadProcessId(window, &ours);
+    GetWindowThreadProcessId(root, &theirs);
+    if (ours == theirs) return window;
+    MapWindowPoints(window, root, at, 1);
+    return root;
+}
+
 // width x height pixels drawn on every window, scaled to each.
 void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info, int width,
                    int height, double* othersMs) {
@@ -12,18 +31,20 @@ void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info
     for (size_t i = 0; i < m->screens.size(); ++i) {
         if (i == 1) othersFrom = NowMs();
         const MonitorScreen& s = m->screens[i];
-        HDC dc = GetDC(s.window);
+        // A cache DC: a root ancestor's own style would clip its children away.
+        HDC dc = s.drawOn == s.window ? GetDC(s.window) : GetDCEx(s.drawOn, nullptr, DCX_CACHE);
         if (dc == nullptr) continue;
         if (s.width == width && s.height == height) {
-            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
-                              0, static_cast<UINT>(height), bits, &info, DIB_RGB_COLORS);
+            SetDIBitsToDevice(dc, s.at.x, s.at.y, static_cast<DWORD>(width),
+                              static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height), bits,
+                              &info, DIB_RGB_COLORS);
         } else {
             SetStretchBltMode(dc, HALFTONE);
-            SetBrushOrgEx(dc, 0, 0, nullptr);
-            StretchDIBits(dc, 0, 0, s.width, s.height, 0, 0, width, height, bits, &info,
+            SetBrushOrgEx(dc, s.at.x, s.at.y, nullptr);
+            StretchDIBits(dc, s.at.x, s.at.y, s.width, s.height, 0, 0, width, height, bits, &info,
                           DIB_RGB_COLORS, SRCCOPY);
         }
-        ReleaseDC(s.window, dc);
+        ReleaseDC(s.drawOn, dc);
     }
     *othersMs = m->screens.size() > 1 ? NowMs() - othersFrom : 0;
 }
@@ -72,6 +93,7 @@ bool StartMonitorScreens(MonitorPresenter* monitors, D3dPresenter* main,
     for (size_t i = 0; i < windows.size(); ++i) {
         MonitorScreen s;
         s.window = windows[i];
+        s.drawOn = DrawTarget(s.window, &s.at);
         RECT client{};
         GetClientRect(s.window, &client);
         s.width = i == 0 ? main->width : (client.right > 0 ? client.right : 1);

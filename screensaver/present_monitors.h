@@ -18,6 +18,10 @@ namespace tp::saver {
 
 struct MonitorScreen {
     HWND window = nullptr;
+    // Where the GDI copy draws: the window's own DC at 0,0, or (a child of
+    // another process's window under Wine) its root ancestor's at the offset.
+    HWND drawOn = nullptr;
+    POINT at{};
     int width = 0, height = 0;
     IDirect3DSwapChain9* chain = nullptr;  // Direct3D only
     IDirect3DSurface9* back = nullptr;     // the chain's back buffer

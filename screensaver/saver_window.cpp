@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "screensaver/clock.h"
+#include "screensaver/exit_deadline.h"
 #include "screensaver/frames.h"
 #include "screensaver/input_rules.h"
 #include "screensaver/monitors.h"
 #include "screensaver/pacing.h"
-#include "screensaver/present_d3d9.h"
-#include "screensaver/present_monitors.h"
+#include "screensaver/presenter.h"
 #include "screensaver/stats.h"
 #include "screensaver/windows_text.h"
 
@@ -27,7 +27,14 @@ struct Run {
     DWORD endInputTime = 0;  // GetMessageTime of the input that ended it
     SaverStats stats;
     std::vector<HWND> windows;  // full screen: one per monitor, the drawing one first
+    // Full screen: the monitors the windows were made for, and the list read
+    // about once a second to compare (a mode change may come without
+    // WM_DISPLAYCHANGE, as under Wine with xrandr); its room is kept.
+    std::vector<MonitorRect> monitors, monitorsNow;
+    double monitorsCheckedMs = 0;
 };
+
+constexpr double kMonitorCheckMs = 1000;
 
 void End(HWND window, Run* run, const char* reason, bool fromInput) {
     if (run->ending) return;
@@ -121,7 +128,10 @@ HWND MakeWindow(Run* run) {
                                area.right, area.bottom, run->parent, nullptr, instance, run);
     }
     // A window on every monitor; the first is the one the core draws on.
-    const MonitorLayout layout = LayOutMonitors(ListMonitors());
+    run->monitors = ListMonitors();
+    run->monitorsNow.reserve(run->monitors.size() + 8);
+    run->monitorsCheckedMs = NowMs();
+    const MonitorLayout layout = LayOutMonitors(run->monitors);
     for (const MonitorWindow& m : layout.windows) {
         HWND window = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, L"Tidepool", WS_POPUP,
                                       m.area.left, m.area.top, m.area.right - m.area.left,
@@ -185,6 +195,83 @@ void WriteStats(const Run& run) {
     std::fclose(file);
 }
 
+// The back ends to try, best first. The little preview and the test switch
+// copy through GDI; so does a full-screen run whose device cannot present on
+// its windows. Without a Direct3D 9 device the core draws in memory.
+std::vector<const PresenterBackEnd*> BackEnds(const RunRequest& request) {
+    if (request.noDirect3D) return {&kMemoryPresenter};
+    if (request.preview || request.gdi) return {&kGdiPresenter, &kMemoryPresenter};
+    return {&kDirect3DPresenter, &kGdiPresenter, &kMemoryPresenter};
+}
+
+void NoteFirstFrame(Run* run, HWND window, ULONGLONG startTick) {
+    run->stats.focus = GetForegroundWindow() == window ? "foreground"
+                       : GetActiveWindow() == window   ? "active"
+                       : GetFocus() == window          ? "focus"
+                                                       : "none";
+    run->stats.startMs = static_cast<double>(GetTickCount64() - startTick);
+}
+
+// Frames until the window ends: each drawn by the core, then presented.
+void FrameLoop(Run* run, HWND window, Presenter* presenter, FrameSource* frames,
+               ULONGLONG startTick) {
+    Pacer pacer;
+    if (presenter->d3d.refreshHz >= 24 && presenter->d3d.refreshHz <= 500)
+        pacer.periodMs = 1000.0 / presenter->d3d.refreshHz;
+    double last = 0;
+    bool first = true;
+    while (PumpMessages()) {
+        if (run->preview && !IsWindow(run->parent)) {
+            End(window, run, "parent", false);
+            continue;
+        }
+        if (!run->preview && NowMs() - run->monitorsCheckedMs >= kMonitorCheckMs) {
+            // As WM_DISPLAYCHANGE: the windows no longer match the monitors.
+            run->monitorsCheckedMs = NowMs();
+            ListMonitorsInto(&run->monitorsNow);
+            if (!SameMonitors(run->monitors, run->monitorsNow)) {
+                End(window, run, "display change", false);
+                continue;
+            }
+        }
+        if (pacer.byTimer) {
+            const DWORD woke =
+                MsgWaitForMultipleObjects(1, &pacer.timer, FALSE, INFINITE, QS_ALLINPUT);
+            if (woke != WAIT_OBJECT_0) continue;  // a message: pump it first
+        }
+        const double begin = NowMs();
+        const double interval = first ? 0 : begin - last;
+        last = begin;
+        if (!BeginFrame(presenter)) {
+            // Lost (a lock screen, a mode change): wait for it to come back.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            continue;
+        }
+        RenderFrame(frames);
+        const double drawn = NowMs();
+        PresentFrame(presenter, MemoryFrame(frames));
+        if (!run->preview)
+            NotePresent(&run->stats, static_cast<float>(presenter->monitors.mainMs),
+                        static_cast<float>(presenter->monitors.othersMs));
+        if (first) NoteFirstFrame(run, window, startTick);
+        first = false;
+        NoteFrame(&run->stats, static_cast<float>(drawn - begin), static_cast<float>(interval));
+        NoteInterval(&pacer, interval);
+    }
+    run->stats.pacing = pacer.byTimer ? "timer" : "display";
+    if (pacer.timer != nullptr) CloseHandle(pacer.timer);
+}
+
+void NoteLibrary(SaverStats* stats, const FrameSource& frames) {
+    stats->stopMs = frames.stopMs;
+    stats->pictures = frames.pictures;
+    stats->fallback = frames.fallback;
+    stats->note = frames.note;
+    stats->entries = frames.entries;
+    stats->shown = frames.shown;
+    stats->walkMs = frames.walkMs;
+}
+
 }  // namespace
 
 int RunSaver(const RunRequest& request) {
@@ -203,119 +290,54 @@ int RunSaver(const RunRequest& request) {
 
     HWND window = MakeWindow(&run);
     if (window == nullptr) return 1;
-    D3dPresenter presenter;
-    MonitorPresenter monitors;
+    Presenter presenter;
     FrameSource frames;
     int status = 0;
-    // The little preview and the test switch copy through GDI; so does a
-    // full-screen run whose device cannot present on its window.
-    const bool gdi = request.preview || request.gdi;
-    bool made = !request.noDirect3D &&
-                CreatePresenter(&presenter, window, gdi ? PresentVia::Gdi : PresentVia::Direct3D);
-    if (!made && !gdi && !request.noDirect3D)
-        made = CreatePresenter(&presenter, window, PresentVia::Gdi);
-    if (made && !request.preview && !StartMonitorScreens(&monitors, &presenter, run.windows)) {
-        // A swap chain refused: every monitor through GDI instead.
-        DestroyPresenter(&presenter);
-        made = CreatePresenter(&presenter, window, PresentVia::Gdi) &&
-               StartMonitorScreens(&monitors, &presenter, run.windows);
-    }
-    // No Direct3D 9 device at all: the core draws in memory, GDI shows it.
-    const bool inMemory = !made;
-    if (inMemory) {
-        CreateDevicelessPresenter(&presenter, window);
-        const std::vector<HWND> screens =
-            request.preview ? std::vector<HWND>{presenter.drawOn} : run.windows;
-        made = StartMonitorScreens(&monitors, &presenter, screens);
-    }
-    run.stats.present = !made ? "none" : presenter.via == PresentVia::Gdi ? "gdi" : "direct3d";
-    run.stats.device = inMemory ? "memory" : "direct3d";
-    if (!made) {
+    const std::vector<HWND> windows = request.preview ? std::vector<HWND>{window} : run.windows;
+    if (!ChoosePresenter(&presenter, BackEnds(request), windows)) {
+        run.stats.present = "none";
         run.stats.endReason = "error: no window to present on";
         status = 1;
-    } else if (!StartFrames(&frames, request.settings, presenter.device, presenter.width,
-                            presenter.height, request.picturesFolder, request.fallbackDir)) {
-        run.stats.endReason = "error: the core did not start";
-        status = 1;
+    } else {
+        run.stats.present = presenter.backEnd->presentName;
+        run.stats.device = presenter.backEnd->deviceName;
+        if (!StartFrames(&frames, request.settings, CoreDevice(presenter), presenter.d3d.width,
+                         presenter.d3d.height, request.picturesFolder, request.fallbackDir)) {
+            run.stats.endReason = "error: the core did not start";
+            status = 1;
+        }
     }
+    if (status == 0) FrameLoop(&run, window, &presenter, &frames, request.startTick);
 
-    Pacer pacer;
-    if (presenter.refreshHz >= 24 && presenter.refreshHz <= 500)
-        pacer.periodMs = 1000.0 / presenter.refreshHz;
-    double last = 0;
-    bool first = true;
-    while (status == 0 && PumpMessages()) {
-        if (run.preview && !IsWindow(run.parent)) {
-            End(window, &run, "parent", false);
-            continue;
-        }
-        if (pacer.byTimer) {
-            const DWORD woke =
-                MsgWaitForMultipleObjects(1, &pacer.timer, FALSE, INFINITE, QS_ALLINPUT);
-            if (woke != WAIT_OBJECT_0) continue;  // a message: pump it first
-        }
-        const double begin = NowMs();
-        const double interval = first ? 0 : begin - last;
-        last = begin;
-        if (!inMemory && !BeginPresent(&presenter)) {
-            // Lost (a lock screen, a mode change): wait for it to come back.
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-            continue;
-        }
-        RenderFrame(&frames);
-        const double drawn = NowMs();
-        if (inMemory) {
-            if (const MemoryTexture* frame = MemoryFrame(&frames)) {
-                PresentPixelsOnMonitors(&monitors, frame->bytes(), static_cast<int>(frame->width),
-                                        static_cast<int>(frame->height));
-            }
-            if (!request.preview)
-                NotePresent(&run.stats, static_cast<float>(monitors.mainMs),
-                            static_cast<float>(monitors.othersMs));
-        } else if (request.preview) {
-            EndPresent(&presenter);
-        } else {
-            PresentOnMonitors(&monitors);
-            NotePresent(&run.stats, static_cast<float>(monitors.mainMs),
-                        static_cast<float>(monitors.othersMs));
-        }
-        if (first) {
-            run.stats.focus = GetForegroundWindow() == window ? "foreground"
-                              : GetActiveWindow() == window   ? "active"
-                              : GetFocus() == window          ? "focus"
-                                                              : "none";
-            run.stats.startMs = static_cast<double>(GetTickCount64() - request.startTick);
-            first = false;
-        }
-        NoteFrame(&run.stats, static_cast<float>(drawn - begin), static_cast<float>(interval));
-        NoteInterval(&pacer, interval);
-    }
-    run.stats.pacing = pacer.byTimer ? "timer" : "display";
-
-    // Gone from the screen at once; the core's end may wait for a decode in
-    // flight that nothing interrupts.
+    // Gone from the screen at once, and the next start free to run. The
+    // rest has a budget: the session's end may wait for a decode or a folder
+    // listing in flight that nothing interrupts.
     if (!request.preview)
         for (HWND shown : run.windows)
             if (IsWindow(shown)) ShowWindow(shown, SW_HIDE);
+    if (!request.preview) ShowCursor(TRUE);
+    if (request.guard != nullptr) {
+        ReleaseMutex(request.guard);
+        CloseHandle(request.guard);
+    }
     if (run.endInputTime != 0)
         run.stats.endLatencyMs =
             static_cast<double>(static_cast<DWORD>(GetTickCount() - run.endInputTime));
     StopFrames(&frames);
-    run.stats.stopMs = frames.stopMs;
-    run.stats.unloadMs = frames.unloadMs;
-    run.stats.pictures = frames.pictures;
-    run.stats.fallback = frames.fallback;
-    run.stats.note = frames.note;
-    run.stats.entries = frames.entries;
-    run.stats.shown = frames.shown;
-    run.stats.walkMs = frames.walkMs;
-    if (pacer.timer != nullptr) CloseHandle(pacer.timer);
-    StopMonitorScreens(&monitors);
-    DestroyPresenter(&presenter);
+    NoteLibrary(&run.stats, frames);
+    ExitDeadline deadline;
+    ArmExitDeadline(&deadline, kExitBudgetMs, static_cast<UINT>(status), [&run] {
+        run.stats.exit = "cut off";
+        WriteStats(run);
+    });
+    UnloadFrames(&frames);
+    StopPresenter(&presenter);
     if (IsWindow(window)) DestroyWindow(window);
     for (HWND other : run.windows)
         if (IsWindow(other)) DestroyWindow(other);
-    if (!request.preview) ShowCursor(TRUE);
+    FinishBeforeDeadline(&deadline);
+    run.stats.unloadMs = frames.unloadMs;
+    run.stats.exit = "clean";
     WriteStats(run);
     return status;
 }

@@ -19,9 +19,15 @@ struct RunRequest {
     ULONGLONG startTick = 0;     // the program's start, GetTickCount64
     bool gdi = false;            // /s through GDI, not the device's present (the tests' /gdi)
     bool noDirect3D = false;     // as if no Direct3D 9 device could be made (the tests' /nod3d)
+    // The one-instance guard of /s (a mutex held since the start): released
+    // as soon as the screen is left, so that the next start never meets a
+    // run that is only ending.
+    HANDLE guard = nullptr;
 };
 
-// Runs until the window ends; the process's exit status.
+// Runs until the window ends; the process's exit status. Once the screen is
+// left, the process has kExitBudgetMs to end (see exit_deadline.h).
+inline constexpr DWORD kExitBudgetMs = 150;
 int RunSaver(const RunRequest& request);
 
 }  // namespace tp::saver

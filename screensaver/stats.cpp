@@ -21,7 +21,7 @@ void Summary(std::string* out, const char* name, std::vector<float> values) {
     if (!values.empty()) {
         std::sort(values.begin(), values.end());
         const auto at = [&](double q) {
-            return values[static_cast<size_t>(q * (values.size() - 1))];
+            return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1))];
         };
         text += " median " + Number(at(0.5)) + " p95 " + Number(at(0.95)) + " max " +
                 Number(values.back());
@@ -88,6 +88,7 @@ std::string FormatStats(const SaverStats& stats) {
     Line(&out, "end_latency_ms", Number(stats.endLatencyMs));
     Line(&out, "stop_ms", Number(stats.stopMs));
     Line(&out, "unload_ms", Number(stats.unloadMs));
+    Line(&out, "exit", stats.exit);
     return out;
 }
 

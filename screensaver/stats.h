@@ -27,7 +27,10 @@ struct SaverStats {
     double endLatencyMs = -1;  // from the input's own time to the window leaving the screen
     double stopMs = 0;         // the core's Stop
     double unloadMs = 0;       // the session's end after it, which joins the core's threads
-    double startMs = 0;        // from the program's start to the first frame
+    // "clean", or "cut off": the end ran out of its budget, so the process
+    // ended without waiting for the core's threads (unload_ms then stays 0).
+    std::string exit;
+    double startMs = 0;  // from the program's start to the first frame
     // Full screen: how frames reach the monitors.
     std::string present;                 // "direct3d", "gdi" or "none"
     std::string device;                  // the core's: "direct3d", or "memory" (no device)

@@ -263,6 +263,7 @@ PictureCheck CheckPicture(const char* path) {
     DecodeLimits limits;
     limits.libraryFormats = true;
     limits.acceptEndsEarly = true;
+    limits.checkOnly = true;  // decodes or not, and the size: no pixels wanted
     DecodeReport report;
     DecodeControl control;
     control.report = &report;

@@ -18,7 +18,7 @@ inline constexpr int kMaxFrameThreads = 64;  // the host's thread included
 
 // Frames smaller than this draw on one thread: below it, waking the workers
 // costs more than they save (measured; bench/README.md).
-inline constexpr int64_t kPoolMinPixels = 512 * 512;
+inline constexpr int64_t kPoolMinPixels = int64_t{512} * 512;
 
 struct FramePool {
     Mutex mutex;

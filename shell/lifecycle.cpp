@@ -81,18 +81,12 @@ FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& target
     return frame;
 }
 
-// A host's own picture folder, scanned as the image folder is; one too long
-// for the module's folder scans as empty.
+// A host's own picture folder, scanned as the image folder is, at any
+// length: only the folder below the module directory lives in the module's
+// fixed buffer.
 bool ScanPictureFolder(const char* folder) {
-    TextureState& textures = gSaver.textures;
-    const size_t length = std::strlen(folder);
-    if (length >= kImageFolderSize) {
-        textures.imageFolder[0] = '\0';
-        ClearCatalogue(textures.slots);
-        return false;
-    }
-    std::memcpy(textures.imageFolder, folder, length + 1);
-    ScanImageFolder(textures.slots, textures.imageFolder);
+    gSaver.textures.imageFolder[0] = '\0';
+    ScanImageFolder(gSaver.textures.slots, folder);
     return true;
 }
 
@@ -154,10 +148,12 @@ int32_t SaverBegin() {
     const bool formed = shell.pictureFolder != nullptr
                             ? ScanPictureFolder(shell.pictureFolder)
                             : SaverScanImageFolder(shell.moduleDirectory);
+    const char* scanned =
+        shell.pictureFolder != nullptr ? shell.pictureFolder : textures.imageFolder;
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {
-        BeginLibrary(&textures.library, &textures.slots, formed ? textures.imageFolder : nullptr,
+        BeginLibrary(&textures.library, &textures.slots, formed ? scanned : nullptr,
                      textures.libraryInBackground);
     }
 

@@ -17,6 +17,7 @@ struct CpuFeatures {
     bool sse2 = false;
     bool avx2 = false;
     bool neon = false;
+    bool avx512 = false;  // F, BW and VL, with the ZMM state saved
 };
 
 #if TP_CPU_X86
@@ -30,6 +31,12 @@ bool OsSavesYmm(unsigned ecx1) {
     __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     return (lo & 6u) == 6u;
 }
+// XCR0 bits 5 to 7: the opmask registers and both halves of the ZMM state.
+bool OsSavesZmm() {
+    unsigned lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return (lo & 0xE6u) == 0xE6u;
+}
 #endif
 
 CpuFeatures ProbeCpu() {
@@ -42,6 +49,8 @@ CpuFeatures ProbeCpu() {
         unsigned eax7 = 0, ebx7 = 0, ecx7 = 0, edx7 = 0;
         if (ymm && __get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7)) {
             f.avx2 = (ebx7 & (1u << 5)) != 0;
+            constexpr unsigned kF = 1u << 16, kBw = 1u << 30, kVl = 1u << 31;
+            f.avx512 = f.avx2 && (ebx7 & (kF | kBw | kVl)) == (kF | kBw | kVl) && OsSavesZmm();
         }
     }
 #elif defined(__aarch64__)
@@ -78,6 +87,12 @@ bool Built(SimdPath path) {
 #else
             return false;
 #endif
+        case SimdPath::Avx512:
+#if defined(TIDEPOOL_HAVE_AVX512)
+            return true;
+#else
+            return false;
+#endif
     }
     return false;
 }
@@ -94,6 +109,8 @@ const char* SimdPathName(SimdPath path) {
             return "avx2";
         case SimdPath::Neon:
             return "neon";
+        case SimdPath::Avx512:
+            return "avx512";
     }
     return "scalar";
 }
@@ -109,18 +126,22 @@ bool SimdPathAvailable(SimdPath path) {
             return Cpu().avx2;
         case SimdPath::Neon:
             return Cpu().neon;
+        case SimdPath::Avx512:
+            return Cpu().avx512;
     }
     return false;
 }
 
 bool SimdKernelFits(SimdPath chosen, SimdPath kernel) {
     if (!SimdPathAvailable(kernel)) return false;
+    const bool x86Wide = chosen == SimdPath::Avx2 || chosen == SimdPath::Avx512;
     return kernel == chosen || kernel == SimdPath::Scalar ||
-           (chosen == SimdPath::Avx2 && kernel == SimdPath::Sse2);
+           (x86Wide && kernel == SimdPath::Sse2) ||
+           (chosen == SimdPath::Avx512 && kernel == SimdPath::Avx2);
 }
 
 SimdPath BestSimdPath() {
-    for (SimdPath path : {SimdPath::Avx2, SimdPath::Neon, SimdPath::Sse2}) {
+    for (SimdPath path : {SimdPath::Avx512, SimdPath::Avx2, SimdPath::Neon, SimdPath::Sse2}) {
         if (SimdPathAvailable(path)) return path;
     }
     return SimdPath::Scalar;

@@ -12,12 +12,13 @@ namespace tp {
 // Every path gives the same bytes; they differ only in speed. A subsystem
 // with no kernel of its own for a path uses its next narrower one (in the
 // end its scalar one).
-enum class SimdPath : uint8_t { Scalar, Sse2, Avx2, Neon };
+enum class SimdPath : uint8_t { Scalar, Sse2, Avx2, Neon, Avx512 };
 
 inline constexpr SimdPath kSimdPaths[] = {SimdPath::Scalar, SimdPath::Sse2, SimdPath::Avx2,
-                                          SimdPath::Neon};
+                                          SimdPath::Neon, SimdPath::Avx512};
 
-// "scalar", "sse2", "avx2", "neon": the names TIDEPOOL_SIMD takes.
+// "scalar", "sse2", "avx2", "neon", "avx512": the names TIDEPOOL_SIMD takes.
+// AVX-512 needs F, BW and VL (and an OS that saves the ZMM state).
 const char* SimdPathName(SimdPath path);
 
 // The build has kernels for the path and this CPU (and its OS) can run them.
@@ -50,12 +51,15 @@ struct KernelsByPath {
     Kernel sse2;
     Kernel avx2;
     Kernel neon;
+    Kernel avx512 = nullptr;
 };
 
 // The kernel a start on `chosen` uses: the widest one that fits it
 // (SimdKernelFits), in the end the scalar one.
 template <class Kernel>
 Kernel PickKernel(SimdPath chosen, const KernelsByPath<Kernel>& kernels) {
+    if (kernels.avx512 != nullptr && SimdKernelFits(chosen, SimdPath::Avx512))
+        return kernels.avx512;
     if (kernels.avx2 != nullptr && SimdKernelFits(chosen, SimdPath::Avx2)) return kernels.avx2;
     if (kernels.sse2 != nullptr && SimdKernelFits(chosen, SimdPath::Sse2)) return kernels.sse2;
     if (kernels.neon != nullptr && SimdKernelFits(chosen, SimdPath::Neon)) return kernels.neon;
@@ -76,6 +80,11 @@ Kernel PickKernel(SimdPath chosen, const KernelsByPath<Kernel>& kernels) {
 #define TP_NEON_KERNEL(kernel) (kernel)
 #else
 #define TP_NEON_KERNEL(kernel) nullptr
+#endif
+#if defined(TIDEPOOL_HAVE_AVX512)
+#define TP_AVX512_KERNEL(kernel) (kernel)
+#else
+#define TP_AVX512_KERNEL(kernel) nullptr
 #endif
 
 }  // namespace tp

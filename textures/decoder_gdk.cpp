@@ -96,6 +96,7 @@ struct LoadContext {
     int loadedWidth = 0, loadedHeight = 0;  // as the loader found it
     bool scaleHere = false;                 // the loader decodes unscaled, we scale in strips
     float cropAspect = 0.0f;                // DecodeLimits::cropAspect
+    bool checkOnly = false;                 // DecodeLimits::checkOnly
 };
 
 // The loader's claimed size, turned as shown when its orientation says so.
@@ -167,6 +168,13 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
         gdk_pixbuf_loader_set_size(loader, 0, 0);  // a zero size tells the loader to stop
         return;
     }
+    if (ctx->checkOnly) {
+        // JPEG: an eighth of each side is what its 1/8 DCT scaling gives, so
+        // the loader has nothing left to scale; the others stay whole.
+        if (ctx->kind == ImageFormat::Jpeg)
+            gdk_pixbuf_loader_set_size(loader, (width + 7) / 8, (height + 7) / 8);
+        return;
+    }
     if (ctx->scaleHere) {
         int w = 0, h = 0;
         DecodedSize(*ctx, width, height, &w, &h);
@@ -228,8 +236,9 @@ GdkPixbufLoader* NewLoader(ImageFormat kind) {
 size_t ChunkEnd(const FileBytes& file, size_t done, ImageFormat kind, size_t chunkBytes) {
     const size_t end = done + std::min(file.size - done, std::max<size_t>(chunkBytes, 1));
     if (kind != ImageFormat::Jpeg || end - done < 4) return end;
-    const uint8_t* p = file.data + done + 2;  // a chunk may begin with its scan's marker
-    while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, file.data + end - 1 - p)))) {
+    const uint8_t* p = file.data + done + 2;          // a chunk may begin with its scan's marker
+    const uint8_t* const last = file.data + end - 1;  // a marker needs its second byte
+    while ((p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(last - p))))) {
         if (p[1] == 0xDA) return static_cast<size_t>(p - file.data);
         ++p;
     }
@@ -455,12 +464,13 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
                     limits.maxWorkBytes,
                     limits.chunkBytes};
     ctx.cropAspect = limits.cropAspect;
+    ctx.checkOnly = limits.checkOnly;
     const bool moduleFormat = header.format == ImageFormat::Jpeg ||
                               header.format == ImageFormat::Bmp ||
                               header.format == ImageFormat::Tga;
     // The others' loaders may scale while they decode, which strips could
     // not reproduce: they keep the loader's scaling.
-    ctx.scaleHere = moduleFormat && limits.scaleStripRows > 0;
+    ctx.scaleHere = moduleFormat && limits.scaleStripRows > 0 && !limits.checkOnly;
     // The header's own claim is checked first, so that the usual refusals
     // never reach a loader (some complain on stderr when stopped); the
     // loader's size-prepared check stays the one that counts.
@@ -479,6 +489,12 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     }
     if (pixbuf == nullptr) return nullptr;
     NoteShownSize(pixbuf, ctx, control);
+    if (limits.checkOnly) {
+        g_object_unref(pixbuf);
+        MemoryTexture* token = MemoryTexture::Create(1, 1);
+        if (token == nullptr) Fail(control, DecodeFailure::Damaged);
+        return token;
+    }
     pixbuf = CutToShape(pixbuf, ctx.cropAspect);
     if (pixbuf == nullptr) {
         Fail(control, DecodeFailure::Damaged);

@@ -40,6 +40,12 @@ struct DecodeLimits {
     // Rows per strip of that scaling; 0 leaves it to the loader, as a
     // reference for the strips' bytes.
     uint32_t scaleStripRows = kDecodeScaleStripRows;
+    // A folder check: whether the file decodes and its size as shown, not
+    // its pixels. The JPEG loader decodes at its smallest DCT scale (1/8),
+    // the others at their own size, and nothing is cut, scaled, turned or
+    // converted; the texture given is a 1 x 1 token. The entropy decoding
+    // still reads the whole file, so a file that ends early is still found.
+    bool checkOnly = false;
     // Above 0: the picture is first cut about its centre to these
     // proportions (width / height, as shown), then scaled to the requested
     // size; 0 stretches the whole picture, as the module does.

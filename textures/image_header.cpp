@@ -9,6 +9,9 @@ namespace {
 uint32_t Le16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
+uint32_t Le24(const uint8_t* p) {
+    return Le16(p) | (uint32_t{p[2]} << 16);
+}
 uint32_t Le32(const uint8_t* p) {
     return Le16(p) | (Le16(p + 2) << 16);
 }
@@ -131,7 +134,7 @@ bool JpegEndsEarly(const uint8_t* b, size_t size) {
 bool PngEndsEarly(const uint8_t* b, size_t size) {
     size_t p = 8;
     while (p + 12 <= size) {
-        const uint64_t length = Be32(b + p);
+        const size_t length = Be32(b + p);
         if (std::memcmp(b + p + 4, "IEND", 4) == 0) return false;
         if (length > size - p - 12) return true;
         p += 12 + length;
@@ -151,7 +154,7 @@ bool BoxesEndEarly(const uint8_t* b, size_t size) {
             return false;  // to the end of the file
         }
         if (length < 8 || length > size - p) return length > size - p;
-        p += length;
+        p += static_cast<size_t>(length);  // at most size - p, just checked
     }
     return p != size;
 }
@@ -283,8 +286,8 @@ bool IsHeifBrand(const uint8_t* brand) {
 // The size in a WebP's first chunk.
 void ReadWebpSize(const uint8_t* b, size_t size, ImageHeader* header) {
     if (size >= 30 && std::memcmp(b + 12, "VP8X", 4) == 0) {
-        header->width = 1 + (b[24] | (b[25] << 8) | (b[26] << 16));
-        header->height = 1 + (b[27] | (b[28] << 8) | (b[29] << 16));
+        header->width = 1 + Le24(b + 24);
+        header->height = 1 + Le24(b + 27);
     } else if (size >= 30 && std::memcmp(b + 12, "VP8 ", 4) == 0) {
         header->width = Le16(b + 26) & 0x3FFF;
         header->height = Le16(b + 28) & 0x3FFF;

@@ -70,6 +70,11 @@ uint64_t Mix(uint64_t a, uint64_t b) {
     return x * 0xBF58476D1CE4E5B9ull;
 }
 
+// The first slot to try in a table of `capacity` (a power of two) slots.
+size_t SlotOf(uint64_t device, uint64_t inode, size_t capacity) {
+    return static_cast<size_t>(Mix(device, inode) & (capacity - 1));  // below capacity
+}
+
 // True when (device, inode) is new, and remembers it.
 bool FirstVisit(LibraryWalker& w, uint64_t device, uint64_t inode) {
     if (inode == 0) inode = ~uint64_t{0};
@@ -79,7 +84,7 @@ bool FirstVisit(LibraryWalker& w, uint64_t device, uint64_t inode) {
         if (table == nullptr) return false;  // out of memory: walk no further there
         for (size_t i = 0; i < w.seenCapacity; ++i) {
             if (w.seen[2 * i + 1] == 0) continue;
-            size_t slot = Mix(w.seen[2 * i], w.seen[2 * i + 1]) & (capacity - 1);
+            size_t slot = SlotOf(w.seen[2 * i], w.seen[2 * i + 1], capacity);
             while (table[2 * slot + 1] != 0) slot = (slot + 1) & (capacity - 1);
             table[2 * slot] = w.seen[2 * i];
             table[2 * slot + 1] = w.seen[2 * i + 1];
@@ -88,7 +93,7 @@ bool FirstVisit(LibraryWalker& w, uint64_t device, uint64_t inode) {
         w.seen = table;
         w.seenCapacity = capacity;
     }
-    size_t slot = Mix(device, inode) & (w.seenCapacity - 1);
+    size_t slot = SlotOf(device, inode, w.seenCapacity);
     while (w.seen[2 * slot + 1] != 0) {
         if (w.seen[2 * slot] == device && w.seen[2 * slot + 1] == inode) return false;
         slot = (slot + 1) & (w.seenCapacity - 1);
@@ -240,6 +245,7 @@ bool ModulePattern(const char* name, size_t length) {
 bool ListFolder(LibraryWalker& w, FolderInfo* info, const std::atomic<bool>& stop) {
     w.bytesUsed = 0;
     w.nameCount = 0;
+    if (gPlatform.openFolder == nullptr) return false;  // no reader: only the top level's part
     const FolderHandle handle = gPlatform.openFolder(w.path, info);
     if (handle == kFolderNone) return false;
     FolderEntry entry{};
@@ -561,7 +567,8 @@ bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const cha
     for (const ImagePathNode* node = slots != nullptr ? slots->head : nullptr; node != nullptr;
          node = node->next) {
         const size_t length = std::strlen(node->path);
-        if (length < lib.prefixLength || std::strncmp(node->path, lib.prefix, lib.prefixLength))
+        if (length < lib.prefixLength ||
+            std::strncmp(node->path, lib.prefix, lib.prefixLength) != 0)
             continue;
         const char* name = node->path + lib.prefixLength;
         if (IsDotName(name)) continue;

@@ -88,7 +88,7 @@ void ScalePicture(const Picture& src, uint32_t width, uint32_t height, uint8_t* 
                 const uint8_t* p = line + size_t{h.first} * 4;
                 for (size_t j = 0; j < h.weights.size(); ++j, p += 4)
                     for (int ch = 0; ch < 4; ++ch) c[ch] += h.weights[j] * p[ch];
-                for (int ch = 0; ch < 4; ++ch) row[x * 4 + ch] = c[ch];
+                for (uint32_t ch = 0; ch < 4; ++ch) row[x * 4 + ch] = c[ch];
             }
             for (size_t i = 0; i < sum.size(); ++i) sum[i] += v.weights[k] * row[i];
         }

@@ -32,7 +32,7 @@ struct PixelReader {
             case 1: {
                 const uint32_t index = p[0];
                 if (index >= mapLength) return false;
-                return Direct(map + index * ((mapDepth + 7) / 8), mapDepth, alpha, bgra);
+                return Direct(map + size_t{index} * ((mapDepth + 7) / 8), mapDepth, alpha, bgra);
             }
             case 2:
                 return Direct(p, static_cast<uint32_t>(depth), alpha, bgra);
@@ -146,7 +146,7 @@ bool DecodeTga(const uint8_t* bytes, size_t size, uint64_t maxBytes, Picture* ou
             std::memcpy(dst, src, row);
             continue;
         }
-        for (uint32_t x = 0; x < width; ++x) std::memcpy(dst + x * 4, src + (width - 1 - x) * 4, 4);
+        for (size_t x = 0; x < width; ++x) std::memcpy(dst + x * 4, src + (width - 1 - x) * 4, 4);
     }
     return true;
 }

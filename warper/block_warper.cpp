@@ -51,7 +51,7 @@ void PlainRowSetup(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows) {
     // (left value, right value, left rate, right rate): u from edges 0, 4, 1, 5; v from 2, 6,
     // 3, 7. A zero det would leave c2 and c3 unwritten, at 0; only width 0 gives one.
     if (edges.width.det != 0.0f) {
-        for (int q = 0; q < 2; ++q) {
+        for (size_t q = 0; q < 2; ++q) {
             const float* left = e[2 * q];
             const float* right = e[2 * q + 4];
             const float* leftRate = e[2 * q + 1];
@@ -123,13 +123,13 @@ bool PaddedImage::Resize(int imageLog2) {
 }
 
 void PadImage(const uint32_t* image, PaddedImage* padded) {
-    const int32_t n = padded->size();
-    const int32_t pitch = padded->pitch();
-    for (int32_t row = 0; row < n; ++row) {
-        const uint32_t* top = image + ptrdiff_t{row} * n;
-        const uint32_t* below = image + ptrdiff_t{(row + 1) & (n - 1)} * n;
-        uint32_t* out = padded->texel() + 2 * ptrdiff_t{row} * pitch;
-        for (int32_t col = 0; col < pitch; ++col) {
+    const ptrdiff_t n = padded->size();
+    const ptrdiff_t pitch = padded->pitch();
+    for (ptrdiff_t row = 0; row < n; ++row) {
+        const uint32_t* top = image + row * n;
+        const uint32_t* below = image + ((row + 1) & (n - 1)) * n;
+        uint32_t* out = padded->texel() + 2 * row * pitch;
+        for (ptrdiff_t col = 0; col < pitch; ++col) {
             out[2 * col] = top[col & (n - 1)];
             out[2 * col + 1] = below[col & (n - 1)];
         }
@@ -138,10 +138,12 @@ void PadImage(const uint32_t* image, PaddedImage* padded) {
 
 WarpKernels WarpKernelsFor(SimdPath path) {
     using RowTable = const RowKernels& (*)();
-    const RowTable rows = PickKernel<RowTable>(path, {.scalar = ScalarRowKernels,
-                                                      .sse2 = TP_SSE2_KERNEL(Sse2RowKernels),
-                                                      .avx2 = TP_AVX2_KERNEL(Avx2RowKernels),
-                                                      .neon = TP_NEON_KERNEL(NeonRowKernels)});
+    const RowTable rows =
+        PickKernel<RowTable>(path, {.scalar = ScalarRowKernels,
+                                    .sse2 = TP_SSE2_KERNEL(Sse2RowKernels),
+                                    .avx2 = TP_AVX2_KERNEL(Avx2RowKernels),
+                                    .neon = TP_NEON_KERNEL(NeonRowKernels),
+                                    .avx512 = TP_AVX512_KERNEL(Avx512RowKernels)});
     const PadKernel pad = PickKernel<PadKernel>(path, {.scalar = PadImage,
                                                        .sse2 = TP_SSE2_KERNEL(PadImageSse2),
                                                        .avx2 = TP_AVX2_KERNEL(PadImageAvx2),

@@ -8,12 +8,12 @@
 namespace tp {
 
 void PadImageAvx2(const uint32_t* image, PaddedImage* padded) {
-    const int32_t n = padded->size();
-    for (int32_t row = 0; row < n; ++row) {
-        const uint32_t* top = image + ptrdiff_t{row} * n;
-        const uint32_t* below = image + ptrdiff_t{(row + 1) & (n - 1)} * n;
-        uint32_t* out = padded->texel() + 2 * ptrdiff_t{row} * padded->pitch();
-        for (int32_t col = 0; col < n; col += 8) {
+    const ptrdiff_t n = padded->size();
+    for (ptrdiff_t row = 0; row < n; ++row) {
+        const uint32_t* top = image + row * n;
+        const uint32_t* below = image + ((row + 1) & (n - 1)) * n;
+        uint32_t* out = padded->texel() + 2 * row * padded->pitch();
+        for (ptrdiff_t col = 0; col < n; col += 8) {
             const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + col));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + col));
             const __m256i lo = _mm256_unpacklo_epi32(t, b);  // pairs 0, 1 | 4, 5

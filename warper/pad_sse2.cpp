@@ -7,12 +7,12 @@
 namespace tp {
 
 void PadImageSse2(const uint32_t* image, PaddedImage* padded) {
-    const int32_t n = padded->size();
-    for (int32_t row = 0; row < n; ++row) {
-        const uint32_t* top = image + ptrdiff_t{row} * n;
-        const uint32_t* below = image + ptrdiff_t{(row + 1) & (n - 1)} * n;
-        uint32_t* out = padded->texel() + 2 * ptrdiff_t{row} * padded->pitch();
-        for (int32_t col = 0; col < n; col += 4) {
+    const ptrdiff_t n = padded->size();
+    for (ptrdiff_t row = 0; row < n; ++row) {
+        const uint32_t* top = image + row * n;
+        const uint32_t* below = image + ((row + 1) & (n - 1)) * n;
+        uint32_t* out = padded->texel() + 2 * row * padded->pitch();
+        for (ptrdiff_t col = 0; col < n; col += 4) {
             const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + col));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + col));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * col), _mm_unpacklo_epi32(t, b));

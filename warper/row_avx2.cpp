@@ -133,7 +133,7 @@ void Avx2RowSetup(const EdgeSpans& edges, int64_t r0, int n, WarpRows* rows) {
             e[k] = _mm256_add_ps(_mm256_mul_ps(x, t), _mm256_set1_ps(edges.c0[k]));
         }
         uint32_t(*out[2])[kRowRun] = {rows->a, rows->b};
-        for (int q = 0; q < 2; ++q) {
+        for (size_t q = 0; q < 2; ++q) {
             // (left value, right value, left rate, right rate): u from edges 0, 4, 1, 5; v from
             // 2, 6, 3, 7. A zero det leaves c2 and c3 at 0.
             const __m256 p0 = e[2 * q], p1 = e[2 * q + 4], s0 = e[2 * q + 1], s1 = e[2 * q + 5];

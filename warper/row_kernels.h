@@ -56,5 +56,6 @@ const RowKernels& ScalarRowKernels();
 const RowKernels& Sse2RowKernels();
 const RowKernels& Avx2RowKernels();
 const RowKernels& NeonRowKernels();
+const RowKernels& Avx512RowKernels();
 
 }  // namespace tp

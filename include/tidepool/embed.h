@@ -126,9 +126,9 @@ class Session {
 
     // From the next start on, the pictures come from `folder` (UTF-8 on
     // Windows) instead of the image folder formed below the module
-    // directory; null or "" goes back to that one. A folder path of 260
-    // bytes or more shows nothing, as a module directory too long for the
-    // image folder does.
+    // directory; null or "" goes back to that one. The folder may be of any
+    // length up to the library's path limit (the module directory's image
+    // folder keeps the module's 259 bytes).
     void UsePictureFolder(const char* folder);
 
     // The library's walk so far, and the run's first pick.

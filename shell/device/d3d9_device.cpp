@@ -65,7 +65,7 @@ class D3D9Surface final : public Surface {
 // allocate nothing.
 class D3D9Texture final : public Texture {
   public:
-    explicit D3D9Texture(IDirect3DTexture9* native) : native(native), surface_(this) {}
+    explicit D3D9Texture(IDirect3DTexture9* texture) : native(texture), surface_(this) {}
 
     DeviceResult GetSurfaceLevel(uint32_t level, Surface** surface) override {
         *surface = nullptr;

@@ -376,6 +376,28 @@ TEST(LibraryCheck, ListsTheLibraryWithVerdictsAndMarksTheModulesOwn) {
         << report;
 }
 
+// What a loader says through GLib's log never reaches the terminal raw; it
+// is the reason the picture is skipped, where it says more than "damaged".
+TEST(LibraryCheck, ALoadersWarningBecomesTheReasonNotARawLine) {
+    test::TempDir tmp;
+    const std::string d = tmp.path + "/Pictures";
+    ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    // A HEIF without its 'meta' box, which the HEIF loader warns of.
+    Write(d + "/IMG_0002.HEIC", std::string("\0\0\0\x18"
+                                            "ftypheic\0\0\0\0mif1heic",
+                                            24));
+    const std::string log = tmp.path + "/log";
+    EXPECT_EQ(test::Run({TIDEPOOL_PLAYER_BIN, "--check", d}, 30000, {}, log), 1);
+    const std::string report = test::ReadFile(log);
+    if (report.find("no decoder for this format is installed") != std::string::npos)
+        GTEST_SKIP() << "no HEIF loader here";
+    EXPECT_EQ(report.find("WARNING **"), std::string::npos) << report;
+    EXPECT_EQ(report.find("** ("), std::string::npos) << report;
+    EXPECT_NE(report.find("IMG_0002.HEIC: skipped: damaged: Invalid input: No 'meta' box\n"),
+              std::string::npos)
+        << report;
+}
+
 // The last line of a library's check: when none of it can be shown, it says
 // what the player shows instead, as for an empty folder.
 TEST(LibraryCheck, TheLastLineSaysWhenThePlayerShowsItsOwnPictures) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,37 @@ TEST(TextFace, LaysOutLitRunsInsideEachLinesBox) {
     long dots = 0;
     for (const std::string& line : lines) {
         for (const char c : line) {
-            for (int row = 0; row < kFaceHeight; ++row)
-                dots += __builtin_popcount(FaceRows(c)[row]);
+            for (int row = 0; row < kFaceRows; ++row) dots += __builtin_popcount(FaceRows(c)[row]);
         }
     }
     EXPECT_EQ(lit, dots * scale * scale);
     EXPECT_EQ(FaceRows('\x7F'), FaceRows('?'));
+}
+
+// p, y, g, q and j reach below the baseline (so "tidepool --check" never
+// reads "tidePool --check"), and nothing else does but the comma and
+// semicolon's tails, which stay above it.
+TEST(TextFace, OnlyTheDescendersReachBelowTheBaseline) {
+    for (char c = ' '; c <= '~'; ++c) {
+        const uint8_t* rows = FaceRows(c);
+        const bool below = rows[kFaceHeight] != 0 || rows[kFaceHeight + 1] != 0;
+        const bool descends = c == 'p' || c == 'y' || c == 'g' || c == 'q' || c == 'j';
+        EXPECT_EQ(below, descends) << c;
+    }
+    // p is not P: its bowl sits on the x-height, its stem below the line.
+    EXPECT_NE(std::vector<uint8_t>(FaceRows('p'), FaceRows('p') + kFaceRows),
+              std::vector<uint8_t>(FaceRows('P'), FaceRows('P') + kFaceRows));
+    EXPECT_EQ(FaceRows('p')[0] | FaceRows('p')[1], 0);
+    // The line's box holds the descender.
+    std::vector<TextRect> rects;
+    const std::string line = "gypsy jq";
+    LayOutText({&line, 1}, 0, 0, 2, &rects);
+    int lowest = 0;
+    for (const TextRect& r : rects) {
+        if (r.white) lowest = std::max(lowest, r.y + r.h);
+    }
+    EXPECT_GT(lowest, (1 + kFaceHeight) * 2);
+    EXPECT_LE(lowest, TextHeight(1, 2));
 }
 
 // The note sits at the bottom-left, inside the view even for a long folder

@@ -112,5 +112,27 @@ TEST(MonitorLayout, DrawsAtTheLargestMonitorOnce) {
     EXPECT_TRUE(LayOutMonitors({}).windows.empty());
 }
 
+// The once-a-second check of a full-screen run: any change of a monitor's
+// place, size or primacy, or of the count, is a different layout.
+TEST(SameMonitors, TellsAnyChangeOfTheScreens) {
+    const std::vector<MonitorRect> two = {{0, 0, 1920, 1080, true}, {1920, 0, 3200, 1024, false}};
+    struct Case {
+        const char* what;
+        std::vector<MonitorRect> now;
+        bool same;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"unchanged", two, true},
+        {"a mode change on the second", {{0, 0, 1920, 1080, true}, {1920, 0, 3120, 1024, false}}, false},
+        {"the primary moved", {{0, 0, 1920, 1080, false}, {1920, 0, 3200, 1024, true}}, false},
+        {"one went", {{0, 0, 1920, 1080, true}}, false},
+        {"one came", {two[0], two[1], {-800, 0, 0, 600, false}}, false},
+        {"none listed", {}, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(SameMonitors(two, c.now), c.same) << c.what;
+}
+
 }  // namespace
 }  // namespace tp::saver

@@ -27,6 +27,7 @@ TEST(Kernels, EveryFieldComesFromThePathOrItsNextNarrowerOne) {
         {SimdPath::Sse2, SimdPath::Scalar, false, true, true, true},
         {SimdPath::Avx2, SimdPath::Sse2, true, true, true, false},
         {SimdPath::Neon, SimdPath::Scalar, false, true, true, true},
+        {SimdPath::Avx512, SimdPath::Avx2, false, true, false, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(SimdPathName(k.path));

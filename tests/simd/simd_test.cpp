@@ -18,7 +18,7 @@ TEST(SimdPath, RequestPicksEveryAvailablePathAndIgnoresTheRest) {
         EXPECT_EQ(ChooseSimdPath(SimdPathName(path)), SimdPathAvailable(path) ? path : best);
     }
     for (const char* unknown : {static_cast<const char*>(nullptr), "", "AVX2", "avx2 ", " sse2",
-                                "sse", "avx512", "scalar\n", "auto"}) {
+                                "sse", "avx1024", "AVX512", "scalar\n", "auto"}) {
         SCOPED_TRACE(unknown == nullptr ? "(null)" : unknown);
         EXPECT_EQ(ChooseSimdPath(unknown), best);
     }
@@ -33,7 +33,9 @@ TEST(SimdPath, KernelsFitTheirOwnPathAndNarrowerOnesOfTheirFamily) {
         {SimdPath::Avx2, SimdPath::Scalar, true},  {SimdPath::Sse2, SimdPath::Avx2, false},
         {SimdPath::Scalar, SimdPath::Sse2, false}, {SimdPath::Neon, SimdPath::Sse2, false},
         {SimdPath::Sse2, SimdPath::Neon, false},   {SimdPath::Neon, SimdPath::Neon, true},
-        {SimdPath::Neon, SimdPath::Scalar, true},
+        {SimdPath::Neon, SimdPath::Scalar, true},  {SimdPath::Avx512, SimdPath::Avx512, true},
+        {SimdPath::Avx512, SimdPath::Avx2, true},  {SimdPath::Avx512, SimdPath::Sse2, true},
+        {SimdPath::Avx2, SimdPath::Avx512, false}, {SimdPath::Neon, SimdPath::Avx512, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << SimdPathName(c.chosen) << " " << SimdPathName(c.kernel));

@@ -46,10 +46,12 @@ TEST(PictureFolder, ReplacesTheModulesFolderUntilTakenBack) {
     session.UsePictureFolder(pictures.path().c_str());
     EXPECT_EQ(EntriesAfterStart(session, module.path().string()), 2u);
 
+    // A host's folder is not held to the module's buffer: one past 259
+    // bytes shows its picture.
     const std::string longFolder = (pictures.path() / deep).string();
     ASSERT_GT(longFolder.size(), 259u);
     session.UsePictureFolder(longFolder.c_str());
-    EXPECT_EQ(EntriesAfterStart(session, module.path().string()), 0u);
+    EXPECT_EQ(EntriesAfterStart(session, module.path().string()), 1u);
 
     session.UsePictureFolder("");
     EXPECT_EQ(EntriesAfterStart(session, module.path().string()), 1u);  // only.bmp

@@ -168,6 +168,14 @@ TEST(PackedPaths, MatchScalarBlendingInPlace) {
 namespace tp {
 namespace {
 
+// The AVX-512 loops run only where the CPU has them; the comparisons above
+// take them in then. Say so where it has not, rather than pass in silence.
+TEST(PackedPaths, Avx512WhereTheCpuHasIt) {
+    if (!SimdPathAvailable(SimdPath::Avx512))
+        GTEST_SKIP() << "this build or CPU has no AVX-512 (F, BW, VL): its loops are not tested";
+    EXPECT_NE(WarpKernelsFor(SimdPath::Avx512).rows, WarpKernelsFor(SimdPath::Avx2).rows);
+}
+
 // Every path's padded copy is the reference's, wrap column and row included,
 // at every N.
 TEST(PaddedCopy, EveryPathMatchesThePlainOne) {

@@ -7,17 +7,23 @@
 //   tidepool_wine_helper load
 //   tidepool_wine_helper dialog STEP...
 //   tidepool_wine_helper preview SCR STOP-FILE [SWITCH...]
+//   tidepool_wine_helper preview-child SCR STOP-FILE [SWITCH...]
 //   tidepool_wine_helper walk FOLDER
 //
 // load prints the settings as /s would read them, one "name value" a line,
 // in the stats file's names. dialog waits (at most a minute) for the
 // settings dialog to show, then takes each STEP in turn: a control's number
-// clicks that button, NUMBER=TEXT sets that control's text; status 1 when
-// the dialog or a control is missing or a click goes unanswered.
+// clicks that button, NUMBER=TEXT sets that control's text, NUMBER! clicks
+// without waiting for the answer (a click that opens a message box), and
+// box=ID waits for the dialog's message box, prints "box: TEXT" and clicks
+// its button ID (6 yes, 7 no); status 1 when the dialog, a control or the
+// box is missing or a click goes unanswered.
 // preview starts SCR /p PARENT [SWITCH...], prints "started", then once
 // STOP-FILE exists (at most a minute) destroys the parent and prints
 // "ended MS" once the screensaver has exited (or "still running" after
-// 2 s, status 1).
+// 2 s, status 1). The parent is a 320 x 240 top-level window at the top
+// left; for preview-child it is a child window at 40,30 of a 400 x 300
+// top-level one, as the display settings' preview monitor is.
 #include <windows.h>
 
 #include <algorithm>
@@ -59,6 +65,31 @@ int Load() {
     return 0;
 }
 
+// The dialog's message box (titled "Tidepool", where the dialog is
+// "Tidepool settings"): its text printed, then its button id clicked.
+bool AnswerBox(int id) {
+    HWND box = nullptr;
+    for (int i = 0; i < 200 && box == nullptr; ++i) {
+        box = FindWindowW(L"#32770", L"Tidepool");
+        if (box == nullptr || !IsWindowVisible(box)) box = nullptr, Sleep(100);
+    }
+    if (box == nullptr) {
+        std::printf("no message box within 20 s\n");
+        return false;
+    }
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);  // a message box's text control
+    std::printf("box: %s\n", Narrow(text).c_str());
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(GetDlgItem(box, id), BM_CLICK, 0, 0, SMTO_NORMAL, 20'000, &answer) ==
+        0) {
+        std::printf("the message box did not answer a click on %d\n", id);
+        return false;
+    }
+    for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(100);
+    return !IsWindow(box);
+}
+
 // As a user would: each step waits until the dialog has handled it, so a
 // click on OK has saved before the next step or the test reads on.
 int Dialog(int argc, wchar_t** argv) {
@@ -74,12 +105,20 @@ int Dialog(int argc, wchar_t** argv) {
         return 1;
     }
     for (int i = 2; i < argc; ++i) {
+        if (std::wcsncmp(argv[i], L"box=", 4) == 0) {
+            if (!AnswerBox(static_cast<int>(std::wcstol(argv[i] + 4, nullptr, 10)))) return 1;
+            continue;
+        }
         wchar_t* text = std::wcschr(argv[i], L'=');
         const int id = static_cast<int>(std::wcstol(argv[i], nullptr, 10));
         HWND control = GetDlgItem(dialog, id);
         if (control == nullptr) {
             std::printf("the dialog has no control %d\n", id);
             return 1;
+        }
+        if (text == nullptr && argv[i][std::wcslen(argv[i]) - 1] == L'!') {
+            PostMessageW(control, BM_CLICK, 0, 0);
+            continue;
         }
         DWORD_PTR answer = 0;
         const bool answered =
@@ -112,9 +151,18 @@ int Preview(int argc, wchar_t** argv) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = L"TidepoolTestParent";
     RegisterClassW(&wc);
-    // Where the test's screen capture looks: 320 x 240 at the top left.
-    HWND parent = CreateWindowExW(0, wc.lpszClassName, L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 320,
-                                  240, nullptr, nullptr, wc.hInstance, nullptr);
+    // Where the test's screen capture looks: 320 x 240 at the top left, or
+    // at 40,30. The top-level window clips its children, as dialogs may.
+    const bool child = std::wstring(argv[1]) == L"preview-child";
+    HWND top = child ? CreateWindowExW(0, wc.lpszClassName, L"dialog",
+                                       WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300,
+                                       nullptr, nullptr, wc.hInstance, nullptr)
+                     : nullptr;
+    if (child && top == nullptr) return 1;
+    HWND parent = child ? CreateWindowExW(0, wc.lpszClassName, L"monitor", WS_CHILD | WS_VISIBLE,
+                                          40, 30, 320, 240, top, nullptr, wc.hInstance, nullptr)
+                        : CreateWindowExW(0, wc.lpszClassName, L"parent", WS_POPUP | WS_VISIBLE, 0,
+                                          0, 320, 240, nullptr, nullptr, wc.hInstance, nullptr);
     if (parent == nullptr) return 1;
     std::wstring line = L"\"" + std::wstring(argv[2]) + L"\" /p " +
                         std::to_wstring(reinterpret_cast<uintptr_t>(parent));
@@ -132,7 +180,7 @@ int Preview(int argc, wchar_t** argv) {
     for (int i = 0; i < 1200 && GetFileAttributesW(argv[3]) == INVALID_FILE_ATTRIBUTES; ++i)
         Pump(50);
     const ULONGLONG destroyed = GetTickCount64();
-    DestroyWindow(parent);
+    DestroyWindow(child ? top : parent);
     DWORD waited = WAIT_TIMEOUT;
     while (waited != WAIT_OBJECT_0 && GetTickCount64() - destroyed < 2000) {
         waited = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 50, QS_ALLINPUT);
@@ -179,10 +227,12 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"save") return Save(argc, argv);
     if (argc == 2 && std::wstring(argv[1]) == L"load") return Load();
     if (argc >= 2 && std::wstring(argv[1]) == L"dialog") return Dialog(argc, argv);
-    if (argc >= 2 && std::wstring(argv[1]) == L"preview") return Preview(argc, argv);
+    if (argc >= 2 &&
+        (std::wstring(argv[1]) == L"preview" || std::wstring(argv[1]) == L"preview-child"))
+        return Preview(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"walk") return Walk(argc, argv);
     std::fprintf(stderr,
                  "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | load | dialog STEP... | "
-                 "preview SCR STOP-FILE [SWITCH...] | walk FOLDER\n");
+                 "preview[-child] SCR STOP-FILE [SWITCH...] | walk FOLDER\n");
     return 2;
 }

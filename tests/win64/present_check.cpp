@@ -148,7 +148,7 @@ int Run(const wchar_t* stopFile) {
     for (int i = 0; i < 1200 && GetFileAttributesW(stopFile) == INVALID_FILE_ATTRIBUTES; ++i)
         Pump(50);
 
-    StopFrames(&frames);
+    UnloadFrames(&frames);
     StopMonitorScreens(&byGdi);
     StopMonitorScreens(&byDirect3D);
     mine->Release();

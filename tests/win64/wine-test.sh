@@ -31,7 +31,58 @@ fail() { echo "FAIL: $*"; [ -f "$work/stats.txt" ] && sed 's/^/  stats: /' "$wor
 screens=(-screen 0 800x600x24)
 [ "$scenario" = monitors ] && screens=(-screen 0 800x600x24 -screen 1 640x480x24 +xinerama -extension RANDR)
 source "$(dirname "$(realpath "$0")")/../support/private-xvfb.sh"
-start_private_xvfb "${screens[@]}"
+# The mode-change scenario needs a server whose RandR changes modes: Xorg
+# with the dummy driver, on a display of its own (the number it picks).
+start_private_xorg() {
+  mkdir -p "$work/xorg.d"
+  cat >"$work/xorg.conf" <<'CONF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628
+  Modeline "600x600" 30.00 600 640 768 856 600 601 605 628
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "800x600" "600x600"
+    Virtual 800 600
+  EndSubSection
+EndSection
+CONF
+  Xorg -displayfd 3 -noreset -nolisten tcp -config "$work/xorg.conf" -configdir "$work/xorg.d" \
+    -logfile "$work/xorg.log" 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
+    if [ "$(wc -l <"$work/display")" -ge 1 ]; then
+      export DISPLAY=":$(head -1 "$work/display")"
+      xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    sleep 0.1
+  done
+  kill "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+  return 1
+}
+if [ "$scenario" = mode-change ]; then
+  command -v Xorg >/dev/null && command -v xrandr >/dev/null &&
+    [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+    { echo "SKIP: no Xorg with the dummy driver, or no xrandr"; exit 77; }
+  start_private_xorg || { echo "SKIP: Xorg did not start here: $(tail -3 "$work/xorg.log" 2>/dev/null)"; exit 77; }
+else
+  start_private_xvfb "${screens[@]}"
+fi
 [ -n "$xvfb_pid" ] || fail "no X display could be started"
 
 mkdir -p "$WINEPREFIX"
@@ -159,21 +210,25 @@ case "$scenario" in
     echo "click: ended, latency $(stat_value end_latency_ms) ms; Stop $(stat_value stop_ms) ms; pacing $(stat_value pacing)," \
       "frame interval $(stat_value interval_ms), render $(stat_value render_ms)"
     ;;
-  preview|preview-in-memory)
-    # Inside the test's 320 x 240 parent at the top left, nowhere else; ends
-    # with it. In memory: as where no Direct3D 9 device can be made.
+  preview|preview-child|preview-in-memory)
+    # Inside the test's 320 x 240 parent, nowhere else; ends with it. The
+    # child (as the display settings' preview monitor is): a child window at
+    # 40,30 of another process's top-level window, whose rest stays black.
+    # In memory, as where no Direct3D 9 device can be made, also in a child.
     rm -f "$work/stats.txt"
     switches=(); [ "$scenario" = preview-in-memory ] && switches=(/nod3d)
-    timeout 120 wine "$helper" preview "$(winpath "$scr")" "$(winpath "$work/stop")" "${switches[@]}" >"$work/preview.txt" 2>&1 &
+    how=preview-child; at=+40+30; [ "$scenario" = preview ] && { how=preview; at=+0+0; }
+    timeout 120 wine "$helper" "$how" "$(winpath "$scr")" "$(winpath "$work/stop")" "${switches[@]}" >"$work/preview.txt" 2>&1 &
     helper_pid=$!
     deadline=$((SECONDS + 60))
-    until import -window root -crop 320x240+0+0 "$work/a.png" 2>/dev/null &&
+    until import -window root -crop "320x240$at" "$work/a.png" 2>/dev/null &&
       [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ]; do
       [ "$SECONDS" -lt "$deadline" ] || { touch "$work/stop"; fail "no preview frame within 60 s"; }
       sleep 0.5
     done
-    capture_change "$work/a.png" 320x240+0+0 100 "$work/b.png"
+    capture_change "$work/a.png" "320x240$at" 100 "$work/b.png"
     import -window root -crop 400x300+400+300 "$work/outside.png"
+    import -window root -crop 40x300+0+0 "$work/margin.png"
     touch "$work/stop"
     wait "$helper_pid"; rc=$?
     cat "$work/preview.txt"
@@ -183,11 +238,15 @@ case "$scenario" in
     [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ] || fail "the preview is black"
     [ "$(identify -format '%[fx:int(255*maxima)]' "$work/outside.png")" -eq 0 ] ||
       fail "something was drawn outside the parent window"
+    if [ "$how" = preview-child ]; then
+      [ "$(identify -format '%[fx:int(255*maxima)]' "$work/margin.png")" -eq 0 ] ||
+        fail "something was drawn on the top-level window beside its child"
+    fi
     [ "$(stat_value mode)" = preview ] || fail "no preview stats"
     want=direct3d; [ "$scenario" = preview-in-memory ] && want=memory
     [ "$(stat_value device) $(stat_value present)" = "$want gdi" ] ||
       fail "drew on '$(stat_value device)', presented by '$(stat_value present)', not on $want by GDI"
-    echo "preview drew inside its parent ($changed pixels changed), nothing outside"
+    echo "preview drew inside its parent at $at ($changed pixels changed), nothing outside"
     ;;
   settings)
     # What the settings code writes is what /s reads.
@@ -227,18 +286,23 @@ case "$scenario" in
     # The dialog's buttons, one run of /c a row: the steps taken in it, then
     # what the registry holds. Cancel keeps an edit out; OK saves the folder
     # typed and leaves the unmoved sliders' finer values; Defaults then OK
-    # saves every default. None of them touches the stats file's value.
-    folder=1001 defaults=1011 ok=1 cancel=2
-    mkdir -p "$work/pics"
+    # saves every default. None of them touches the stats file's value. OK
+    # on a folder that is not there, or holds no picture (the prefix's empty
+    # Pictures), asks first: No keeps the dialog open, Yes saves.
+    folder=1001 defaults=1011 ok=1 cancel=2 yes=6 no=7
+    mkdir -p "$work/pics" "$work/other" "$work/nothing/sub"
+    cp "$fixtures/one/"* "$work/other/"
     timeout 30 wine "$helper" save "$(winpath "$work/pics")" 7500 1200 3 250 || fail "settings not saved"
     saved="PictureTimeMs=7500 FadeTimeMs=1200 Trails=3 SpeedPercent=250"
-    typed='Z:\elsewhere'
-    while IFS='|' read -r steps want; do
+    typed='Z:\elsewhere' other=$(winpath "$work/other") nothing=$(winpath "$work/nothing")
+    while IFS='|' read -r steps box want; do
       timeout 120 wine "$scr" /c >/dev/null 2>&1 &
       saver_pid=$!
       # shellcheck disable=SC2086 # the steps are words
-      timeout 90 wine "$helper" dialog $steps >"$work/dialog.txt" 2>&1 ||
+      timeout 90 wine "$helper" dialog $steps | tr -d '\r' >"$work/dialog.txt" 2>&1 ||
         { cat "$work/dialog.txt"; fail "steps '$steps' not taken"; }
+      [ -z "$box" ] || grep -q "^box: .*$box" "$work/dialog.txt" ||
+        fail "steps '$steps': the box did not say '$box': $(cat "$work/dialog.txt")"
       wait_end 20 || fail "steps '$steps': the dialog did not close"
       timeout 30 wine "$helper" load | tr -d '\r' >"$work/load.txt" || fail "settings not read"
       for pair in $want "StatsFile=$(winpath "$work/stats.txt")"; do
@@ -246,11 +310,14 @@ case "$scenario" in
         [ "$(stat_value "$name" "$work/load.txt")" = "$value" ] ||
           fail "steps '$steps': $name is '$(stat_value "$name" "$work/load.txt")', not '$value'"
       done
-      echo "steps '$steps': $(tr '\n' ' ' <"$work/load.txt")"
+      echo "steps '$steps': $(tr '\n' ' ' <"$work/load.txt")${box:+ (asked: $box)}"
     done <<STEPS
-$folder=$typed $cancel|folder=$(winpath "$work/pics") $saved
-$folder=$typed $ok|folder=$typed $saved
-$defaults $ok|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100 KeepProportions=1 Detail=auto
+$folder=$typed $cancel||folder=$(winpath "$work/pics") $saved
+$folder=$other $ok||folder=$other $saved
+$folder=$typed $ok! box=$no $cancel|There is no folder|folder=$other $saved
+$folder=$nothing $ok! box=$no $cancel|There is no picture|folder=$other $saved
+$folder=$typed $ok! box=$yes|There is no folder|folder=$typed $saved
+$defaults $ok! box=$yes|There is no picture|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100 KeepProportions=1 Detail=auto
 STEPS
     ;;
   single-instance)
@@ -266,6 +333,84 @@ STEPS
     kill -0 "$first" 2>/dev/null || fail "the first /s ended"
     end_with_key
     echo "a second /s returned at once while the first ran on"
+    ;;
+  slow-folder)
+    # A folder whose subfolder answers each listing 0.2 s late, with 200,000
+    # entries (FUSE): the walk is stuck in that listing for minutes. A key ends /s,
+    # and at once a second /s runs (the guard went with the screen), and the
+    # first process is gone well before its walk would end.
+    [ -e /dev/fuse ] && pkg-config --exists fuse3 && command -v fusermount3 >/dev/null ||
+      { echo "SKIP: no FUSE here (/dev/fuse, fuse3)"; exit 77; }
+    cc -std=c11 -O2 "$(dirname "$(realpath "$0")")/slow_folder.c" $(pkg-config --cflags --libs fuse3) \
+      -o "$work/slow_folder" || fail "the slow folder did not build"
+    mkdir -p "$work/slow"
+    "$work/slow_folder" 200000 200 "$work/slow" 2>"$work/fuse.txt" &
+    fuse_pid=$!
+    unmount() { fusermount3 -u -z "$work/slow" 2>/dev/null; kill "$fuse_pid" 2>/dev/null; wait "$fuse_pid" 2>/dev/null; }
+    trap 'unmount; cleanup' EXIT
+    for _ in $(seq 100); do mountpoint -q "$work/slow" && break; sleep 0.1; done
+    mountpoint -q "$work/slow" || fail "the slow folder was not mounted: $(cat "$work/fuse.txt")"
+    timeout 30 wine "$helper" save "$(winpath "$work/slow")" 20000 5000 7 100 || fail "settings not saved"
+    shown() { xdotool search --onlyvisible --name '^Tidepool$' >/dev/null 2>&1; }
+    start_saver /s
+    first=$saver_pid
+    deadline=$((SECONDS + 60))
+    until shown; do [ "$SECONDS" -lt "$deadline" ] || fail "no /s window within 60 s"; sleep 0.2; done
+    sleep 2  # the walk is inside its first listing by now
+    xdotool key space
+    deadline=$((SECONDS + 20))
+    while shown; do [ "$SECONDS" -lt "$deadline" ] || fail "the window stayed 20 s after a key"; sleep 0.1; done
+    left=$SECONDS
+    start_saver /s
+    second=$saver_pid
+    saver_pid=$first
+    wait_end 30 || fail "the first /s lived on 30 s after it left the screen"
+    echo "the first /s ended within $((SECONDS - left)) s of leaving the screen"
+    saver_pid=$second
+    deadline=$((SECONDS + 60))
+    until shown; do
+      kill -0 "$second" 2>/dev/null || fail "the second /s returned: it met the first's guard"
+      [ "$SECONDS" -lt "$deadline" ] || fail "no second /s window within 60 s"
+      sleep 0.2
+    done
+    sleep 1
+    end_with_key
+    [ "$(stat_value end)" = key ] || fail "the second /s ended by '$(stat_value end)', not the key"
+    echo "second /s: ran and ended on a key; end latency $(stat_value end_latency_ms) ms, Stop $(stat_value stop_ms) ms," \
+      "unload $(stat_value unload_ms) ms, exit $(stat_value exit)"
+    ;;
+  long-folder)
+    # A folder named in CJK script, 7 levels of 40 characters: about 300
+    # UTF-16 units and 870 bytes of UTF-8, past MAX_PATH; /s shows its
+    # picture, not the bundled ones.
+    long=$work
+    for level in 1 2 3 4 5 6 7; do
+      long+=/$(printf '写真の海%.0s' $(seq 10))
+    done
+    mkdir -p "$long"
+    cp "$fixtures/one/"* "$long/"
+    timeout 30 wine "$helper" save "$(winpath "$long")" 20000 5000 0 100 || fail "settings not saved"
+    start_saver /s
+    wait_frames || fail "no frame within 60 s"
+    end_with_key
+    [ "$(stat_value fallback)" = no ] ||
+      fail "showed the bundled pictures for a folder of $(winpath "$long" | wc -c) bytes: $(stat_value note)"
+    [ "$(stat_value shown)" -ge 1 ] 2>/dev/null || fail "no picture of the folder shown"
+    echo "a folder of $(printf '%s' "$(winpath "$long")" | iconv -f UTF-8 -t UTF-16LE | wc -c | awk '{print $1 / 2}')" \
+      "UTF-16 units showed its picture"
+    ;;
+  mode-change)
+    # A monitor's mode changes while /s runs (xrandr on Xorg's dummy
+    # driver). Wine sends no WM_DISPLAYCHANGE for it; /s sees the layout
+    # differ at its next check and ends, as on the message.
+    output=$(xrandr | awk '$2 == "connected" {print $1; exit}')
+    [ -n "$output" ] || fail "xrandr lists no connected output"
+    start_saver /s
+    wait_frames || fail "no frame within 60 s"
+    xrandr --output "$output" --mode 600x600 || fail "xrandr could not change the mode"
+    wait_end 20 || fail "/s ran on for 20 s after the mode changed"
+    [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
+    echo "ended on the mode change of $output to 600x600 (monitor at start: $(stat_value monitor))"
     ;;
   fallback)
     # An empty folder shows the bundled pictures, from the .scr's resources.

@@ -14,9 +14,14 @@ export DEBIAN_FRONTEND=noninteractive
 apt_opts=(-y -qq -o DPkg::Lock::Timeout=600)
 
 build=build/deb
+# With Debian's hardening flags (cmake/hardening.cmake); build/deb-plain is
+# the same build without them, whose frames the package's must match.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTIDEPOOL_TESTS=OFF -DTIDEPOOL_BENCH=OFF >/dev/null
+  -DTIDEPOOL_TESTS=OFF -DTIDEPOOL_BENCH=OFF -DTIDEPOOL_HARDENING=ON >/dev/null
 cmake --build "$build" -j "$JOBS"
+cmake -S . -B "$build-plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL_WERROR=ON \
+  -DCMAKE_INSTALL_PREFIX=/usr -DTIDEPOOL_TESTS=OFF -DTIDEPOOL_BENCH=OFF >/dev/null
+cmake --build "$build-plain" -j "$JOBS" --target tidepool
 rm -f "$build"/tidepool_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/tidepool_*.deb)
@@ -61,6 +66,23 @@ dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/libexec/xscreensaver/tidepool" --record "$work/unpacked" --frames 2 --size 32x18 \
   --seed 1 2>"$work/said" || fail "the unpacked player could not record: $(cat "$work/said")"
 [ ! -s "$work/said" ] || fail "the unpacked player said: $(cat "$work/said")"
+# Hardened and stripped, the same frames: the module's targets of a run
+# past the first cross-fade, byte for byte, from the package and from the
+# plain build.
+for elf in "$work/root/usr/bin/tidepool" "$work"/root/usr/lib/*/tidepool/libtidepool.so; do
+  ! readelf -S "$elf" | grep -q '\.comment' || fail "$elf keeps its .comment section"
+  readelf -d "$elf" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$elf is not linked with bind-now"
+done
+digest_run=(--frames 300 --fps 10 --seed 7 --size 64x36 --dump-targets)
+"$work/root/usr/bin/tidepool" --record "$work/packaged" "${digest_run[@]}" 2>/dev/null ||
+  fail "the unpacked player could not record the digest run"
+"$build-plain/player/tidepool" --record "$work/plain" "${digest_run[@]}" 2>/dev/null ||
+  fail "the plain player could not record the digest run"
+(cd "$work/packaged" && sha256sum target-*.png) >"$work/packaged.sha256"
+(cd "$work/plain" && sha256sum target-*.png) >"$work/plain.sha256"
+cmp -s "$work/packaged.sha256" "$work/plain.sha256" ||
+  fail "the hardened package draws other frames than the plain build"
+echo "deb: hardened, the package's $(wc -l <"$work/packaged.sha256") targets match the plain build's"
 
 # One install at a time on this machine (so one lock for it, whatever
 # TMPDIR says); and never over a tidepool someone installed by other means,
