@@ -33,33 +33,6 @@
 extern char** environ;
 
 namespace tp::player {
-namespace {
-
-// The virtual platform's readings.
-uint32_t gVirtualTick = 0;
-int64_t gVirtualSeconds = 0;
-LcgRandom gVirtualRandom;
-
-uint32_t VirtualTick() {
-    return gVirtualTick;
-}
-void VirtualSeed(uint32_t seed) {
-    LcgSeed(&gVirtualRandom, seed);
-}
-int VirtualDraw() {
-    return LcgDraw(&gVirtualRandom);
-}
-int VirtualPeek() {
-    return LcgPeek(&gVirtualRandom);
-}
-int VirtualPeekAt(int ahead) {
-    return LcgPeekAt(&gVirtualRandom, ahead);
-}
-int64_t VirtualSeconds() {
-    return gVirtualSeconds;
-}
-
-}  // namespace
 
 uint32_t RecordTick(long k, double fps) {
     // Exact for whole frame rates: k * 1000 / fps is then either a whole
@@ -74,12 +47,13 @@ namespace {
 // clock moves on to frame k, and the device forgets the last frame's draw.
 class RecordClock final : public HostedSaver {
   public:
-    RecordClock(std::unique_ptr<HostedSaver> saver, double fps, MemoryDevice* device)
-        : saver_(std::move(saver)), fps_(fps), device_(device) {}
+    RecordClock(std::unique_ptr<HostedSaver> saver, double fps, MemoryDevice* device,
+                PlatformState* clock)
+        : saver_(std::move(saver)), fps_(fps), device_(device), clock_(clock) {}
     int32_t Create(const HostProperties& properties) override { return saver_->Create(properties); }
     int32_t Begin() override { return saver_->Begin(); }
     void Render() override {
-        gVirtualTick = RecordTick(++frame_, fps_);
+        clock_->tickMs = RecordTick(++frame_, fps_);
         device_->drawn = false;
         saver_->Render();
     }
@@ -90,6 +64,7 @@ class RecordClock final : public HostedSaver {
     std::unique_ptr<HostedSaver> saver_;
     double fps_;
     MemoryDevice* device_;
+    PlatformState* clock_;
     long frame_ = 0;
 };
 
@@ -111,18 +86,11 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         return false;
     }
 
-    gVirtualTick = 0;
-    gVirtualSeconds = settings.seed;
-    gVirtualRandom = LcgRandom{};
+    PlatformState clock;
+    clock.calendarSeconds = settings.seed;
     MemoryDevice device;
     // The virtual clock and generator; the real folders.
-    Platform virtualPlatform = NativePlatform();
-    virtualPlatform.tickMs = VirtualTick;
-    virtualPlatform.seedRandom = VirtualSeed;
-    virtualPlatform.drawRandom = VirtualDraw;
-    virtualPlatform.peekRandom = VirtualPeek;
-    virtualPlatform.peekRandomAt = VirtualPeekAt;
-    virtualPlatform.calendarSeconds = VirtualSeconds;
+    const Platform virtualPlatform = VirtualPlatform(NativePlatform(), &clock);
     // The whole walk before the first frame, so that a recording depends
     // only on its arguments and the folder.
     std::unique_ptr<HostedSaver> core = InProcessSaver(
@@ -132,7 +100,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         *error = refused;
         return false;
     }
-    RecordClock saver(std::move(core), settings.fps, &device);
+    RecordClock saver(std::move(core), settings.fps, &device, &clock);
     HostView host{.device = static_cast<Device*>(&device),
                   .width = settings.width,
                   .height = settings.height,

@@ -485,7 +485,7 @@ class BundledRecording : public ::testing::Test {
             settings,
             [&](const RecordedFrame& f) {
                 r.targetMean.push_back(MeanRgb(f));
-                r.fading.push_back(gSaver.textures.cycle.fadeSwapped);
+                r.fading.push_back(LiveSessionState()->textures.cycle.fadeSwapped);
                 if (also) also(f);
                 return true;
             },
@@ -571,7 +571,7 @@ TEST_F(BundledRecording, UprightLaysTheSlotInBottomUp) {
         settings.detail.upright = upright;
         std::vector<uint8_t> slot;
         Record(1, [&](const RecordedFrame&) {
-            const uint8_t* pixels = gSaver.textures.slots.pixels[0];
+            const uint8_t* pixels = LiveSessionState()->textures.slots.pixels[0];
             if (pixels != nullptr) slot.assign(pixels, pixels + kSlotBytes);
         });
         return slot;
