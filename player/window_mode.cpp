@@ -14,6 +14,7 @@
 #include "player/display_probe.h"
 #include "player/fallback.h"
 #include "player/frame_rate.h"
+#include "player/leak_check.h"
 #include "player/module_host.h"
 #include "player/pacer.h"
 #include "player/private_dir.h"
@@ -140,6 +141,8 @@ bool OpenWindow(const Options& options, PrivateModuleDir* moduleDir, SdlWindow* 
         std::fprintf(stderr, "tidepool: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    // The libraries SDL loaded for the window stay for the leak check.
+    KeepLibrariesForLeakCheck();
     // SDL has its X connection by now; where it uses X, its loss ends us.
     if (std::string(SDL_GetCurrentVideoDriver()) == "x11") RemoveOnDisplayLoss(moduleDir);
     if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
