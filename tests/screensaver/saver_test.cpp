@@ -118,6 +118,24 @@ TEST(SaverSettings, DefaultsAreThePlayersTunables) {
     EXPECT_FLOAT_EQ(low.speedScale, 10.0f);
 }
 
+// Speed's slider: 1.0x in the middle, the range's ends at its ends, every
+// position slower than the next, and each position's speed opens the dialog
+// at that position again.
+TEST(SaverSettings, SpeedSliderIsLogarithmicWithOneInTheMiddle) {
+    EXPECT_EQ(SpeedPercentAt(0), kSpeed.low);
+    EXPECT_EQ(SpeedPercentAt(kSpeedMiddle), 100u);
+    EXPECT_EQ(SpeedPercentAt(2 * kSpeedMiddle), kSpeed.high);
+    EXPECT_EQ(SpeedPercentAt(-5), kSpeed.low);
+    EXPECT_EQ(SpeedPercentAt(1000), kSpeed.high);
+    EXPECT_EQ(SpeedPercentAt(kSpeedMiddle / 2), 32u);  // half way down: 10^-0.5
+    for (int p = 0; p < 2 * kSpeedMiddle; ++p) {
+        EXPECT_LT(SpeedPercentAt(p), SpeedPercentAt(p + 1)) << p;
+        EXPECT_EQ(SpeedPosition(SpeedPercentAt(p)), p) << p;
+    }
+    EXPECT_EQ(SpeedPosition(0), 0);
+    EXPECT_EQ(SpeedPosition(100000), 2 * kSpeedMiddle);
+}
+
 TEST(MouseRule, OnlyAMovePastFourPixelsFromTheStartEnds) {
     const struct {
         bool anchored;
