@@ -218,7 +218,7 @@ class TargetUpload {
     bool straight_ = false;  // put onto the window itself
 };
 
-uint64_t NowMs() {
+uint64_t SteadyMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec / 1000000);
@@ -312,7 +312,7 @@ bool PresentFrame(const Options& options, std::span<const std::string> note, con
         if (!straight)
             f->upload.Composite(x->destination, device->drawnQuad, view.width, view.height);
     }
-    const uint64_t now = NowMs();
+    const uint64_t now = SteadyMs();
     if (options.showFps) f->meter.Frame(now);
     if (options.showFps || !note.empty()) {
         LayOutOverlay(options.showFps ? &f->meter.text() : nullptr, note, view.width, view.height,
