@@ -228,6 +228,14 @@ Session::LibraryStats Session::libraryStats() const {
     return lib != nullptr ? StatsOf(*lib) : LibraryStats{};
 }
 
+bool LibraryShowsNothing(const Session::LibraryStats& s) {
+    return s.active && s.walkDone && s.shown == 0 && s.bad >= s.entries;
+}
+
+bool Session::ShowsNothing() const {
+    return LibraryShowsNothing(libraryStats());
+}
+
 void Session::WaitForLibrary() {
     SaverState* core = Core("WaitForLibrary");
     PictureLibrary* lib = core != nullptr ? core->textures.library : nullptr;

@@ -158,6 +158,12 @@ class Session {
         std::string firstLeftOut[Reasons];
     };
     LibraryStats libraryStats() const;
+    // The one rule for a host to fall back to other pictures: a library
+    // start's walk has ended, no picture has shown, and none of what it
+    // found can be (it found none, or every one failed). Until a picture
+    // shows, the core tries the entries not tried yet at once, so this holds
+    // within frames of the walk's end. False before a library start.
+    bool ShowsNothing() const;
     // Waits for a background walk to end (tests; a record of a library).
     void WaitForLibrary();
 
@@ -204,6 +210,9 @@ struct FramePlan {
 };
 FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight,
                     int64_t pixelBudget = kAutoPixelBudget);
+
+// Session::ShowsNothing's rule, from a library's counts.
+bool LibraryShowsNothing(const Session::LibraryStats& stats);
 
 // A walk of a picture folder as a library start makes it, for folder
 // checks: the same entries in the same order, on a thread, so that a caller

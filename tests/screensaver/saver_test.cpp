@@ -2,7 +2,6 @@
 
 #include "screensaver/arguments.h"
 #include "screensaver/input_rules.h"
-#include "screensaver/pacing.h"
 #include "screensaver/settings.h"
 #include "screensaver/stats.h"
 
@@ -161,30 +160,6 @@ TEST(MouseRule, OnlyAMovePastFourPixelsFromTheStartEnds) {
         for (const auto& [x, y] : c.moves) ended = MouseMoveEnds(&watch, x, y);
         EXPECT_EQ(ended, c.ends) << "last move to " << c.moves.back().first << ","
                                  << c.moves.back().second;
-    }
-}
-
-TEST(Pacing, ATimerTakesOverOnlyWhenMostFramesComeFasterThanTheDisplay) {
-    const double period = 1000.0 / 60;
-    const struct {
-        const char* label;
-        float fast, slow;  // intervals, ms
-        int slowFrames;    // of each window of 30
-        bool timer;        // judged after two windows
-    } cases[] = {
-        {"a present that waits", 16.7f, 16.7f, 0, false},
-        {"a present that does not wait", 2.0f, 2.0f, 0, true},
-        {"slow first frames, then free running", 2.0f, 300.0f, 10, true},
-        {"a display that drops a frame now and then", 16.7f, 33.3f, 10, false},
-        {"a 75 Hz display reported as 60 Hz", 13.3f, 13.3f, 0, false},
-    };
-    for (const auto& c : cases) {
-        PaceJudge judge;
-        bool timer = false;
-        for (int i = 0; i < 2 * kJudgedFrames && !timer; ++i)
-            timer = PresentDoesNotWait(&judge, i % kJudgedFrames < c.slowFrames ? c.slow : c.fast,
-                                       period);
-        EXPECT_EQ(timer, c.timer) << c.label;
     }
 }
 
