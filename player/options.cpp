@@ -681,7 +681,8 @@ std::string HelpOf(const OptionRow& r, const Options& defaults) {
     if (r.kind == ValueKind::Integer || r.kind == ValueKind::Real || r.kind == ValueKind::Size) {
         if (!r.range.any) help += ", " + RangeText(r);
         if (r.current != nullptr) help += " (default " + ShownNumber(r.current(defaults)) + ")";
-        if (r.kind == ValueKind::Size)
+        // The view's size; --frame says its own default in its help.
+        if (r.kind == ValueKind::Size && std::strcmp(r.name, "size") == 0)
             help += " (default " + std::to_string(defaults.width) + "x" +
                     std::to_string(defaults.height) + ")";
     }

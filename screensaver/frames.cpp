@@ -9,8 +9,28 @@ int64_t MonotonicMs() {
     return static_cast<int64_t>(GetTickCount64());
 }
 
+Detail CoreDetail(SaverDetail detail) {
+    switch (detail) {
+        case SaverDetail::Full:
+            return Detail::Full;
+        case SaverDetail::Classic:
+            return Detail::Classic;
+        case SaverDetail::Auto:
+            break;
+    }
+    return Detail::Auto;
+}
+
 bool Begin(FrameSource* frames, const char* folder, const std::string& moduleDir) {
     frames->session = std::make_unique<Session>(frames->tunables, NativePlatform());
+    // The frame for the drawing monitor (the largest), or the preview; the
+    // other monitors show its middle in their own shapes.
+    frames->plan = PlanFrame(CoreDetail(frames->detail), frames->width, frames->height);
+    if (frames->plan.width > 0 &&
+        (!frames->session->SetSlotSize(frames->plan.slotSize) ||
+         !frames->session->SetFrameSize(frames->plan.width, frames->plan.height))) {
+        frames->plan = FramePlan{};  // refused: the module's frame
+    }
     frames->session->UseLibrary(true);
     frames->session->UseUprightPictures(true);
     frames->session->UsePictureFolder(folder);
@@ -65,6 +85,7 @@ bool StartFrames(FrameSource* frames, const SaverSettings& settings, void* devic
     frames->height = height;
     frames->tunables = TunablesOf(settings);
     frames->crop = settings.keepProportions != 0;
+    frames->detail = settings.detail;
     frames->fallbackDir = fallbackDir;
     frames->fallback = false;
     frames->settled = false;

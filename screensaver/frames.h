@@ -25,7 +25,9 @@ struct FrameSource {
     std::unique_ptr<MemoryDevice> memory;
     int width = 0, height = 0;
     Tunables tunables;
-    bool crop = true;      // photos kept in proportion (KeepProportions)
+    bool crop = true;  // photos kept in proportion (KeepProportions)
+    SaverDetail detail = SaverDetail::Auto;
+    FramePlan plan;        // the frame the core draws (PlanFrame of the detail)
     uint32_t frames = 0;   // rendered since the start
     bool settled = false;  // no more checks whether to fall back
     std::string note;      // why the folder was not shown, when it was not

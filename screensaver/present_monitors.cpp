@@ -1,6 +1,7 @@
 #include "screensaver/present_monitors.h"
 
 #include "screensaver/clock.h"
+#include "screensaver/monitors.h"
 
 namespace tp::saver {
 namespace {
@@ -34,15 +35,20 @@ void DrawOnScreens(MonitorPresenter* m, const void* bits, const BITMAPINFO& info
         // A cache DC: a root ancestor's own style would clip its children away.
         HDC dc = s.drawOn == s.window ? GetDC(s.window) : GetDCEx(s.drawOn, nullptr, DCX_CACHE);
         if (dc == nullptr) continue;
-        if (s.width == width && s.height == height) {
+        // The frame is the first screen's view; the others show its middle
+        // in their own shapes.
+        const MonitorScreen& view = m->screens[0];
+        const SourceRect from =
+            CropForScreen(width, height, view.width, view.height, s.width, s.height);
+        if (s.width == width && s.height == height && from.width == width) {
             SetDIBitsToDevice(dc, s.at.x, s.at.y, static_cast<DWORD>(width),
                               static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height), bits,
                               &info, DIB_RGB_COLORS);
         } else {
             SetStretchBltMode(dc, HALFTONE);
             SetBrushOrgEx(dc, s.at.x, s.at.y, nullptr);
-            StretchDIBits(dc, s.at.x, s.at.y, s.width, s.height, 0, 0, width, height, bits, &info,
-                          DIB_RGB_COLORS, SRCCOPY);
+            StretchDIBits(dc, s.at.x, s.at.y, s.width, s.height, from.x, from.y, from.width,
+                          from.height, bits, &info, DIB_RGB_COLORS, SRCCOPY);
         }
         ReleaseDC(s.drawOn, dc);
     }
@@ -72,7 +78,12 @@ bool PresentThroughDirect3D(MonitorPresenter* m, double* othersMs) {
         if (FAILED(p->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &frame))) return false;
         for (size_t i = 1; i < m->screens.size(); ++i) {
             MonitorScreen& s = m->screens[i];
-            p->device->StretchRect(frame, nullptr, s.back, nullptr, D3DTEXF_LINEAR);
+            // The back buffer is the drawing monitor's view; this one shows
+            // its middle in its own shape.
+            const SourceRect part =
+                CropForScreen(p->width, p->height, p->width, p->height, s.width, s.height);
+            const RECT source{part.x, part.y, part.x + part.width, part.y + part.height};
+            p->device->StretchRect(frame, &source, s.back, nullptr, D3DTEXF_LINEAR);
             if (s.chain->Present(nullptr, nullptr, nullptr, nullptr, 0) == D3DERR_DEVICELOST) {
                 frame->Release();
                 return false;

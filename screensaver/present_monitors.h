@@ -1,6 +1,7 @@
 // Presenting one drawn frame on every monitor's window. The core draws once,
 // into the device's back buffer on the largest monitor's window (see
-// present_d3d9.h); each other monitor shows a scaled copy. By Direct3D, a
+// present_d3d9.h); each other monitor shows its middle in its own shape,
+// scaled (CropForScreen), never squashed. By Direct3D, a
 // swap chain per other window gets the back buffer stretched into it and
 // presents without waiting for the display (the drawing window's present
 // paces the frames). By GDI, the back buffer is read back once and drawn on

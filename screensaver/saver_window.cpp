@@ -305,6 +305,12 @@ int RunSaver(const RunRequest& request) {
                          presenter.d3d.height, request.picturesFolder, request.fallbackDir)) {
             run.stats.endReason = "error: the core did not start";
             status = 1;
+        } else {
+            // The module's frame is 256 x 256 (its quality level) when no plan holds.
+            const FramePlan& plan = frames.plan;
+            run.stats.frame = std::to_string(plan.width > 0 ? plan.width : 256) + " " +
+                              std::to_string(plan.height > 0 ? plan.height : 256) + " " +
+                              std::to_string(plan.slotSize);
         }
     }
     if (status == 0) FrameLoop(&run, window, &presenter, &frames, request.startTick);

@@ -79,6 +79,7 @@ std::string FormatStats(const SaverStats& stats) {
     Summary(&out, "interval_ms", stats.intervalMs);
     Line(&out, "present", stats.present);
     Line(&out, "device", stats.device);
+    if (!stats.frame.empty()) Line(&out, "frame", stats.frame);
     Line(&out, "dpi_awareness", stats.dpiAwareness);
     Line(&out, "monitors", std::to_string(stats.monitors.size()));
     for (const std::string& m : stats.monitors) Line(&out, "monitor", m);

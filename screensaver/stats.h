@@ -34,6 +34,7 @@ struct SaverStats {
     // Full screen: how frames reach the monitors.
     std::string present;                 // "direct3d", "gdi" or "none"
     std::string device;                  // the core's: "direct3d", or "memory" (no device)
+    std::string frame;                   // "W H N": the frame the core draws and its picture size
     std::string dpiAwareness;            // as the system applied the manifest's
     std::vector<std::string> monitors;   // "left top right bottom", the drawing one first
     std::vector<float> presentMs;        // the drawing window's present; preallocated

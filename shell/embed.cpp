@@ -133,8 +133,12 @@ FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight, int64_
             plan.height = std::max(1, static_cast<int32_t>(budget / plan.width));
         }
     }
-    const int32_t half = (std::max(plan.width, plan.height) + 1) / 2;
-    while (plan.slotSize < half && plan.slotSize < 2048) plan.slotSize *= 2;
+    // Full: a texel for every two frame pixels of the longer side; auto, one
+    // for every four, since the picture's size costs as much as the frame's.
+    const int32_t pixelsPerTexel = detail == Detail::Full ? 2 : 4;
+    const int32_t wanted =
+        (std::max(plan.width, plan.height) + pixelsPerTexel - 1) / pixelsPerTexel;
+    while (plan.slotSize < wanted && plan.slotSize < 2048) plan.slotSize *= 2;
     return plan;
 }
 

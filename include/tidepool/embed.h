@@ -184,11 +184,13 @@ inline constexpr int64_t kAutoPixelBudget = 2'560'000;
 
 // The frame and the picture size of a detail for a view: width and height 0
 // (the module's targets) and 256 for classic, or for a view of no size.
-// The picture size follows the frame: the smallest power of two at least
-// half the frame's longer side, from 256 to 2048. A view shows about 0.56
-// to 0.74 of a picture across, so twice that many frame pixels meet each
-// texel; finer pictures would cost four times the memory and the fades'
-// blending per step for detail mostly lost in the warp's own smoothing.
+// The picture size N follows the frame: the smallest power of two, from 256
+// to 2048, at least half the frame's longer side with full, a quarter with
+// auto. A view shows about 0.56 to 0.74 of a picture across, so full meets
+// each texel with about 2.5 to 3.5 frame pixels; a step finer would cost
+// four times the memory and the fades' blending for little that the warp's
+// own smoothing leaves. Auto takes the next step down because a frame's
+// cost grows with N about as much as with its pixels (bench/README.md).
 struct FramePlan {
     int32_t width = 0, height = 0;
     int32_t slotSize = 256;

@@ -269,8 +269,20 @@ TEST(Options, RecordSettings) {
         EXPECT_TRUE(edge.ok) << fps << ": " << edge.error;
     }
 
+    const Parsed f = Parse({"--record", "out", "--frames", "1", "--frame", "1920x1080", "--slot",
+                            "1024", "--threads", "7"});
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_EQ(f.options.frameWidth, 1920);
+    EXPECT_EQ(f.options.frameHeight, 1080);
+    EXPECT_EQ(f.options.slotSize, 1024);
+    EXPECT_EQ(f.options.frameThreads, 7);
+    EXPECT_FALSE(f.options.sizeGiven);  // so the view is the frame
+
     const Parsed d = Parse({"--record", "out", "--frames", "1"});
     ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_EQ(d.options.frameWidth, 0);  // the module's targets
+    EXPECT_EQ(d.options.slotSize, 256);
+    EXPECT_EQ(d.options.frameThreads, 0);
     EXPECT_DOUBLE_EQ(d.options.fps, 60.0);
     EXPECT_FALSE(d.options.hasSeed);
     EXPECT_FALSE(d.options.upright);  // the module's look

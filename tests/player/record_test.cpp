@@ -24,6 +24,7 @@
 #include "player/record_mode.h"
 #include "shell/state.h"
 #include "tests/player/process.h"
+#include "tests/textures/fixtures.h"
 
 namespace tp::player {
 namespace {
@@ -87,6 +88,9 @@ TEST(RecordMode, ErrorsAreReported) {
         // A hostile name is shown quoted, so it cannot clear the terminal.
         {{"--images", tmp.path + "/\x1B[2J"}, {}, "not a folder: '" + tmp.path + "/'$'\\033''[2J'"},
         {{"--video", tmp.path + "/v.mp4"}, {"PATH=" + tmp.path}, "needs ffmpeg"},
+        // What the core refuses, in its words.
+        {{"--slot", "300"}, {}, "a slot's side is 256, 512, 1024 or 2048 pixels"},
+        {{"--frame", "8000x8000"}, {}, "a frame is at most 7680 x 4320 pixels (33,177,600) in all"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "--record",
@@ -258,6 +262,30 @@ TEST(RecordMode, AFullDiskLeavesWholeFramesAndSaysWhy) {
 }
 
 // A TMPDIR too long for the module's path limit must not give black frames.
+// --frame records true frames: the target and, without --size, the view
+// are of that size; --threads does not change a byte.
+TEST(RecordMode, TrueFramesAtTheirOwnSizeWhateverTheThreads) {
+    TempDir tmp;
+    const auto record = [&](const std::string& out, const char* threads) {
+        return test::Run(
+            {TIDEPOOL_PLAYER_BIN, "--record", out, "--frames", "8", "--seed", "3", "--frame",
+             "120x50", "--slot", "512", "--threads", threads, "--dump-targets"},
+            60000, {}, tmp.path + "/log");
+    };
+    ASSERT_EQ(record(tmp.path + "/one", "1"), 0) << ReadFile(tmp.path + "/log");
+    ASSERT_EQ(record(tmp.path + "/five", "5"), 0) << ReadFile(tmp.path + "/log");
+    for (const char* name : {"/one/frame-00008.png", "/one/target-00008.png"}) {
+        std::string rgba, error;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ReadPngRgba(tmp.path + name, &rgba, &w, &h, &error)) << error;
+        EXPECT_EQ(w, 120) << name;
+        EXPECT_EQ(h, 50) << name;
+    }
+    const auto one = Files(tmp.path + "/one");
+    EXPECT_EQ(one.size(), 16u);
+    EXPECT_TRUE(one == Files(tmp.path + "/five"));
+}
+
 TEST(RecordMode, ALongTmpdirStillShowsThePictures) {
     TempDir tmp;
     std::string deep = tmp.path;
@@ -752,6 +780,75 @@ TEST(RecordMode, ANestedLibraryOfThreeFormatsIsShown) {
     const std::string log = ReadFile(tmp.path + "/library.log");
     EXPECT_NE(log.find("pictures: 3 in 4 folders"), std::string::npos) << log;
     EXPECT_NE(log.find("first frame "), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tp::player
+
+namespace tp::player {
+namespace {
+
+// Mean gradient magnitude of a view's luminance: the sum of the absolute
+// differences to the right and below, per pixel. A stretched frame is soft,
+// so its neighbours differ little.
+double MeanGradient(const RecordedFrame& f) {
+    const auto luma = [&](int x, int y) {
+        const uint8_t* p = f.view + (static_cast<size_t>(y) * f.width + x) * 3;
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double sum = 0;
+    for (int y = 0; y + 1 < f.height; ++y) {
+        for (int x = 0; x + 1 < f.width; ++x) {
+            const double here = luma(x, y);
+            sum += std::abs(luma(x + 1, y) - here) + std::abs(luma(x, y + 1) - here);
+        }
+    }
+    return sum / (static_cast<double>(f.width - 1) * (f.height - 1));
+}
+
+// A photo with detail at every scale: 2048 x 1536 of 16-pixel tiles in
+// colours from a fixed generator.
+test::Image Tiles() {
+    test::Image image{2048, 1536, {}};
+    image.pixels.resize(size_t{2048} * 1536);
+    uint32_t state = 12345;
+    std::vector<test::Rgba> tile(128 * 96);
+    for (test::Rgba& c : tile) {
+        state = state * 1103515245u + 12345u;
+        c = {static_cast<uint8_t>(state >> 24), static_cast<uint8_t>(state >> 16),
+             static_cast<uint8_t>(state >> 8), 255};
+    }
+    for (int y = 0; y < 1536; ++y)
+        for (int x = 0; x < 2048; ++x)
+            image.pixels[static_cast<size_t>(y) * 2048 + x] = tile[(y / 16) * 128 + x / 16];
+    return image;
+}
+
+// The same moment at 1920 x 1080, as classic records it (the module's
+// 256 x 256 frame stretched over the view) and as auto does (a frame of the
+// view's size, pictures of 512 texels): auto's is sharper. Measured on a
+// detailed photo: 1.51 times the gradient (seed 5, frame 30; full, with
+// pictures of 1024, 1.88); held at 1.35. The trails soften both alike.
+TEST_F(BundledRecording, AutoIsSharperThanClassicAtTheSameMoment) {
+    const test::ScratchFolder folder;
+    folder.Write("tiles.jpg", test::EncodeJpeg(Tiles(), test::JpegKind::Baseline));
+    PrivateModuleDir photos;
+    std::string error;
+    ASSERT_TRUE(photos.Make(folder.path().c_str(), &error)) << error;
+    settings.moduleDir = photos.path();
+    settings.seed = 5;
+    settings.width = 1920;
+    settings.height = 1080;
+    double gradient[2] = {};
+    for (const bool automatic : {false, true}) {
+        settings.detail = CoreDetail{.follow = automatic ? Detail::Auto : Detail::Classic};
+        Record(30, [&](const RecordedFrame& f) {
+            if (f.index == 30) gradient[automatic ? 1 : 0] = MeanGradient(f);
+        });
+    }
+    ASSERT_GT(gradient[0], 0.0);
+    EXPECT_GT(gradient[1] / gradient[0], 1.35)
+        << "classic " << gradient[0] << ", auto " << gradient[1];
 }
 
 }  // namespace

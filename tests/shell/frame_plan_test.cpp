@@ -19,10 +19,10 @@ TEST(PlanFrame, EachDetailForViewsPeopleOwn) {
     const Case cases[] = {
         {Detail::Classic, 1920, 1080, kBudget, {0, 0, 256}},
         {Detail::Full, 1920, 1080, kBudget, {1920, 1080, 1024}},
-        {Detail::Auto, 1920, 1080, kBudget, {1920, 1080, 1024}},  // within the budget
+        {Detail::Auto, 1920, 1080, kBudget, {1920, 1080, 512}},  // within the budget
         {Detail::Full, 3840, 2160, kBudget, {3840, 2160, 2048}},
-        {Detail::Auto, 3840, 2160, kBudget, {2133, 1200, 2048}},   // its shape, within the budget
-        {Detail::Auto, 2160, 3840, kBudget, {1200, 2133, 2048}},   // a portrait view likewise
+        {Detail::Auto, 3840, 2160, kBudget, {2133, 1200, 1024}},   // its shape, within the budget
+        {Detail::Auto, 2160, 3840, kBudget, {1200, 2133, 1024}},   // a portrait view likewise
         {Detail::Full, 7680, 4320, kBudget, {7680, 4320, 2048}},   // pictures stop at 2048
         {Detail::Full, 10240, 4320, kBudget, {8868, 3741, 2048}},  // the core's largest frame
         {Detail::Auto, 20000, 100, int64_t{1} << 40, {16384, 81, 2048}},  // its longest side
@@ -30,7 +30,7 @@ TEST(PlanFrame, EachDetailForViewsPeopleOwn) {
         {Detail::Full, 512, 512, kBudget, {512, 512, 256}},
         {Detail::Full, 513, 100, kBudget, {513, 100, 512}},
         {Detail::Full, 1, 1, kBudget, {1, 1, 256}},
-        {Detail::Auto, 100000, 1, 1000, {1000, 1, 512}},  // never a side of 0
+        {Detail::Auto, 100000, 1, 1000, {1000, 1, 256}},  // never a side of 0
         {Detail::Auto, 0, 1080, kBudget, {0, 0, 256}},    // no view yet: the module's
         {Detail::Full, 1920, -1, kBudget, {0, 0, 256}},
     };

@@ -180,6 +180,8 @@ case "$scenario" in
     done
     end_with_key
     [ "$(stat_value fallback)" = no ] || fail "showed the bundled pictures, not the folder"
+    # Detail auto: the screen's own 800 x 600, pictures of 256 texels.
+    [ "$(stat_value frame)" = "800 600 256" ] || fail "drew frames of '$(stat_value frame)', not 800 600 256"
     if [ "$scenario" = draws-in-memory ]; then
       [ "$(stat_value device) $(stat_value present)" = "memory gdi" ] ||
         fail "drew on '$(stat_value device)', presented by '$(stat_value present)', not in memory by GDI"
