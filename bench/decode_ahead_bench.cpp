@@ -31,10 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using tp::bench::Scratch;
 
-uint32_t gTick = 0;
-uint32_t BenchTick() {
-    return gTick;
-}
+// The benchmark's core, and the tick it advances (the rest is the native
+// platform's).
+tp::SaverState gSaver;
+tp::PlatformState gClock;
 
 // The three pictures whose decode has long stretches nothing interrupts.
 const std::string& Picture(int64_t which) {
@@ -49,16 +49,16 @@ const std::string& Picture(int64_t which) {
 }
 
 void WaitUntilSettled() {
-    while (!tp::DecodeAheadSettled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!tp::DecodeAheadSettled(gSaver.textures.decodeAhead))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // A module directory whose image folder holds one picture, started on a
 // memory device with a tick that the benchmark advances.
 class Session {
   public:
-    Session(bool decodeAhead, const std::string& picture) : saved_(tp::gPlatform) {
+    Session(bool decodeAhead, const std::string& picture) {
         tp::SetDecodeAheadEnabled(decodeAhead);
-        tp::gPlatform.tickMs = BenchTick;
         dir_ = Scratch() / ("session-" + fs::path(picture).filename().string());
         const fs::path images = dir_ / "resources/textures";
         fs::create_directories(images);
@@ -67,46 +67,46 @@ class Session {
         // A file changed in the last moments is never taken from a prefetch.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-        tp::SaverLoad();
+        tp::Platform platform = tp::NativePlatform();
+        platform.context = &gClock;
+        platform.tickMs = tp::StateTick;
+        tp::SaverLoad(gSaver, tp::Tunables{}, platform);
         const std::string directory = dir_.string();
         HostProperties properties{};
         properties.device = static_cast<tp::Device*>(&device_);
         properties.viewWidth = 1280;
         properties.viewHeight = 720;
         properties.addonDirectory = directory.c_str();
-        ok_ = tp::SaverCreate(&properties) == 0 && tp::SaverBegin() == 1;
+        ok_ = tp::SaverCreate(gSaver, &properties) == 0 && tp::SaverBegin(gSaver) == 1;
     }
     ~Session() {
-        tp::SaverStop();
-        tp::SaverUnload();
-        tp::gPlatform = saved_;
+        tp::SaverStop(gSaver);
+        tp::SaverUnload(gSaver);
         tp::SetDecodeAheadEnabled(true);
     }
     bool ok() const { return ok_; }
 
     void Frame() {
-        gTick += 16;
-        tp::SaverRender();
+        gClock.tickMs += 16;
+        tp::SaverRender(gSaver);
     }
     // Places the schedule so that the next frame starts a cross-fade.
     void FadeNext() {
-        tp::ImageCycle& cycle = tp::gSaver.textures.cycle;
+        tp::ImageCycle& cycle = gSaver.textures.cycle;
         cycle.fadeSwapped = false;
-        cycle.lastChangeTime =
-            tp::gSaver.motion.clock.smoothedClock - tp::gSaver.tunables.holdSeconds;
+        cycle.lastChangeTime = gSaver.motion.clock.smoothedClock - gSaver.tunables.holdSeconds;
     }
     // Places the schedule in the middle of a fade (already started) or of a hold.
     void Fading() {
-        tp::gSaver.textures.cycle.fadeSwapped = true;
-        tp::gSaver.textures.cycle.lastChangeTime = tp::gSaver.motion.clock.smoothedClock - 22.5f;
+        gSaver.textures.cycle.fadeSwapped = true;
+        gSaver.textures.cycle.lastChangeTime = gSaver.motion.clock.smoothedClock - 22.5f;
     }
     void Holding() {
-        tp::gSaver.textures.cycle.fadeSwapped = false;
-        tp::gSaver.textures.cycle.lastChangeTime = tp::gSaver.motion.clock.smoothedClock;
+        gSaver.textures.cycle.fadeSwapped = false;
+        gSaver.textures.cycle.lastChangeTime = gSaver.motion.clock.smoothedClock;
     }
 
   private:
-    tp::Platform saved_;
     tp::MemoryDevice device_;
     fs::path dir_;
     bool ok_ = false;
@@ -116,7 +116,7 @@ void BM_PictureChangeFrame(benchmark::State& state) {
     Session session(state.range(0) != 0, tp::bench::PhotoJpeg());
     if (!session.ok()) return state.SkipWithError("no start");
     session.Frame();  // the first picture
-    const tp::ImageCycle& cycle = tp::gSaver.textures.cycle;
+    const tp::ImageCycle& cycle = gSaver.textures.cycle;
     for (auto _ : state) {
         state.PauseTiming();
         session.FadeNext();
@@ -127,7 +127,7 @@ void BM_PictureChangeFrame(benchmark::State& state) {
         if (!cycle.fadeSwapped) state.SkipWithError("the frame started no fade");
         state.ResumeTiming();
     }
-    const tp::DecodeAheadCounts counts = tp::GetDecodeAheadCounts();
+    const tp::DecodeAheadCounts counts = tp::GetDecodeAheadCounts(gSaver.textures.decodeAhead);
     state.counters["prefetch_used"] = counts.used;
 }
 
@@ -155,18 +155,18 @@ void BM_StopDuringDecode(benchmark::State& state) {
     std::vector<double> stops, ends;
     for (auto _ : state) {
         state.PauseTiming();
-        tp::SaverBegin();  // joins the worker a Stop left finishing
+        tp::SaverBegin(gSaver);  // joins the worker a Stop left finishing
         const auto began = std::chrono::steady_clock::now();
-        while (!tp::DecodeAheadBusy()) {
+        while (!tp::DecodeAheadBusy(gSaver.textures.decodeAhead)) {
             if (std::chrono::steady_clock::now() - began > std::chrono::seconds(5))
                 return state.SkipWithError("the worker never started the decode");
             std::this_thread::yield();
         }
         std::this_thread::sleep_for(decodeTime * (round++ % 13) / 13);
-        landed += tp::DecodeAheadBusy() ? 1 : 0;
+        landed += tp::DecodeAheadBusy(gSaver.textures.decodeAhead) ? 1 : 0;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        tp::SaverStop();
+        tp::SaverStop(gSaver);
         const auto stopped = std::chrono::steady_clock::now();
         state.PauseTiming();
         while (tp::DecodeAheadThreadAlive())

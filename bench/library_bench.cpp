@@ -50,10 +50,12 @@ void BM_LibraryScan(benchmark::State& state) {
     const std::string& root = Tree();
     uint32_t entries = 0;
     for (auto _ : state) {
+        const tp::Platform platform = tp::NativePlatform();
         tp::TextureSlots slots;
+        slots.platform = &platform;
         tp::PictureLibrary* library = nullptr;
         tp::ScanImageFolder(slots, root.c_str());
-        tp::BeginLibrary(&library, &slots, root.c_str(), false);
+        tp::BeginLibrary(&library, platform, &slots, root.c_str(), false);
         entries = library->entryCount;
         tp::FreeLibrary(&library);
         tp::ClearCatalogue(slots);

@@ -18,8 +18,10 @@ void BuildGrid(benchmark::State& state, tp::NodeLoop loop) {
     static tp::MotionState motion;
     motion.nodeLoop = loop;
     tp::Tunables tunables;
-    tp::gPlatform.seedRandom(12345);
-    tp::DrawBehaviourSeeds(motion.seeds, tunables.rotationRate);
+    tp::PlatformState generator;
+    const tp::Platform platform = tp::VirtualPlatform(tp::NativePlatform(), &generator);
+    platform.seedRandom(platform.context, 12345);
+    tp::DrawBehaviourSeeds(motion.seeds, tunables.rotationRate, platform);
     motion.clock.animationTime = 137.25f;
     tp::ComposeState compose;
     for (auto _ : state) {

@@ -63,8 +63,10 @@ Times TimePath(SimdPath path, int blocks, int frames, std::vector<uint32_t>& slo
     const Kernels kernels = KernelsFor(path);
     compose.kernels = kernels.warp;
     motion.nodeLoop = kernels.nodeLoop;
-    gPlatform.seedRandom(12345);
-    DrawBehaviourSeeds(motion.seeds, tunables.rotationRate);
+    PlatformState generator;
+    const Platform platform = VirtualPlatform(NativePlatform(), &generator);
+    platform.seedRandom(platform.context, 12345);
+    DrawBehaviourSeeds(motion.seeds, tunables.rotationRate, platform);
 
     std::vector<double> grid, composition;
     uint32_t frame = 0;

@@ -6,8 +6,8 @@
 
 namespace tp {
 
-void RecordStartTick(FrameClock& clock) {
-    clock.startTick = gPlatform.tickMs();
+void RecordStartTick(FrameClock& clock, const Platform& platform) {
+    clock.startTick = platform.tickMs(platform.context);
 }
 
 namespace {
@@ -17,8 +17,8 @@ struct SeedDraw {
     bool odd;  // the draw modulo 2
 };
 
-SeedDraw Draw() {
-    const int r = gPlatform.drawRandom();
+SeedDraw Draw(const Platform& platform) {
+    const int r = platform.drawRandom(platform.context);
     return {r % 4096, r % 2 == 1};
 }
 
@@ -29,27 +29,28 @@ float Scaled(int k, float scale) {
 
 }  // namespace
 
-void DrawBehaviourSeeds(BehaviourSeeds& seeds, float& rotationRate) {
-    seeds.phaseA = Scaled(Draw().k, 6.28f);
-    seeds.phaseB = Scaled(Draw().k, 6.28f);
-    seeds.phaseC = Scaled(Draw().k, 6.28f);
-    seeds.phaseD = Scaled(Draw().k, 6.28f);
-    if (Draw().odd) rotationRate = -rotationRate;
+void DrawBehaviourSeeds(BehaviourSeeds& seeds, float& rotationRate, const Platform& platform) {
+    const auto draw = [&platform] { return Draw(platform); };
+    seeds.phaseA = Scaled(draw().k, 6.28f);
+    seeds.phaseB = Scaled(draw().k, 6.28f);
+    seeds.phaseC = Scaled(draw().k, 6.28f);
+    seeds.phaseD = Scaled(draw().k, 6.28f);
+    if (draw().odd) rotationRate = -rotationRate;
     for (int i = 0; i < 4; ++i) {
-        seeds.waveTimeRate[i] = 0.02f + Scaled(Draw().k, 0.015f);
-        seeds.waveFreqX[i] = 0.23f + Scaled(Draw().k, 0.12f);
-        seeds.waveFreqY[i] = 0.23f + Scaled(Draw().k, 0.12f);
-        seeds.wavePhase[i] = Scaled(Draw().k, 6.28f);
-        if (Draw().odd) seeds.waveTimeRate[i] = -seeds.waveTimeRate[i];
-        if (Draw().odd) seeds.waveFreqX[i] = -seeds.waveFreqX[i];
-        if (Draw().odd) seeds.waveFreqY[i] = -seeds.waveFreqY[i];
-        if (Draw().odd) seeds.wavePhase[i] = -seeds.wavePhase[i];
+        seeds.waveTimeRate[i] = 0.02f + Scaled(draw().k, 0.015f);
+        seeds.waveFreqX[i] = 0.23f + Scaled(draw().k, 0.12f);
+        seeds.waveFreqY[i] = 0.23f + Scaled(draw().k, 0.12f);
+        seeds.wavePhase[i] = Scaled(draw().k, 6.28f);
+        if (draw().odd) seeds.waveTimeRate[i] = -seeds.waveTimeRate[i];
+        if (draw().odd) seeds.waveFreqX[i] = -seeds.waveFreqX[i];
+        if (draw().odd) seeds.waveFreqY[i] = -seeds.waveFreqY[i];
+        if (draw().odd) seeds.wavePhase[i] = -seeds.wavePhase[i];
     }
 }
 
-float AdvanceClock(FrameClock& clock) {
+float AdvanceClock(FrameClock& clock, const Platform& platform) {
     // Unsigned difference: stays right across one wrap of the tick.
-    const uint32_t elapsedMs = gPlatform.tickMs() - clock.startTick;
+    const uint32_t elapsedMs = platform.tickMs(platform.context) - clock.startTick;
     const float elapsed = static_cast<float>(elapsedMs);
     if (clock.smoothedClock == 0.0f) {
         clock.smoothedClock = elapsed * 0.001f / 0.92f;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tidepool/platform.h"
 #include "tidepool/tunables.h"
 
 namespace tp {
@@ -22,11 +23,11 @@ struct BehaviourSeeds {
     float wavePhase[4] = {};     // |0 .. 6.278467|, either sign
 };
 
-void RecordStartTick(FrameClock& clock);
+void RecordStartTick(FrameClock& clock, const Platform& platform);
 // Draws the seeds of one start. One of the draws may flip the sign of
 // rotationRate; the flip is kept there, so it carries into later runs.
-void DrawBehaviourSeeds(BehaviourSeeds& seeds, float& rotationRate);
-float AdvanceClock(FrameClock& clock);  // returns frameDelta
+void DrawBehaviourSeeds(BehaviourSeeds& seeds, float& rotationRate, const Platform& platform);
+float AdvanceClock(FrameClock& clock, const Platform& platform);  // returns frameDelta
 void AdvanceAnimationTime(FrameClock& clock, const Tunables& tunables, float frameDelta);
 
 }  // namespace tp

@@ -6,10 +6,6 @@
 
 namespace tp {
 
-// The platform in force. Starts as the real one of this build; tests and
-// embedding sessions swap in their own.
-extern Platform gPlatform;
-
 // Which file a descriptor or a path names, and the version of it: enough to
 // tell whether the file at a path is still the one that was read. POSIX, and
 // the 64-bit Windows build (volume serial and file index for device and inode).

@@ -17,9 +17,7 @@
 namespace tp {
 namespace {
 
-LcgRandom gRandom;
-
-uint32_t PosixTick() {
+uint32_t PosixTick(void*) {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t ms =
@@ -27,19 +25,7 @@ uint32_t PosixTick() {
     return static_cast<uint32_t>(ms);
 }
 
-void PosixSeed(uint32_t seed) {
-    LcgSeed(&gRandom, seed);
-}
-int PosixDraw() {
-    return LcgDraw(&gRandom);
-}
-int PosixPeek() {
-    return LcgPeek(&gRandom);
-}
-int PosixPeekAt(int ahead) {
-    return LcgPeekAt(&gRandom, ahead);
-}
-int64_t PosixSeconds() {
+int64_t PosixSeconds(void*) {
     return static_cast<int64_t>(time(nullptr));
 }
 
@@ -224,9 +210,20 @@ void Describe(const struct stat& info, FileIdentity* identity) {
     identity->changedNsec = info.st_ctim.tv_nsec;
 }
 
-constexpr Platform kPosixPlatform = {
-    PosixTick,     PosixSeed,      PosixDraw,   PosixPeek,       PosixSeconds,    PosixFindFirst,
-    PosixFindNext, PosixFindClose, PosixPeekAt, PosixOpenFolder, PosixReadFolder, PosixCloseFolder};
+// The runtime's generator on the context's PlatformState (a session's own,
+// unless its host gives one).
+constexpr Platform kPosixPlatform = {.tickMs = PosixTick,
+                                     .seedRandom = StateSeed,
+                                     .drawRandom = StateDraw,
+                                     .peekRandom = StatePeek,
+                                     .peekRandomAt = StatePeekAt,
+                                     .calendarSeconds = PosixSeconds,
+                                     .findFirst = PosixFindFirst,
+                                     .findNext = PosixFindNext,
+                                     .findClose = PosixFindClose,
+                                     .openFolder = PosixOpenFolder,
+                                     .readFolder = PosixReadFolder,
+                                     .closeFolder = PosixCloseFolder};
 
 }  // namespace
 
@@ -257,9 +254,6 @@ bool StillSameFile(const char* path, const FileIdentity& then) {
            ns(then.changedSec, then.changedNsec) + kTimestampSlackNs < opened &&
            ns(then.modifiedSec, then.modifiedNsec) + kTimestampSlackNs < opened;
 }
-
-// Constant-initialised, so it is in force before any static constructor runs.
-Platform gPlatform = kPosixPlatform;
 
 Platform NativePlatform() {
     return kPosixPlatform;

@@ -46,6 +46,9 @@ void WaitCondition(Condition* condition, Mutex* mutex);
 bool WaitConditionUntil(Condition* condition, Mutex* mutex, int64_t deadline);
 // A monotonic clock in nanoseconds, for deadlines.
 int64_t MonotonicNs();
+// A number for the calling thread, the same on every call from it and
+// never 0 (which records use for "no thread yet").
+uint64_t CurrentThreadId();
 void SignalCondition(Condition* condition);
 void BroadcastCondition(Condition* condition);
 

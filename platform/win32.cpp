@@ -12,16 +12,16 @@
 namespace tp {
 namespace {
 
-uint32_t Win32Tick() {
+uint32_t Win32Tick(void*) {
     return static_cast<uint32_t>(GetTickCount());
 }
-void Win32Seed(uint32_t seed) {
+void Win32Seed(void*, uint32_t seed) {
     std::srand(seed);
 }
-int Win32Draw() {
+int Win32Draw(void*) {
     return std::rand();
 }
-int64_t Win32Seconds() {
+int64_t Win32Seconds(void*) {
     return static_cast<int64_t>(_time64(nullptr));
 }
 
@@ -47,14 +47,15 @@ void Win32FindClose(FindHandle handle) {
 }
 
 // No folder reader yet: the library holds the top level's module entries.
-constexpr Platform kWin32Platform = {Win32Tick,    Win32Seed,      Win32Draw,     nullptr,
-                                     Win32Seconds, Win32FindFirst, Win32FindNext, Win32FindClose,
-                                     nullptr,      nullptr,        nullptr,       nullptr};
+constexpr Platform kWin32Platform = {.tickMs = Win32Tick,
+                                     .seedRandom = Win32Seed,
+                                     .drawRandom = Win32Draw,
+                                     .calendarSeconds = Win32Seconds,
+                                     .findFirst = Win32FindFirst,
+                                     .findNext = Win32FindNext,
+                                     .findClose = Win32FindClose};
 
 }  // namespace
-
-// Constant-initialised, so it is in force before any static constructor runs.
-Platform gPlatform = kWin32Platform;
 
 Platform NativePlatform() {
     return kWin32Platform;

@@ -19,24 +19,10 @@
 namespace tp {
 namespace {
 
-LcgRandom gRandom;
-
-uint32_t Win64Tick() {
+uint32_t Win64Tick(void*) {
     return static_cast<uint32_t>(GetTickCount());
 }
-void Win64Seed(uint32_t seed) {
-    LcgSeed(&gRandom, seed);
-}
-int Win64Draw() {
-    return LcgDraw(&gRandom);
-}
-int Win64Peek() {
-    return LcgPeek(&gRandom);
-}
-int Win64PeekAt(int ahead) {
-    return LcgPeekAt(&gRandom, ahead);
-}
-int64_t Win64Seconds() {
+int64_t Win64Seconds(void*) {
     return static_cast<int64_t>(_time64(nullptr));
 }
 
@@ -202,9 +188,20 @@ void Win64CloseFolder(FolderHandle handle) {
     delete open;
 }
 
-constexpr Platform kWin64Platform = {
-    Win64Tick,     Win64Seed,      Win64Draw,   Win64Peek,       Win64Seconds,    Win64FindFirst,
-    Win64FindNext, Win64FindClose, Win64PeekAt, Win64OpenFolder, Win64ReadFolder, Win64CloseFolder};
+// The runtime's generator on the context's PlatformState (a session's own,
+// unless its host gives one).
+constexpr Platform kWin64Platform = {.tickMs = Win64Tick,
+                                     .seedRandom = StateSeed,
+                                     .drawRandom = StateDraw,
+                                     .peekRandom = StatePeek,
+                                     .peekRandomAt = StatePeekAt,
+                                     .calendarSeconds = Win64Seconds,
+                                     .findFirst = Win64FindFirst,
+                                     .findNext = Win64FindNext,
+                                     .findClose = Win64FindClose,
+                                     .openFolder = Win64OpenFolder,
+                                     .readFolder = Win64ReadFolder,
+                                     .closeFolder = Win64CloseFolder};
 
 // 100-ns units since 1601 as seconds and nanoseconds.
 void SplitFileTime(int64_t ticks, int64_t* sec, int64_t* nsec) {
@@ -232,9 +229,6 @@ bool Describe(HANDLE file, FileIdentity* identity) {
 }
 
 }  // namespace
-
-// Constant-initialised, so it is in force before any static constructor runs.
-Platform gPlatform = kWin64Platform;
 
 Platform NativePlatform() {
     return kWin64Platform;

@@ -1,30 +1,24 @@
 #include "player/frame_stats.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tp::player {
 
 void FrameStats::Print(std::FILE* out) const {
-    if (millis_.empty()) {
+    const std::vector<double>& millis = times_.kept();
+    if (millis.empty()) {
         std::fprintf(out, "tidepool: no module frames\n");
         return;
     }
-    std::vector<double> sorted = millis_;
-    std::sort(sorted.begin(), sorted.end());
-    // Nearest rank.
-    const auto rank = [&](double p) {
-        const size_t k = static_cast<size_t>(std::ceil(p * static_cast<double>(sorted.size())));
-        return sorted[std::clamp<size_t>(k, 1, sorted.size()) - 1];
-    };
     const double laterMax =
-        millis_.size() > 1 ? *std::max_element(millis_.begin() + 1, millis_.end()) : 0.0;
+        millis.size() > 1 ? *std::max_element(millis.begin() + 1, millis.end()) : 0.0;
     const auto over =
-        std::count_if(millis_.begin(), millis_.end(), [](double ms) { return ms > 16.7; });
+        std::count_if(millis.begin(), millis.end(), [](double ms) { return ms > 16.7; });
     std::fprintf(out,
-                 "tidepool: module frames %zu: median %.3f ms, p99 %.3f ms, max %.3f ms "
+                 "tidepool: module frames %llu: median %.3f ms, p99 %.3f ms, max %.3f ms "
                  "(first %.3f ms, max after it %.3f ms), over 16.7 ms: %ld\n",
-                 millis_.size(), rank(0.5), rank(0.99), sorted.back(), millis_.front(), laterMax,
+                 static_cast<unsigned long long>(times_.count()), host::Percentile(times_, 0.5),
+                 host::Percentile(times_, 0.99), host::MaxTime(times_), millis.front(), laterMax,
                  static_cast<long>(over));
     if (firstFrameMs_ >= 0)
         std::fprintf(out, "tidepool: first frame %.1f ms after the start\n", firstFrameMs_);

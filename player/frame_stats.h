@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <string>
 #include <utility>
-#include <vector>
+
+#include "host/frame_times.h"
 
 namespace tp::player {
 
 class FrameStats {
   public:
-    FrameStats() { millis_.reserve(1 << 16); }
-    void Add(double ms) { millis_.push_back(ms); }
+    void Add(double ms) { times_.Add(ms); }
     // From the start to the end of the first frame.
     void NoteFirstFrame(double ms) { firstFrameMs_ = ms; }
     // From the start to the end of the first frame that showed a picture.
@@ -29,11 +29,11 @@ class FrameStats {
     // The saver cannot tell when a picture shows (the module's catalogue).
     void NoteNoPictureKnown(bool unknown) { pictureUnknown_ = unknown; }
     // Frames, median, 99th percentile, maximum (all, and after the first),
-    // and how many took longer than a 60 Hz frame.
+    // and how many took longer than a 60 Hz frame, of the frames kept.
     void Print(std::FILE* out) const;
 
   private:
-    std::vector<double> millis_;
+    host::FrameTimes times_;  // the first 65536 kept, every one counted
     double firstFrameMs_ = -1;
     double firstPictureMs_ = -1;
     double fallbackMs_ = -1;

@@ -16,10 +16,4 @@ std::string DescribeLibrary(const Session::LibraryStats& stats);
 // a path ('...x.jpg')". Empty when nothing was.
 std::string DescribeLeftOut(const Session::LibraryStats& stats);
 
-// The rule behind NothingShowable, from the library's counts: its walk is
-// over, no picture has shown, and it found none or every one it found
-// failed. Until a picture shows, the core tries every entry it has not
-// tried at once, so this holds within frames of the walk's end.
-bool LibraryShowsNothing(const Session::LibraryStats& stats);
-
 }  // namespace tp::player

@@ -192,10 +192,6 @@ std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Plat
     return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, detail);
 }
 
-bool LibraryShowsNothing(const Session::LibraryStats& s) {
-    return s.active && s.walkDone && s.shown == 0 && s.bad >= s.entries;
-}
-
 std::string DescribeLibrary(const Session::LibraryStats& s) {
     if (!s.active) return {};
     char line[512];

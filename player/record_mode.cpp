@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -33,33 +34,6 @@
 extern char** environ;
 
 namespace tp::player {
-namespace {
-
-// The virtual platform's readings.
-uint32_t gVirtualTick = 0;
-int64_t gVirtualSeconds = 0;
-LcgRandom gVirtualRandom;
-
-uint32_t VirtualTick() {
-    return gVirtualTick;
-}
-void VirtualSeed(uint32_t seed) {
-    LcgSeed(&gVirtualRandom, seed);
-}
-int VirtualDraw() {
-    return LcgDraw(&gVirtualRandom);
-}
-int VirtualPeek() {
-    return LcgPeek(&gVirtualRandom);
-}
-int VirtualPeekAt(int ahead) {
-    return LcgPeekAt(&gVirtualRandom, ahead);
-}
-int64_t VirtualSeconds() {
-    return gVirtualSeconds;
-}
-
-}  // namespace
 
 uint32_t RecordTick(long k, double fps) {
     // Exact for whole frame rates: k * 1000 / fps is then either a whole
@@ -74,12 +48,13 @@ namespace {
 // clock moves on to frame k, and the device forgets the last frame's draw.
 class RecordClock final : public HostedSaver {
   public:
-    RecordClock(std::unique_ptr<HostedSaver> saver, double fps, MemoryDevice* device)
-        : saver_(std::move(saver)), fps_(fps), device_(device) {}
+    RecordClock(std::unique_ptr<HostedSaver> saver, double fps, MemoryDevice* device,
+                PlatformState* clock)
+        : saver_(std::move(saver)), fps_(fps), device_(device), clock_(clock) {}
     int32_t Create(const HostProperties& properties) override { return saver_->Create(properties); }
     int32_t Begin() override { return saver_->Begin(); }
     void Render() override {
-        gVirtualTick = RecordTick(++frame_, fps_);
+        clock_->tickMs = RecordTick(++frame_, fps_);
         device_->drawn = false;
         saver_->Render();
     }
@@ -90,6 +65,7 @@ class RecordClock final : public HostedSaver {
     std::unique_ptr<HostedSaver> saver_;
     double fps_;
     MemoryDevice* device_;
+    PlatformState* clock_;
     long frame_ = 0;
 };
 
@@ -111,18 +87,11 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         return false;
     }
 
-    gVirtualTick = 0;
-    gVirtualSeconds = settings.seed;
-    gVirtualRandom = LcgRandom{};
+    PlatformState clock;
+    clock.calendarSeconds = settings.seed;
     MemoryDevice device;
     // The virtual clock and generator; the real folders.
-    Platform virtualPlatform = NativePlatform();
-    virtualPlatform.tickMs = VirtualTick;
-    virtualPlatform.seedRandom = VirtualSeed;
-    virtualPlatform.drawRandom = VirtualDraw;
-    virtualPlatform.peekRandom = VirtualPeek;
-    virtualPlatform.peekRandomAt = VirtualPeekAt;
-    virtualPlatform.calendarSeconds = VirtualSeconds;
+    const Platform virtualPlatform = VirtualPlatform(NativePlatform(), &clock);
     // The whole walk before the first frame, so that a recording depends
     // only on its arguments and the folder.
     std::unique_ptr<HostedSaver> core = InProcessSaver(
@@ -132,7 +101,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         *error = refused;
         return false;
     }
-    RecordClock saver(std::move(core), settings.fps, &device);
+    RecordClock saver(std::move(core), settings.fps, &device, &clock);
     HostView host{.device = static_cast<Device*>(&device),
                   .width = settings.width,
                   .height = settings.height,
@@ -198,7 +167,7 @@ class VideoPipe {
     static constexpr long kTermMs = 300;
 
   public:
-    ~VideoPipe() { Finish(nullptr); }
+    ~VideoPipe() { Finish(false, nullptr); }
 
     bool Start(const std::string& file, int width, int height, double fps, std::string* error) {
         if (!OnPath("ffmpeg")) {
@@ -290,7 +259,9 @@ class VideoPipe {
 
     // Closes the pipe and waits for ffmpeg; true when it succeeded. After a
     // quit signal ffmpeg gets a short grace period, then SIGTERM, then SIGKILL.
-    bool Finish(std::string* error) {
+    // The video takes its name only when `place` (the run completed): a run
+    // cut short leaves an earlier video of that name as it was.
+    bool Finish(bool place, std::string* error) {
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
         if (pid_ <= 0) return true;
@@ -311,13 +282,13 @@ class VideoPipe {
         pid_ = -1;
         bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!ok && error != nullptr) *error = "ffmpeg failed";
-        // A whole file (ffmpeg ended it, after a quit signal too) goes into
-        // place; anything else is removed.
-        if (ok && rename(temporary_.c_str(), final_.c_str()) != 0) {
+        // A whole video of the whole run goes into place; anything else,
+        // a part that ffmpeg ended after a quit signal too, is removed.
+        if (ok && place && rename(temporary_.c_str(), final_.c_str()) != 0) {
             ok = false;
             if (error != nullptr) *error = QuoteName(final_) + ": " + std::strerror(errno);
         }
-        if (ok) temporary_.clear();
+        if (ok && place) temporary_.clear();
         Discard();
         return ok;
     }
@@ -409,6 +380,10 @@ namespace {
 // What a recording writes to, opened before its first frame.
 struct RecordOutput {
     PrivateModuleDir moduleDir;
+    // The run's frames, inside the output folder, until the run completes:
+    // a run cut short leaves the folder as the one before left it, never a
+    // mix of the two.
+    std::string staging;
     VideoPipe video;
     bool progress = false;
     std::chrono::steady_clock::time_point startedAt;
@@ -430,6 +405,13 @@ bool OpenRecording(const Options& options, RecordOutput* out) {
                      ec ? ec.message().c_str() : "not a folder");
         return false;
     }
+    std::string pattern = options.recordDir + "/.tidepool-recording-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "tidepool: cannot write in %s: %s\n",
+                     QuoteName(options.recordDir).c_str(), std::strerror(errno));
+        return false;
+    }
+    out->staging = pattern;
     if (!PrepareModuleDir(options.images, &out->moduleDir, options.flat)) return false;
     if (!options.video.empty() &&
         !out->video.Start(options.video, options.width, options.height, options.fps, &error)) {
@@ -445,7 +427,7 @@ bool OpenRecording(const Options& options, RecordOutput* out) {
 // *failure to stop.
 bool WriteFrame(const Options& options, const RecordedFrame& frame, RecordOutput* out,
                 std::string* failure) {
-    if (!WritePng(NumberedPath(options.recordDir, "frame", frame.index), frame.view, frame.width,
+    if (!WritePng(NumberedPath(out->staging, "frame", frame.index), frame.view, frame.width,
                   frame.height, 3, failure)) {
         return false;
     }
@@ -461,7 +443,7 @@ bool WriteFrame(const Options& options, const RecordedFrame& frame, RecordOutput
             rgba[i * 4 + 2] = frame.target[i * 4 + 0];
             rgba[i * 4 + 3] = frame.target[i * 4 + 3];
         }
-        if (!WritePng(NumberedPath(options.recordDir, "target", frame.index), rgba.data(),
+        if (!WritePng(NumberedPath(out->staging, "target", frame.index), rgba.data(),
                       frame.targetWidth, frame.targetHeight, 4, failure)) {
             return false;
         }
@@ -481,6 +463,47 @@ bool WriteFrame(const Options& options, const RecordedFrame& frame, RecordOutput
     return true;
 }
 
+// Whether name is one of a recording's numbered files, "frame-00001.png".
+bool IsNumberedFile(const std::string& name) {
+    for (const char* stem : {"frame-", "target-"}) {
+        const size_t n = std::strlen(stem);
+        if (name.compare(0, n, stem) != 0 || name.size() < n + 5 + 4) continue;
+        if (name.compare(name.size() - 4, 4, ".png") != 0) continue;
+        const std::string digits = name.substr(n, name.size() - n - 4);
+        if (digits.find_first_not_of("0123456789") == std::string::npos) return true;
+    }
+    return false;
+}
+
+// The completed run's frames into the output folder, each in one rename
+// (a link planted at a frame's name is replaced), and the numbered files
+// of an earlier, longer run taken away; false having said why.
+bool PlaceFrames(const std::string& staging, const std::string& folder, std::string* failure) {
+    std::error_code ec;
+    std::vector<std::string> ours;
+    for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+        ours.push_back(entry.path().filename().string());
+    for (const std::string& name : ours) {
+        if (rename((staging + "/" + name).c_str(), (folder + "/" + name).c_str()) != 0) {
+            *failure = QuoteName(folder + "/" + name) + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    std::sort(ours.begin(), ours.end());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (IsNumberedFile(name) && !std::binary_search(ours.begin(), ours.end(), name))
+            unlink(entry.path().c_str());
+    }
+    return true;
+}
+
+void RemoveStaging(const std::string& staging) {
+    if (staging.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(staging, ec);
+}
+
 }  // namespace
 
 int RecordMain(const Options& given) {
@@ -491,7 +514,10 @@ int RecordMain(const Options& given) {
         options.height = options.frameHeight;
     }
     RecordOutput out;
-    if (!OpenRecording(options, &out)) return 1;
+    if (!OpenRecording(options, &out)) {
+        RemoveStaging(out.staging);
+        return 1;
+    }
 
     RecordSettings settings;
     settings.frames = options.frames;
@@ -530,10 +556,14 @@ int RecordMain(const Options& given) {
         error = "out of memory";  // past the view: the encoder's or a library's buffers
     }
     if (!started) failure = error;
-    std::string videoError;
-    const bool videoOk = out.video.Finish(&videoError);
     if (failure.empty() && QuitRequested()) failure = "stopped by a signal";
-    if (failure.empty() && !videoOk) failure = videoError;
+    // Complete now: a signal while ffmpeg ends the file stops nothing more,
+    // unless ffmpeg has to be ended for it.
+    std::string videoError;
+    const bool videoOk = out.video.Finish(failure.empty(), &videoError);
+    if (failure.empty() && !videoOk) failure = QuitRequested() ? "stopped by a signal" : videoError;
+    if (failure.empty()) PlaceFrames(out.staging, options.recordDir, &failure);
+    RemoveStaging(out.staging);
     if (options.stats) {
         if (out.progress) std::fputc('\n', stderr);
         stats.Print(stderr);

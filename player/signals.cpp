@@ -32,14 +32,18 @@ constexpr long kQuitGraceNs = 200L * 1000 * 1000;
 constexpr long kQuitGraceNs = 25L * 1000 * 1000;
 #endif
 
-volatile std::sig_atomic_t gQuit = 0;
-volatile std::sig_atomic_t gQuitSignal = 0;
+// Written by the handler, read by the frame loop and the deadline thread:
+// atomics, lock-free so that the handler may touch them.
+std::atomic<bool> gQuit{false};
+std::atomic<int> gQuitSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 sem_t gQuitPosted;  // posted by the handler, for the deadline thread
 
 extern "C" void OnQuitSignal(int sig) {
-    gQuit = 1;
-    if (gQuitSignal == 0) gQuitSignal = sig;
-    sem_post(&gQuitPosted);  // async-signal-safe
+    gQuit.store(true);
+    int none = 0;
+    gQuitSignal.compare_exchange_strong(none, sig);  // the first signal counts
+    sem_post(&gQuitPosted);                          // async-signal-safe
 }
 
 [[noreturn]] void DieBy(int sig) {
@@ -75,7 +79,7 @@ void RemoveLeftovers() {
 }
 
 void* EndAfterGrace(void*) {
-    while (gQuitSignal == 0) sem_wait(&gQuitPosted);
+    while (gQuitSignal.load() == 0) sem_wait(&gQuitPosted);
     timespec until{};
     clock_gettime(CLOCK_MONOTONIC, &until);
     until.tv_nsec += kQuitGraceNs;
@@ -91,7 +95,8 @@ void* EndAfterGrace(void*) {
     // loop get there at the same time.
     pthread_mutex_lock(&gLeftoversMutex);
     RemoveLeftovers();
-    DieBy(gQuitSignal != 0 ? static_cast<int>(gQuitSignal) : SIGTERM);
+    const int sig = gQuitSignal.load();
+    DieBy(sig != 0 ? sig : SIGTERM);
 }
 
 }  // namespace
@@ -111,17 +116,17 @@ void InstallQuitSignals() {
 }
 
 bool QuitRequested() {
-    return gQuit != 0;
+    return gQuit.load();
 }
 void RequestQuit() {
-    gQuit = 1;
+    gQuit.store(true);
 }
 int QuitSignal() {
-    return gQuitSignal;
+    return gQuitSignal.load();
 }
 
 int EndBySignal(int code) {
-    const int sig = gQuitSignal;
+    const int sig = gQuitSignal.load();
     if (sig == 0) return code;
     gCleanedUp.store(true);
 #if defined(__SANITIZE_ADDRESS__)

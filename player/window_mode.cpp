@@ -10,10 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "host/present_judge.h"
 #include "player/display_loss.h"
 #include "player/display_probe.h"
 #include "player/fallback.h"
 #include "player/frame_rate.h"
+#include "player/leak_check.h"
 #include "player/module_host.h"
 #include "player/pacer.h"
 #include "player/private_dir.h"
@@ -81,7 +83,7 @@ struct SdlWindow {
     bool vsync = false;         // the renderer waits for the screen, as far as it is trusted
     bool capped = false;        // -delay paces even a vsync that waits
     Pacer pacer{1000.0 / 60};
-    VsyncCheck vsyncCheck{60.0};
+    host::PresentJudge vsyncCheck{1000.0 / 60};
     FrameRateMeter meter;
     Uint32 started = 0;
     Uint64 lastPresent = 0;
@@ -140,6 +142,8 @@ bool OpenWindow(const Options& options, PrivateModuleDir* moduleDir, SdlWindow* 
         std::fprintf(stderr, "tidepool: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
+    // The libraries SDL loaded for the window stay for the leak check.
+    KeepLibrariesForLeakCheck();
     // SDL has its X connection by now; where it uses X, its loss ends us.
     if (std::string(SDL_GetCurrentVideoDriver()) == "x11") RemoveOnDisplayLoss(moduleDir);
     if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
@@ -157,7 +161,7 @@ bool OpenWindow(const Options& options, PrivateModuleDir* moduleDir, SdlWindow* 
     // -delay, where longer than the refresh, paces even a vsync that waits.
     w->capped = FrameIntervalMs(1000.0 / refreshHz, options.delayUs) > 1000.0 / refreshHz;
     w->pacer = Pacer(FrameIntervalMs(1000.0 / refreshHz, options.delayUs));
-    w->vsyncCheck = VsyncCheck(refreshHz);
+    w->vsyncCheck = host::PresentJudge(1000.0 / refreshHz);
     SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
     SDL_RenderClear(w->renderer);
     w->started = SDL_GetTicks();
@@ -186,7 +190,7 @@ void PresentWindow(const Options& options, std::span<const std::string> note, co
         const double ms = static_cast<double>(now - w->lastPresent) * 1000.0 /
                           static_cast<double>(SDL_GetPerformanceFrequency());
         w->lastPresent = now;
-        w->vsync = w->vsyncCheck.Present(ms);
+        w->vsync = w->vsyncCheck.Waits(ms);
     }
 }
 

@@ -25,13 +25,27 @@ struct Slider {
     uint32_t SaverSettings::*field;
     const char* format;  // of the shown value, from the stored one
     double shownPerUnit;
+    bool logarithmic;  // Speed: SpeedPercentAt instead of perStep
+    int ticEvery;      // positions between ticks; 0: none
 };
 
+uint32_t ValueAt(const Slider& s, int position) {
+    return s.logarithmic ? SpeedPercentAt(position) : static_cast<uint32_t>(position) * s.perStep;
+}
+
+int PositionOf(const Slider& s, uint32_t value) {
+    return s.logarithmic ? SpeedPosition(value)
+                         : static_cast<int>((value + s.perStep / 2) / s.perStep);
+}
+
 constexpr Slider kSliders[] = {
-    {IDC_PICTURE, IDC_PICTURE_VALUE, 1, 300, 1000, &SaverSettings::pictureTimeMs, "%.0f s", 0.001},
-    {IDC_FADE, IDC_FADE_VALUE, 1, 300, 100, &SaverSettings::fadeTimeMs, "%.1f s", 0.001},
-    {IDC_TRAILS, IDC_TRAILS_VALUE, 0, 10, 1, &SaverSettings::trails, "%.0f", 1.0},
-    {IDC_SPEED, IDC_SPEED_VALUE, 1, 100, 10, &SaverSettings::speedPercent, "%.1f\xC3\x97", 0.01},
+    {IDC_PICTURE, IDC_PICTURE_VALUE, 1, 300, 1000, &SaverSettings::pictureTimeMs, "%.0f s", 0.001,
+     false, 0},
+    {IDC_FADE, IDC_FADE_VALUE, 1, 300, 100, &SaverSettings::fadeTimeMs, "%.1f s", 0.001, false, 0},
+    {IDC_TRAILS, IDC_TRAILS_VALUE, 0, 10, 1, &SaverSettings::trails, "%.0f", 1.0, false, 1},
+    // 0.1x to 10x, 1.0x in the middle; the ticks at 0.1x, 1.0x and 10x.
+    {IDC_SPEED, IDC_SPEED_VALUE, 0, 2 * kSpeedMiddle, 1, &SaverSettings::speedPercent,
+     "%.2f\xC3\x97", 0.01, true, kSpeedMiddle},
 };
 
 struct DialogState {
@@ -61,9 +75,9 @@ void Fill(HWND dialog, const SaverSettings& settings) {
     for (const Slider& s : kSliders) {
         HWND bar = GetDlgItem(dialog, s.control);
         SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(s.low, s.high));
+        if (s.ticEvery > 0) SendMessageW(bar, TBM_SETTICFREQ, static_cast<WPARAM>(s.ticEvery), 0);
         const uint32_t value = settings.*s.field;
-        SendMessageW(bar, TBM_SETPOS, TRUE,
-                     static_cast<LPARAM>((value + s.perStep / 2) / s.perStep));
+        SendMessageW(bar, TBM_SETPOS, TRUE, static_cast<LPARAM>(PositionOf(s, value)));
         ShowValue(dialog, s, value);
     }
 }
@@ -128,6 +142,15 @@ void Browse(HWND dialog) {
     picker->GetOptions(&options);
     picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
     picker->SetTitle(L"Picture folder");
+    // It opens at the folder typed (or Pictures), where it is there.
+    const std::string typed = FolderText(dialog);
+    IShellItem* current = nullptr;
+    if (SUCCEEDED(
+            SHCreateItemFromParsingName(Wide(typed.empty() ? PicturesFolder() : typed).c_str(),
+                                        nullptr, IID_PPV_ARGS(&current)))) {
+        picker->SetFolder(current);
+        current->Release();
+    }
     IShellItem* item = nullptr;
     if (SUCCEEDED(picker->Show(dialog)) && SUCCEEDED(picker->GetResult(&item))) {
         PWSTR path = nullptr;
@@ -150,9 +173,9 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         case WM_HSCROLL:
             for (const Slider& s : kSliders) {
                 if (reinterpret_cast<HWND>(lparam) != GetDlgItem(dialog, s.control)) continue;
-                const auto position = static_cast<uint32_t>(
+                const auto position = static_cast<int>(
                     SendMessageW(reinterpret_cast<HWND>(lparam), TBM_GETPOS, 0, 0));
-                state->settings.*s.field = position * s.perStep;
+                state->settings.*s.field = ValueAt(s, position);
                 ShowValue(dialog, s, state->settings.*s.field);
             }
             return TRUE;

@@ -68,7 +68,7 @@ void CheckForFallback(FrameSource* frames) {
     const Session::LibraryStats stats = frames->session->libraryStats();
     if (stats.shown > 0) {
         frames->settled = true;  // a picture is on show
-    } else if (stats.walkDone && stats.bad >= stats.entries) {
+    } else if (frames->session->ShowsNothing()) {
         frames->note = stats.entries == 0 ? "no picture in the folder" : "no picture there decodes";
         BeginFallback(frames);
     }

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
+#include "host/present_judge.h"
 #include "screensaver/clock.h"
 #include "screensaver/exit_deadline.h"
 #include "screensaver/frames.h"
 #include "screensaver/input_rules.h"
 #include "screensaver/monitors.h"
-#include "screensaver/pacing.h"
 #include "screensaver/presenter.h"
 #include "screensaver/stats.h"
 #include "screensaver/windows_text.h"
@@ -153,15 +153,14 @@ struct Pacer {
     HANDLE timer = nullptr;
     bool byTimer = false;
     double periodMs = 1000.0 / 60;
-    PaceJudge judge;
+    host::PresentJudge judge;
 };
 
 // Windows 10 1803 and later; older systems refuse it and get the plain timer.
 constexpr DWORD kHighResolutionTimer = 0x00000002;
 
 void NoteInterval(Pacer* pacer, double intervalMs) {
-    if (pacer->byTimer ||
-        !PresentDoesNotWait(&pacer->judge, static_cast<float>(intervalMs), pacer->periodMs)) {
+    if (pacer->byTimer || pacer->judge.Waits(intervalMs)) {
         return;
     }
     pacer->timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
@@ -218,6 +217,7 @@ void FrameLoop(Run* run, HWND window, Presenter* presenter, FrameSource* frames,
     Pacer pacer;
     if (presenter->d3d.refreshHz >= 24 && presenter->d3d.refreshHz <= 500)
         pacer.periodMs = 1000.0 / presenter->d3d.refreshHz;
+    pacer.judge = host::PresentJudge(pacer.periodMs);
     double last = 0;
     bool first = true;
     while (PumpMessages()) {

@@ -1,5 +1,8 @@
 #include "screensaver/settings.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tp::saver {
 
 uint32_t ReadNumber(const NumberSetting& setting, ValueKind kind, uint32_t value) {
@@ -26,6 +29,18 @@ const char* DetailName(SaverDetail detail) {
             break;
     }
     return "auto";
+}
+
+uint32_t SpeedPercentAt(int position) {
+    const int p = std::clamp(position, 0, 2 * kSpeedMiddle);
+    const double percent =
+        100.0 * std::pow(10.0, static_cast<double>(p - kSpeedMiddle) / kSpeedMiddle);
+    return std::clamp(static_cast<uint32_t>(std::lround(percent)), kSpeed.low, kSpeed.high);
+}
+
+int SpeedPosition(uint32_t percent) {
+    const double p = kSpeedMiddle + kSpeedMiddle * std::log10(std::max(percent, 1u) / 100.0);
+    return std::clamp(static_cast<int>(std::lround(p)), 0, 2 * kSpeedMiddle);
 }
 
 Tunables TunablesOf(const SaverSettings& settings) {

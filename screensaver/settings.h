@@ -61,6 +61,14 @@ enum class ValueKind { Missing, Dword, OtherType };
 // The stored value when it is a DWORD inside the range, else the default.
 uint32_t ReadNumber(const NumberSetting& setting, ValueKind kind, uint32_t value);
 
+// The dialog's Speed slider: a logarithmic scale, 0.1x at position 0, 1.0x
+// at kSpeedMiddle and 10x at twice that, so that slower and faster get half
+// the slider each. 30 positions per tenfold: the most whose speeds all differ
+// in hundredths at the slow end.
+inline constexpr int kSpeedMiddle = 30;
+uint32_t SpeedPercentAt(int position);  // clamped to the slider's positions
+int SpeedPosition(uint32_t percent);    // the nearest position, clamped
+
 // The core's tunables for these settings (the rest at their defaults).
 Tunables TunablesOf(const SaverSettings& settings);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/frame_times.h"
+
 namespace tp::saver {
 namespace {
 
@@ -16,15 +18,13 @@ std::string Number(double value) {
     return text;
 }
 
-void Summary(std::string* out, const char* name, std::vector<float> values) {
+// The count, then nearest-rank median and 95th percentile, and the maximum.
+void Summary(std::string* out, const char* name, const std::vector<float>& values) {
     std::string text = std::to_string(values.size());
     if (!values.empty()) {
-        std::sort(values.begin(), values.end());
-        const auto at = [&](double q) {
-            return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1))];
-        };
-        text += " median " + Number(at(0.5)) + " p95 " + Number(at(0.95)) + " max " +
-                Number(values.back());
+        const double max = *std::max_element(values.begin(), values.end());
+        text += " median " + Number(host::NearestRank(values, 0.5)) + " p95 " +
+                Number(host::NearestRank(values, 0.95)) + " max " + Number(max);
     }
     Line(out, name, text);
 }

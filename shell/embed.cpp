@@ -2,7 +2,9 @@
 #include "tidepool/embed.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -26,50 +28,84 @@ bool CheckEmbedVersion(int version, size_t sessionSize, size_t tunablesSize,
            pictureCheckSize == sizeof(PictureCheck);
 }
 
-Session::Session() : saved_(gPlatform) {
-    SaverLoad();
+namespace {
+
+// One live session at a time: the one that holds this.
+std::atomic<bool> gSessionLive{false};
+std::atomic<SaverState*> gLiveCore{nullptr};
+
+// The failure values of a session that is refused.
+constexpr int32_t kCreateRefused = 1;
+
+}  // namespace
+
+Session::Session() : Session(Tunables{}) {}
+
+Session::Session(const Tunables& tunables) : Session(tunables, NativePlatform()) {}
+
+Session::Session(const Tunables& tunables, const Platform& platform) {
+    if (gSessionLive.exchange(true)) {
+        std::fprintf(stderr, "tidepool: a second session while one is live is refused\n");
+        return;
+    }
+    core_ = new (std::nothrow) SaverState;
+    if (core_ == nullptr) {
+        std::fprintf(stderr, "tidepool: not enough memory for a session\n");
+        gSessionLive.store(false);
+        return;
+    }
+    SaverLoad(*core_, tunables, platform);
+    gLiveCore.store(core_);
 }
 
-Session::Session(const Tunables& tunables) : saved_(gPlatform) {
-    SaverLoad(tunables);
-}
-
-Session::Session(const Tunables& tunables, const Platform& platform) : Session(tunables) {
-    gPlatform = platform;
-    swapped_ = true;
+SaverState* LiveSessionState() {
+    return gLiveCore.load();
 }
 
 Session::~Session() {
-    SaverUnload();
-    if (swapped_) gPlatform = saved_;
+    if (core_ == nullptr) return;
+    gLiveCore.store(nullptr);
+    SaverUnload(*core_);
+    delete core_;
+    gSessionLive.store(false);
+}
+
+// Each call: the core, when this session has one and the call comes from
+// its thread; null otherwise, and the caller returns its failure value.
+SaverState* Session::Core(const char* entry) const {
+    return core_ != nullptr && SaverCallFromOwner(*core_, entry) ? core_ : nullptr;
 }
 
 int32_t Session::Create(const HostProperties& properties) {
-    return SaverCreateOn(&properties, device_);
+    SaverState* core = Core("Create");
+    return core != nullptr ? SaverCreateOn(*core, &properties, device_) : kCreateRefused;
 }
 
 void Session::UseDevice(Device* device) {
-    device_ = device;
+    if (Core("UseDevice") != nullptr) device_ = device;
 }
 
 int32_t Session::Begin() {
-    return SaverBegin();
+    SaverState* core = Core("Begin");
+    return core != nullptr ? SaverBegin(*core) : 0;
 }
 
 int32_t Session::Render() {
-    return SaverRender();
+    SaverState* core = Core("Render");
+    return core != nullptr ? SaverRender(*core) : 0;
 }
 
 void Session::Stop() {
-    SaverStop();
+    if (SaverState* core = Core("Stop")) SaverStop(*core);
 }
 
 void Session::UseFit(Fit fit) {
-    SaverUseCrop(fit == Fit::Crop);
+    if (SaverState* core = Core("UseFit")) SaverUseCrop(*core, fit == Fit::Crop);
 }
 
 const Tunables& Session::tunables() const {
-    return SaverTunables();
+    static const Tunables kNone{};
+    return core_ != nullptr ? core_->tunables : kNone;
 }
 
 namespace {
@@ -80,34 +116,40 @@ bool Took(const char* refusal, std::string* error) {
     return false;
 }
 
+// What a refused session or a call from a second thread answers.
+constexpr const char* kRefused = "refused: another session is live, or another thread calls";
+
 }  // namespace
 
 bool Session::SetFrameSize(int32_t width, int32_t height, std::string* error) {
-    return Took(SaverSetFrameSize(width, height), error);
+    SaverState* core = Core("SetFrameSize");
+    return Took(core != nullptr ? SaverSetFrameSize(*core, width, height) : kRefused, error);
 }
 
 bool Session::SetSlotSize(int32_t size, std::string* error) {
-    return Took(SaverSetSlotSize(size), error);
+    SaverState* core = Core("SetSlotSize");
+    return Took(core != nullptr ? SaverSetSlotSize(*core, size) : kRefused, error);
 }
 
 bool Session::SetThreads(int32_t threads, std::string* error) {
-    return Took(SaverSetThreads(threads), error);
+    SaverState* core = Core("SetThreads");
+    return Took(core != nullptr ? SaverSetThreads(*core, threads) : kRefused, error);
 }
 
 int32_t Session::threadsInUse() const {
-    return SaverThreadsInUse();
+    return core_ != nullptr ? core_->detail.threadsInUse : 0;
 }
 
 void Session::UsePictureFolder(const char* folder) {
-    SaverUsePictureFolder(folder);
+    if (SaverState* core = Core("UsePictureFolder")) SaverUsePictureFolder(*core, folder);
 }
 
 void Session::UseLibrary(bool walkInBackground) {
-    SaverUseLibrary(walkInBackground);
+    if (SaverState* core = Core("UseLibrary")) SaverUseLibrary(*core, walkInBackground);
 }
 
 void Session::UseUprightPictures(bool upright) {
-    SaverUseUprightPictures(upright);
+    if (SaverState* core = Core("UseUprightPictures")) SaverUseUprightPictures(*core, upright);
 }
 
 FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight, int64_t pixelBudget) {
@@ -143,7 +185,7 @@ FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight, int64_
 }
 
 void Session::PickWithoutWaiting(bool on) {
-    SaverLetPicksWait(!on);
+    if (SaverState* core = Core("PickWithoutWaiting")) SaverLetPicksWait(*core, !on);
 }
 
 namespace {
@@ -182,12 +224,21 @@ Session::LibraryStats StatsOf(const PictureLibrary& lib) {
 }  // namespace
 
 Session::LibraryStats Session::libraryStats() const {
-    const PictureLibrary* lib = SaverLibrary();
+    const PictureLibrary* lib = core_ != nullptr ? core_->textures.library : nullptr;
     return lib != nullptr ? StatsOf(*lib) : LibraryStats{};
 }
 
+bool LibraryShowsNothing(const Session::LibraryStats& s) {
+    return s.active && s.walkDone && s.shown == 0 && s.bad >= s.entries;
+}
+
+bool Session::ShowsNothing() const {
+    return LibraryShowsNothing(libraryStats());
+}
+
 void Session::WaitForLibrary() {
-    PictureLibrary* lib = SaverLibrary();
+    SaverState* core = Core("WaitForLibrary");
+    PictureLibrary* lib = core != nullptr ? core->textures.library : nullptr;
     WaitForLibraryWalk(lib);
     if (lib != nullptr) RefreshLibrary(*lib);
 }
@@ -197,10 +248,14 @@ struct LibraryWalk::State {
     PictureLibrary* library = nullptr;
 };
 
-LibraryWalk::LibraryWalk(const char* folder) : state_(new (std::nothrow) State) {
+LibraryWalk::LibraryWalk(const char* folder) : LibraryWalk(folder, NativePlatform()) {}
+
+LibraryWalk::LibraryWalk(const char* folder, const Platform& platform)
+    : state_(new (std::nothrow) State) {
     if (state_ == nullptr) return;
     // The module's part from the walk's own listing: each folder read once.
-    BeginLibrary(&state_->library, nullptr, folder, true);
+    // The walk draws nothing, so the platform's generator plays no part.
+    BeginLibrary(&state_->library, platform, nullptr, folder, true);
 }
 
 LibraryWalk::~LibraryWalk() {
@@ -324,8 +379,9 @@ bool Session::ListImages(const char* moduleDirectory, std::string* folder,
                          std::vector<std::string>* paths) {
     paths->clear();
     folder->clear();
-    if (!SaverScanImageFolder(moduleDirectory)) return false;
-    const TextureState& textures = SaverTextures();
+    SaverState* core = Core("ListImages");
+    if (core == nullptr || !SaverScanImageFolder(*core, moduleDirectory)) return false;
+    const TextureState& textures = core->textures;
     folder->assign(textures.imageFolder);
     for (const ImagePathNode* node = textures.slots.head; node != nullptr; node = node->next) {
         paths->emplace_back(node->path);

@@ -21,11 +21,16 @@ static_assert(offsetof(HostProperties, addonDirectory) == 48);
 
 namespace {
 
+// The module's core, from library load to unload.
+tp::SaverState gModule;
+
 TP_CALLBACK int32_t TIDEPOOL_CALL BeginSaver() noexcept {
-    return tp::SaverBegin();
+    if (!tp::SaverCallFromOwner(gModule, "BeginSaver")) return 0;
+    return tp::SaverBegin(gModule);
 }
 TP_CALLBACK int32_t TIDEPOOL_CALL RenderSaver() noexcept {
-    return tp::SaverRender();
+    if (!tp::SaverCallFromOwner(gModule, "RenderSaver")) return 0;
+    return tp::SaverRender(gModule);
 }
 TP_CALLBACK void TIDEPOOL_CALL DescribeSaver(void*) noexcept {}
 
@@ -33,14 +38,18 @@ TP_CALLBACK void TIDEPOOL_CALL DescribeSaver(void*) noexcept {}
 // waiting for a decode ahead.
 struct ModuleLifetime {
     ModuleLifetime() noexcept {
-        tp::SaverLoad();
-        tp::SaverLetPicksWait(false);
+        tp::SaverLoad(gModule, tp::Tunables{}, tp::NativePlatform());
+        tp::SaverLetPicksWait(gModule, false);
     }
-    ~ModuleLifetime() { tp::SaverUnload(); }
+    ~ModuleLifetime() { tp::SaverUnload(gModule); }
 };
 ModuleLifetime gModuleLifetime;
 
 }  // namespace
+
+tp::SaverState& tp::ModuleState() {
+    return gModule;
+}
 
 TP_EXPORT void TIDEPOOL_CALL get_addon(SaverCallbacks* callbacks) noexcept {
     if (callbacks == nullptr) return;
@@ -50,7 +59,10 @@ TP_EXPORT void TIDEPOOL_CALL get_addon(SaverCallbacks* callbacks) noexcept {
 }
 
 TP_EXPORT int32_t TIDEPOOL_CALL Create(void*, HostProperties* properties) noexcept {
-    return tp::SaverCreate(properties);
+    // What Create answers a call from a second thread: as a failed one.
+    constexpr int32_t kCreateRefused = 1;
+    if (!tp::SaverCallFromOwner(gModule, "Create")) return kCreateRefused;
+    return tp::SaverCreate(gModule, properties);
 }
 
 TP_EXPORT int32_t TIDEPOOL_CALL GetStatus() noexcept {
@@ -67,6 +79,6 @@ TP_EXPORT int32_t TIDEPOOL_CALL SetSetting() noexcept {
 }
 TP_EXPORT void TIDEPOOL_CALL FreeSettings() noexcept {}
 TP_EXPORT void TIDEPOOL_CALL Stop() noexcept {
-    tp::SaverStop();
+    if (tp::SaverCallFromOwner(gModule, "Stop")) tp::SaverStop(gModule);
 }
 TP_EXPORT void TIDEPOOL_CALL Destroy() noexcept {}

@@ -6,44 +6,46 @@
 namespace tp {
 namespace {
 
-// Fork: the child has none of the parent's workers. The pools of the
-// process are few (one per live session); the handlers find them here.
-FramePool* gPools[4] = {};
+// Fork: the child has none of the parent's workers. Every pool that has
+// some (one per session with workers) is on this list for the handlers.
+FramePool* gLivePools = nullptr;
 Mutex gPoolsMutex;
 
 void BeforeFork() {
     LockMutex(&gPoolsMutex);
-    for (FramePool* pool : gPools) {
-        if (pool != nullptr) LockMutex(&pool->mutex);
-    }
+    for (FramePool* pool = gLivePools; pool != nullptr; pool = pool->nextLive)
+        LockMutex(&pool->mutex);
 }
 void AfterForkInParent() {
-    for (FramePool* pool : gPools) {
-        if (pool != nullptr) UnlockMutex(&pool->mutex);
-    }
+    for (FramePool* pool = gLivePools; pool != nullptr; pool = pool->nextLive)
+        UnlockMutex(&pool->mutex);
     UnlockMutex(&gPoolsMutex);
 }
 void AfterForkInChild() {
-    for (FramePool*& pool : gPools) {
-        if (pool == nullptr) continue;
+    for (FramePool* pool = gLivePools; pool != nullptr;) {
+        FramePool* next = pool->nextLive;
         ResetInChild(&pool->mutex);
         ResetInChild(&pool->wake);
         ResetInChild(&pool->done);
         pool->workers = 0;
         pool->inFrame = 0;
-        pool = nullptr;
+        pool->nextLive = nullptr;
+        pool = next;
     }
+    gLivePools = nullptr;
     ResetInChild(&gPoolsMutex);
 }
 
 void Track(FramePool* pool, bool on) {
     MutexLock lock(&gPoolsMutex);
-    for (FramePool*& slot : gPools) {
-        if (on && slot == nullptr) {
-            slot = pool;
-            return;
-        }
-        if (!on && slot == pool) slot = nullptr;
+    FramePool** link = &gLivePools;
+    while (*link != nullptr && *link != pool) link = &(*link)->nextLive;
+    if (on && *link == nullptr) {
+        pool->nextLive = gLivePools;
+        gLivePools = pool;
+    } else if (!on && *link == pool) {
+        *link = pool->nextLive;
+        pool->nextLive = nullptr;
     }
 }
 

@@ -33,6 +33,7 @@ struct FramePool {
     const FrameBlocks* blocks = nullptr;  // this frame's, while inFrame > 0
     std::atomic<int> nextBlock{0};
     fenv_t hostFloatEnv{};
+    FramePool* nextLive = nullptr;  // the pools with workers, for the fork handlers
 };
 
 // The thread count a frame of width x height uses when the host asks for

@@ -1,8 +1,11 @@
 // The start, frame and stop sequences, in the order the host boundary fixes.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/thread.h"
+#include "shell/device/host_device.h"
 #include "shell/frame_pool.h"
 #include "shell/kernels.h"
 #include "shell/state.h"
@@ -11,33 +14,47 @@
 
 namespace tp {
 
-SaverState gSaver;
-
-namespace {
-// The frame's workers: kept out of SaverState, whose reset at load copies
-// a fresh record over it, since threads and locks cannot be copied.
-FramePool gFramePool;
-}  // namespace
-
-void SaverLoad(const Tunables& tunables) {
-    StopFramePool(gFramePool);
-    gSaver.shell = ShellState{};
-    gSaver.detail = DetailState{};
-    gSaver.tunables = tunables;
-    gSaver.targets = RenderTargets{};
-    gSaver.motion = MotionState{};
-    gSaver.compose = ComposeState{};
-    gSaver.textures = TextureState{};
+void SaverLoad(SaverState& s, const Tunables& tunables, const Platform& platform) {
+    // The pool's threads and locks stay in place; only its workers go.
+    StopFramePool(s.pool);
+    s.shell = ShellState{};
+    s.detail = DetailState{};
+    s.tunables = tunables;
+    s.targets = RenderTargets{};
+    s.motion = MotionState{};
+    s.compose = ComposeState{};
+    s.textures = TextureState{};
+    s.platformState = PlatformState{};
+    s.platform = platform;
+    if (s.platform.context == nullptr) s.platform.context = &s.platformState;
+    s.textures.slots.platform = &s.platform;
+    s.owner.store(0);
+    s.refusalLogged.store(false);
 }
 
-void SaverUnload() {
-    StopFramePool(gFramePool);
-    EndDecodeAhead();
-    FreeLibrary(&gSaver.textures.library);
-    FreeSlots(gSaver.textures.slots);
-    std::free(gSaver.shell.moduleDirectory);
-    gSaver.shell.moduleDirectory = nullptr;
-    SaverUsePictureFolder(nullptr);
+void SaverUnload(SaverState& s) {
+    StopFramePool(s.pool);
+    EndDecodeAhead(s.textures.decodeAhead);
+    FreeLibrary(&s.textures.library);
+    FreeSlots(s.textures.slots);
+    std::free(s.shell.moduleDirectory);
+    s.shell.moduleDirectory = nullptr;
+    SaverUsePictureFolder(s, nullptr);
+    ReleaseHostDevice(s.hostDevice);
+    s.hostDevice = nullptr;
+}
+
+bool SaverCallFromOwner(SaverState& s, const char* entry) {
+    const uint64_t me = CurrentThreadId();
+    uint64_t owner = 0;
+    if (s.owner.compare_exchange_strong(owner, me) || owner == me) return true;
+    if (!s.refusalLogged.exchange(true)) {
+        std::fprintf(stderr,
+                     "tidepool: %s called from a second thread; the core runs on one thread, "
+                     "so such calls are refused\n",
+                     entry);
+    }
+    return false;
 }
 
 namespace {
@@ -66,11 +83,11 @@ void UseKernels(SaverState& s, const Kernels& kernels) {
 static_assert(kSlotSize == kWarpImageSize && kWarpImageSize == 1 << kMinImageLog2);
 
 // Slot 0 and the locked targets, as the warper draws them.
-FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& targets,
+FramePixels FramePixelsOf(const TextureSlots& slots, int imageLog2, const RenderTargets& targets,
                           const LockedFrame& locked) {
     FramePixels frame;
     frame.image = reinterpret_cast<const uint32_t*>(slots.pixels[0]);
-    frame.imageLog2 = gSaver.detail.imageLog2;
+    frame.imageLog2 = imageLog2;
     frame.imageWidth = slots.width[0];
     frame.imageHeight = slots.height[0];
     frame.imageChangeCount = slots.changeCount;
@@ -84,9 +101,9 @@ FramePixels FramePixelsOf(const TextureSlots& slots, const RenderTargets& target
 // A host's own picture folder, scanned as the image folder is, at any
 // length: only the folder below the module directory lives in the module's
 // fixed buffer.
-bool ScanPictureFolder(const char* folder) {
-    gSaver.textures.imageFolder[0] = '\0';
-    ScanImageFolder(gSaver.textures.slots, folder);
+bool ScanPictureFolder(TextureState& textures, const char* folder) {
+    textures.imageFolder[0] = '\0';
+    ScanImageFolder(textures.slots, folder);
     return true;
 }
 
@@ -103,88 +120,92 @@ void ApplyFit(SaverState& s) {
 
 }  // namespace
 
-void SaverUseCrop(bool crop) {
-    gSaver.shell.cropToView = crop;
-    ApplyFit(gSaver);
+void SaverUseCrop(SaverState& s, bool crop) {
+    s.shell.cropToView = crop;
+    ApplyFit(s);
 }
 
-void SaverUsePictureFolder(const char* folder) {
-    std::free(gSaver.shell.pictureFolder);
-    gSaver.shell.pictureFolder =
-        folder != nullptr && *folder != '\0' ? CopyHostString(folder) : nullptr;
+void SaverUsePictureFolder(SaverState& s, const char* folder) {
+    std::free(s.shell.pictureFolder);
+    s.shell.pictureFolder = folder != nullptr && *folder != '\0' ? CopyHostString(folder) : nullptr;
 }
 
-int32_t SaverCreate(const HostProperties* properties) {
-    return SaverCreateOn(properties, nullptr);
+int32_t SaverCreate(SaverState& s, const HostProperties* properties) {
+    return SaverCreateOn(s, properties, nullptr);
 }
 
-int32_t SaverCreateOn(const HostProperties* properties, Device* device) {
+int32_t SaverCreateOn(SaverState& s, const HostProperties* properties, Device* device) {
     if (properties == nullptr) return kCreateWithoutRecord;
-    std::free(gSaver.shell.moduleDirectory);
-    gSaver.shell.moduleDirectory = CopyHostString(properties->addonDirectory);
-    gSaver.tunables.baseWidth = 512;
-    gSaver.tunables.baseHeight = 512;
-    gSaver.shell.viewWidth = properties->viewWidth;
-    gSaver.shell.viewHeight = properties->viewHeight;
-    gSaver.shell.device = device != nullptr ? device : DeviceFromHost(properties->device);
-    ApplyFit(gSaver);
+    std::free(s.shell.moduleDirectory);
+    s.shell.moduleDirectory = CopyHostString(properties->addonDirectory);
+    s.tunables.baseWidth = 512;
+    s.tunables.baseHeight = 512;
+    s.shell.viewWidth = properties->viewWidth;
+    s.shell.viewHeight = properties->viewHeight;
+    ReleaseHostDevice(s.hostDevice);
+    s.hostDevice = device != nullptr ? nullptr : DeviceFromHost(properties->device);
+    s.shell.device = device != nullptr ? device : s.hostDevice;
+    ApplyFit(s);
     return 0;
 }
 
-int32_t SaverBegin() {
-    ShellState& shell = gSaver.shell;
-    StopDecodeAhead();  // a run's worker never outlives it
-    TextureState& textures = gSaver.textures;
-    EndLibraryWalk(textures.library);  // nor does its walk
+int32_t SaverBegin(SaverState& s) {
+    ShellState& shell = s.shell;
+    TextureState& textures = s.textures;
+    StopDecodeAhead(textures.decodeAhead);  // a run's worker never outlives it
+    EndLibraryWalk(textures.library);       // nor does its walk
     // Any failed start, this one included, leaves no run active. Targets
     // still held stay until Stop or the next start releases them.
     shell.running = false;
     if (shell.device == nullptr) return 0;
 
-    gPlatform.seedRandom(gPlatform.tickMs());
+    const Platform& platform = s.platform;
+    platform.seedRandom(platform.context, platform.tickMs(platform.context));
 
     // The image folder (a host's own picture folder, or the one below the
     // module directory); one that cannot be formed scans as empty.
     const bool formed = shell.pictureFolder != nullptr
-                            ? ScanPictureFolder(shell.pictureFolder)
-                            : SaverScanImageFolder(shell.moduleDirectory);
+                            ? ScanPictureFolder(textures, shell.pictureFolder)
+                            : SaverScanImageFolder(s, shell.moduleDirectory);
     const char* scanned =
         shell.pictureFolder != nullptr ? shell.pictureFolder : textures.imageFolder;
     // The in-process library: the catalogue first, then the rest of the
     // folder's pictures. It draws nothing, so the start's draws stay.
     if (textures.libraryMode) {
-        BeginLibrary(&textures.library, &textures.slots, formed ? scanned : nullptr,
+        BeginLibrary(&textures.library, platform, &textures.slots, formed ? scanned : nullptr,
                      textures.libraryInBackground);
     }
 
-    const uint32_t r = static_cast<uint32_t>(gPlatform.drawRandom());
-    gPlatform.seedRandom(static_cast<uint32_t>(gPlatform.calendarSeconds()) + r % 256u);
+    const uint32_t r = static_cast<uint32_t>(platform.drawRandom(platform.context));
+    platform.seedRandom(
+        platform.context,
+        static_cast<uint32_t>(platform.calendarSeconds(platform.context)) + r % 256u);
 
     // Any targets still held (an active run, a failed start) are released
     // inside CreateRenderTargets before new ones are made.
-    DetailState& detail = gSaver.detail;
+    DetailState& detail = s.detail;
     detail.resizePending = false;
-    if (!CreateRenderTargets(gSaver.targets, shell.device, gSaver.tunables, detail.frameWidth,
+    if (!CreateRenderTargets(s.targets, shell.device, s.tunables, detail.frameWidth,
                              detail.frameHeight)) {
         EndLibraryWalk(textures.library);
         return 0;
     }
 
-    UseKernels(gSaver, KernelsFor(SimdPathForStart()));
+    UseKernels(s, KernelsFor(SimdPathForStart()));
     textures.slots.bottomUp = textures.upright;
     textures.slots.size = int32_t{1} << detail.imageLog2;
-    PrepareCompose(gSaver.compose, detail.imageLog2);
+    PrepareCompose(s.compose, detail.imageLog2);
     detail.threadsInUse =
-        FrameThreadsFor(detail.threads, gSaver.targets.targetWidth, gSaver.targets.targetHeight);
-    StartFramePool(gFramePool, detail.threadsInUse);
-    RecordStartTick(gSaver.motion.clock);
-    DrawBehaviourSeeds(gSaver.motion.seeds, gSaver.tunables.rotationRate);
+        FrameThreadsFor(detail.threads, s.targets.targetWidth, s.targets.targetHeight);
+    StartFramePool(s.pool, detail.threadsInUse);
+    RecordStartTick(s.motion.clock, platform);
+    DrawBehaviourSeeds(s.motion.seeds, s.tunables.rotationRate, platform);
     shell.running = true;
     // After the last of the start's draws: the next one is a pick.
     if (textures.library != nullptr) {
-        StartDecodeAhead(textures.slots, *textures.library);
+        StartDecodeAhead(textures.decodeAhead, textures.slots, *textures.library);
     } else {
-        StartDecodeAhead(textures.slots);
+        StartDecodeAhead(textures.decodeAhead, textures.slots);
     }
     return 1;
 }
@@ -192,8 +213,7 @@ int32_t SaverBegin() {
 // One frame's data flow. The warp float mode brackets the grid and the
 // feedback weights and is left before the targets are locked; the
 // composition runs in the caller's mode again.
-int32_t SaverRender() {
-    SaverState& s = gSaver;
+int32_t SaverRender(SaverState& s) {
     if (!s.shell.running || s.shell.device == nullptr) return 0;
 
     SetFrameState(s.shell.device);
@@ -211,13 +231,13 @@ int32_t SaverRender() {
             const int32_t threads =
                 FrameThreadsFor(detail.threads, detail.frameWidth, detail.frameHeight);
             if (threads != detail.threadsInUse) {
-                StartFramePool(gFramePool, threads);
+                StartFramePool(s.pool, threads);
                 detail.threadsInUse = threads;
             }
         }
     }
     const uint32_t frame = ++s.shell.frameCounter;
-    const float frameDelta = AdvanceClock(s.motion.clock);
+    const float frameDelta = AdvanceClock(s.motion.clock, s.platform);
     AdvanceImageCycle(s.textures, s.shell.device, s.tunables, s.motion.clock.smoothedClock);
     AdvanceAnimationTime(s.motion.clock, s.tunables, frameDelta);
     if (s.textures.slots.pixels[0] != nullptr) {
@@ -225,18 +245,19 @@ int32_t SaverRender() {
                                   s.targets.targetHeight);
         LockedFrame locked = LockFrameTargets(s.targets, frame);
         FrameBlocks blocks;
-        if (PrepareFrameBlocks(s.compose, s.motion.grid,
-                               FramePixelsOf(s.textures.slots, s.targets, locked), s.tunables,
-                               &blocks)) {
-            ComposeOnPool(gFramePool, blocks);
+        if (PrepareFrameBlocks(
+                s.compose, s.motion.grid,
+                FramePixelsOf(s.textures.slots, s.detail.imageLog2, s.targets, locked), s.tunables,
+                &blocks)) {
+            ComposeOnPool(s.pool, blocks);
         }
         UnlockFrameTargets(locked);
     }
     return PresentFrame(s.shell.device, s.targets, frame, s.shell.viewWidth, s.shell.viewHeight);
 }
 
-bool SaverScanImageFolder(const char* moduleDirectory) {
-    TextureState& textures = gSaver.textures;
+bool SaverScanImageFolder(SaverState& s, const char* moduleDirectory) {
+    TextureState& textures = s.textures;
     if (!FormImageFolder(moduleDirectory != nullptr ? moduleDirectory : "", textures.imageFolder)) {
         ClearCatalogue(textures.slots);
         return false;
@@ -245,70 +266,54 @@ bool SaverScanImageFolder(const char* moduleDirectory) {
     return true;
 }
 
-const TextureState& SaverTextures() {
-    return gSaver.textures;
+void SaverUseLibrary(SaverState& s, bool walkInBackground) {
+    s.textures.libraryMode = true;
+    s.textures.libraryInBackground = walkInBackground;
 }
 
-const Tunables& SaverTunables() {
-    return gSaver.tunables;
+void SaverLetPicksWait(SaverState& s, bool wait) {
+    s.textures.picksWait = wait;
 }
 
-void SaverUseLibrary(bool walkInBackground) {
-    gSaver.textures.libraryMode = true;
-    gSaver.textures.libraryInBackground = walkInBackground;
+void SaverUseUprightPictures(SaverState& s, bool upright) {
+    s.textures.upright = upright;
 }
 
-void SaverUseUprightPictures(bool upright) {
-    gSaver.textures.upright = upright;
-}
-
-void SaverLetPicksWait(bool wait) {
-    gSaver.textures.picksWait = wait;
-}
-
-PictureLibrary* SaverLibrary() {
-    return gSaver.textures.library;
-}
-
-const char* SaverSetFrameSize(int32_t width, int32_t height) {
+const char* SaverSetFrameSize(SaverState& s, int32_t width, int32_t height) {
     if (const char* refusal = FrameSizeRefusal(width, height)) return refusal;
-    DetailState& detail = gSaver.detail;
+    DetailState& detail = s.detail;
     detail.frameWidth = width;
     detail.frameHeight = height;
-    detail.resizePending = gSaver.shell.running && (width != gSaver.targets.targetWidth ||
-                                                    height != gSaver.targets.targetHeight);
+    detail.resizePending =
+        s.shell.running && (width != s.targets.targetWidth || height != s.targets.targetHeight);
     return nullptr;
 }
 
-const char* SaverSetSlotSize(int32_t size) {
+const char* SaverSetSlotSize(SaverState& s, int32_t size) {
     const int log2 = ImageLog2Of(size);
     if (log2 < 0) return "a slot's side is 256, 512, 1024 or 2048 pixels";
-    if (log2 == gSaver.detail.imageLog2) return nullptr;
-    const TextureSlots& slots = gSaver.textures.slots;
+    if (log2 == s.detail.imageLog2) return nullptr;
+    const TextureSlots& slots = s.textures.slots;
     for (const void* allocation : slots.allocation) {
         if (allocation != nullptr) return "the slot size is set before the first start";
     }
-    gSaver.detail.imageLog2 = log2;
+    s.detail.imageLog2 = log2;
     return nullptr;
 }
 
-const char* SaverSetThreads(int32_t threads) {
+const char* SaverSetThreads(SaverState& s, int32_t threads) {
     if (threads < 0 || threads > kMaxFrameThreads)
         return "the thread count is 0 (what the frame can use) to 64";
-    gSaver.detail.threads = threads;
+    s.detail.threads = threads;
     return nullptr;
 }
 
-int32_t SaverThreadsInUse() {
-    return gSaver.detail.threadsInUse;
-}
-
-void SaverStop() {
-    StopFramePool(gFramePool);
-    StopDecodeAhead();
-    EndLibraryWalk(gSaver.textures.library);
-    ReleaseRenderTargets(gSaver.targets);
-    gSaver.shell.running = false;
+void SaverStop(SaverState& s) {
+    StopFramePool(s.pool);
+    StopDecodeAhead(s.textures.decodeAhead);
+    EndLibraryWalk(s.textures.library);
+    ReleaseRenderTargets(s.targets);
+    s.shell.running = false;
 }
 
 }  // namespace tp

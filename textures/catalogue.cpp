@@ -62,12 +62,12 @@ void ScanImageFolder(TextureSlots& slots, const char* folder) {
         for (const char* ext : kPatterns) {
             std::snprintf(pattern, workSize, "%s%s", prefix, ext);
             FindEntry entry{};
-            const FindHandle handle = gPlatform.findFirst(pattern, &entry);
+            const FindHandle handle = slots.platform->findFirst(pattern, &entry);
             if (handle == kFindNone) continue;
             do {
                 AddEntry(slots, prefix, prefixLength, entry.name);
-            } while (gPlatform.findNext(handle, &entry) == 0);
-            gPlatform.findClose(handle);
+            } while (slots.platform->findNext(handle, &entry) == 0);
+            slots.platform->findClose(handle);
         }
     }
     std::free(pattern);
@@ -84,7 +84,7 @@ const char* CatalogueEntryForDraw(const TextureSlots& slots, int draw) {
 
 const char* PickRandomImage(const TextureSlots& slots) {
     if (slots.head == nullptr || slots.count <= 0) return nullptr;
-    return CatalogueEntryForDraw(slots, gPlatform.drawRandom());
+    return CatalogueEntryForDraw(slots, slots.platform->drawRandom(slots.platform->context));
 }
 
 void ClearCatalogue(TextureSlots& slots) {

@@ -31,7 +31,7 @@ void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep)
         if ((entry.flags & kEntryBad) != 0) continue;
         loaded = FormLibraryPath(lib, static_cast<uint32_t>(index), lib.pickPath,
                                  sizeof(lib.pickPath)) &&
-                 LoadLibraryImage(slots, device, lib.pickPath, slot);
+                 LoadLibraryImage(textures.decodeAhead, slots, device, lib.pickPath, slot);
         if (!loaded) entry.flags |= kEntryBad;
     }
     if (loaded) ++lib.shown;
@@ -40,7 +40,7 @@ void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep)
         PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);
     }
     RefreshLibrary(lib);
-    PredictLibraryPick(slots, lib);
+    PredictLibraryPick(textures.decodeAhead, slots, lib);
 }
 
 // Until a picture has shown, the entries not tried yet are tried at once,
@@ -55,17 +55,18 @@ constexpr uint32_t kUntriedMsPerFrame = 8;
 bool TryUntriedEntries(TextureState& textures, Device* device) {
     PictureLibrary& lib = *textures.library;
     RefreshLibrary(lib);
-    const uint32_t began = gPlatform.tickMs();
+    const Platform& p = *textures.slots.platform;
+    const uint32_t began = p.tickMs(p.context);
     bool tried = false;
     while (lib.untriedFrom < lib.visible) {
-        if (tried && gPlatform.tickMs() - began >= kUntriedMsPerFrame) break;
+        if (tried && p.tickMs(p.context) - began >= kUntriedMsPerFrame) break;
         LibraryEntry& entry = LibraryEntryAt(lib, lib.untriedFrom++);
         if ((entry.flags & kEntryBad) != 0) continue;
         tried = true;
         if (FormLibraryPath(lib, lib.untriedFrom - 1, lib.pickPath, sizeof(lib.pickPath)) &&
-            LoadLibraryImage(textures.slots, device, lib.pickPath, 0)) {
+            LoadLibraryImage(textures.decodeAhead, textures.slots, device, lib.pickPath, 0)) {
             ++lib.shown;
-            PredictLibraryPick(textures.slots, lib);
+            PredictLibraryPick(textures.decodeAhead, textures.slots, lib);
             return true;
         }
         entry.flags |= kEntryBad;
@@ -84,7 +85,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
     const float fade = tunables.fadeSeconds;
 
     // The picture the next pick takes is still being decoded ahead.
-    const bool pickPending = !textures.picksWait && DecodeAheadPickPending();
+    const bool pickPending = !textures.picksWait && DecodeAheadPickPending(textures.decodeAhead);
     if (cycle.firstImagePending) {
         if (pickPending) return;  // nothing on show yet: black until it is done
         cycle.firstImagePending = false;
@@ -93,7 +94,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         if (textures.library != nullptr) {
             LoadLibraryPick(textures, device, 0, -1);
         } else if (const char* path = PickRandomImage(slots)) {
-            LoadPickedImage(slots, device, path, 0);
+            LoadPickedImage(textures.decodeAhead, slots, device, path, 0);
         }
     }
 
@@ -132,7 +133,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
             if (textures.library != nullptr) {
                 LoadLibraryPick(textures, device, 1, 2);
             } else {
-                LoadPickedImage(slots, device, PickRandomImage(slots), 1);
+                LoadPickedImage(textures.decodeAhead, slots, device, PickRandomImage(slots), 1);
             }
         }
         const float x = (age - hold) / fade;

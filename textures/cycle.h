@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "textures/catalogue.h"
+#include "textures/decode_ahead.h"
 #include "textures/library.h"
 #include "textures/slots.h"
 #include "tidepool/device.h"
@@ -21,6 +22,7 @@ struct ImageCycle {
 struct TextureState {
     TextureSlots slots;                       // four image slots and the catalogue
     ImageCycle cycle;                         // hold / cross-fade schedule
+    DecodeAhead decodeAhead;                  // the next pick, decoded on a thread
     char imageFolder[kImageFolderSize] = {};  // rebuilt at every start
     // The in-process core's picture library, in place of the catalogue's
     // picks when a session asks for it; null in the module.

@@ -1,8 +1,9 @@
 // The decode-ahead worker (the builds that decode on the CPU: the portable
-// build and the Windows screensaver). Its record lives here, outside
-// the module's state, because the worker reads and writes it: the host's
-// thread and the worker share only this, under its mutex (the request, a
-// copy of the path; the cancel flag; the result in the hand-off buffer).
+// build and the Windows screensaver). Its record is an allocation of its
+// own, which the core's DecodeAhead points to, because the worker reads and
+// writes it: the host's thread and the worker share only this, under its
+// mutex (the request, a copy of the path; the cancel flag; the result in the
+// hand-off buffer).
 //
 // Each run's worker has a record of its own. A Stop that finds the worker
 // inside a stretch that cannot be cut short (a loader's set-up of a huge
@@ -42,7 +43,9 @@ std::atomic<void (*)(const char*)> gDecodeHook{nullptr};
 // itself once the stretch it is in is over.
 constexpr long kStopWaitNs = 30L * 1000 * 1000;
 
-struct Worker {
+}  // namespace
+
+struct DecodeWorker {
     Mutex mutex;
     Condition wake;    // a request, or quit
     Condition done;    // a decode finished
@@ -51,9 +54,10 @@ struct Worker {
     // decoder or GLib lock is held by the worker at the fork.
     Mutex decoding;
     Thread thread;
-    bool running = false;        // the thread is inside WorkerMain (under the mutex)
-    bool abandoned = false;      // the record is the worker's, to free (under the mutex)
-    Worker* nextLive = nullptr;  // under gLiveMutex
+    bool started = false;              // a run's worker (host's thread only)
+    bool running = false;              // the thread is inside WorkerMain (under the mutex)
+    bool abandoned = false;            // the record is the worker's, to free (under the mutex)
+    DecodeWorker* nextLive = nullptr;  // under gLiveMutex
     fenv_t hostFloatEnv{};
 
     // Written by the host's thread.
@@ -78,16 +82,19 @@ struct Worker {
     size_t handoffBytes = 0;
 };
 
-// Every worker thread not yet gone, this run's and abandoned ones, for the
-// fork handlers.
-Mutex gLiveMutex;
-Worker* gLive = nullptr;
+namespace {
 
-// The host's thread's: this run's record (kept after a clean Stop, for
-// its buffer), whether its worker runs, and the counts.
-Worker* gRun = nullptr;
-bool gStarted = false;
-DecodeAheadCounts gCounts;
+using Worker = DecodeWorker;
+
+// Every worker thread not yet gone, of every core, runs' and abandoned
+// ones: fork is the process's, so its handlers see them all.
+Mutex gLiveMutex;
+DecodeWorker* gLive = nullptr;
+
+// A core's run record when its worker runs; null otherwise.
+DecodeWorker* Started(const DecodeAhead& ahead) {
+    return ahead.run != nullptr && ahead.run->started ? ahead.run : nullptr;
+}
 
 using Lock = MutexLock;
 
@@ -187,27 +194,31 @@ void AfterForkInChild() {
     ResetInChild(&gLiveMutex);
     for (Worker* w = gLive; w != nullptr;) {
         Worker* next = w->nextLive;
-        // Abandoned records belong to threads the child does not have.
-        if (w != gRun) FreeWorker(w);
+        if (w->abandoned) {
+            // Abandoned records belong to threads the child does not have.
+            FreeWorker(w);
+        } else {
+            // A core's run: kept for its buffer, its worker gone.
+            ResetInChild(&w->mutex);
+            ResetInChild(&w->decoding);
+            ResetInChild(&w->wake);
+            ResetInChild(&w->done);
+            ResetInChild(&w->exited);
+            w->started = false;
+            w->running = false;
+            w->predicted = false;
+            w->busy = false;
+            w->takenId = w->requestId;
+            w->nextLive = nullptr;
+        }
         w = next;
     }
     gLive = nullptr;
-    gStarted = false;
-    if (gRun == nullptr) return;
-    Worker& w = *gRun;
-    ResetInChild(&w.mutex);
-    ResetInChild(&w.decoding);
-    ResetInChild(&w.wake);
-    ResetInChild(&w.done);
-    ResetInChild(&w.exited);
-    w.running = false;
-    w.predicted = false;
-    w.busy = false;
-    w.takenId = w.requestId;
 }
 
 // Hands the worker a path to decode ahead.
-void Request(Worker& w, const char* path, bool library, float crop) {
+void Request(DecodeAhead& ahead, const char* path, bool library, float crop) {
+    Worker& w = *ahead.run;
     const size_t length = std::strlen(path);
     if (length >= kMaxRequestPath) return;
     Lock lock(&w.mutex);
@@ -216,18 +227,19 @@ void Request(Worker& w, const char* path, bool library, float crop) {
     w.requestCrop = crop;
     ++w.requestId;
     w.predicted = true;
-    ++gCounts.requests;
+    ++ahead.counts.requests;
     w.cancel.store(true);  // whatever is in flight is no longer wanted
     SignalCondition(&w.wake);
 }
 
 // Hands the worker the entry the generator's next draw would pick.
-void PredictNextPick(const TextureSlots& slots) {
-    if (!gStarted || gPlatform.peekRandom == nullptr) return;
+void PredictNextPick(DecodeAhead& ahead, const TextureSlots& slots) {
+    const Platform& p = *slots.platform;
+    if (Started(ahead) == nullptr || p.peekRandom == nullptr) return;
     if (slots.head == nullptr || slots.count <= 0) return;
-    const char* path = CatalogueEntryForDraw(slots, gPlatform.peekRandom());
+    const char* path = CatalogueEntryForDraw(slots, p.peekRandom(p.context));
     if (path == nullptr) return;
-    Request(*gRun, path, false, slots.cropAspect);
+    Request(ahead, path, false, slots.cropAspect);
 }
 
 // Under the mutex: the prediction's decode is yet to finish.
@@ -252,13 +264,13 @@ bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bo
 }
 
 // Starts the worker; false when it does not run.
-bool StartWorker(int32_t size) {
-    StopDecodeAhead();
+bool StartWorker(DecodeAhead& ahead, const Platform& platform, int32_t size) {
+    StopDecodeAhead(ahead);
     static const bool forkHandlers = OnFork(BeforeFork, AfterForkInParent, AfterForkInChild);
-    if (!forkHandlers || !gEnabled || gPlatform.peekRandom == nullptr) return false;
-    if (gRun == nullptr) gRun = new (std::nothrow) Worker;
-    if (gRun == nullptr) return false;
-    Worker& w = *gRun;
+    if (!forkHandlers || !gEnabled || platform.peekRandom == nullptr) return false;
+    if (ahead.run == nullptr) ahead.run = new (std::nothrow) Worker;
+    if (ahead.run == nullptr) return false;
+    Worker& w = *ahead.run;
     // This record's thread is gone (an abandoned one keeps its own record),
     // so the buffer can change size.
     const size_t bytes = size_t(size) * size_t(size) * 4;
@@ -280,8 +292,8 @@ bool StartWorker(int32_t size) {
     Lock live(&gLiveMutex);
     w.running = true;
     // Named, so that it can be told from the host's threads (and tools').
-    gStarted = StartThread(&w.thread, WorkerMain, &w, "tidepool-decode");
-    if (!gStarted) {
+    w.started = StartThread(&w.thread, WorkerMain, &w, "tidepool-decode");
+    if (!w.started) {
         w.running = false;
         return false;
     }
@@ -292,14 +304,15 @@ bool StartWorker(int32_t size) {
 
 // A pick of `path` into `slot`, from the prefetch when it is this one; true
 // when it decoded.
-bool LoadPicked(TextureSlots& slots, Device* device, const char* path, int slot, bool library) {
+bool LoadPicked(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path, int slot,
+                bool library) {
     bool used = false, decoded = false;
-    if (gStarted && path != nullptr) {
-        Worker& w = *gRun;
+    if (Worker* run = Started(ahead); run != nullptr && path != nullptr) {
+        Worker& w = *run;
         Lock lock(&w.mutex);
         used = TakePrefetch(w, slots, path, slot, library, &decoded);
         w.predicted = false;
-        ++(used ? gCounts.used : gCounts.dropped);
+        ++(used ? ahead.counts.used : ahead.counts.dropped);
         if (!used) w.cancel.store(true);
     }
     if (used) return decoded;
@@ -329,18 +342,20 @@ void SetDecodeAheadHook(void (*hook)(const char* path)) {
     gDecodeHook.store(hook);
 }
 
-void StartDecodeAhead(const TextureSlots& slots) {
-    if (StartWorker(slots.size)) PredictNextPick(slots);
+void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots) {
+    if (StartWorker(ahead, *slots.platform, slots.size)) PredictNextPick(ahead, slots);
 }
 
-void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library) {
-    if (StartWorker(slots.size)) PredictLibraryPick(slots, library);
+void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots,
+                      const PictureLibrary& library) {
+    if (StartWorker(ahead, library.platform, slots.size)) PredictLibraryPick(ahead, slots, library);
 }
 
-void StopDecodeAhead() {
-    if (!gStarted) return;
-    gStarted = false;
-    Worker& w = *gRun;
+void StopDecodeAhead(DecodeAhead& ahead) {
+    Worker* run = Started(ahead);
+    if (run == nullptr) return;
+    Worker& w = *run;
+    w.started = false;
     bool left;
     {
         Lock lock(&w.mutex);
@@ -361,66 +376,71 @@ void StopDecodeAhead() {
         JoinThread(&w.thread);
         return;
     }
-    gRun = nullptr;
+    ahead.run = nullptr;
     KeepCodeLoaded();  // the worker may still be in it when the host unloads us
 }
 
-void EndDecodeAhead() {
-    StopDecodeAhead();
-    if (gRun != nullptr) FreeWorker(gRun);
-    gRun = nullptr;
+void EndDecodeAhead(DecodeAhead& ahead) {
+    StopDecodeAhead(ahead);
+    if (ahead.run != nullptr) FreeWorker(ahead.run);
+    ahead.run = nullptr;
 }
 
-void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
-    LoadPicked(slots, device, path, slot, false);
-    PredictNextPick(slots);
+void LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
+                     int slot) {
+    LoadPicked(ahead, slots, device, path, slot, false);
+    PredictNextPick(ahead, slots);
 }
 
-bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int slot) {
-    return LoadPicked(slots, device, path, slot, true);
+bool LoadLibraryImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
+                      int slot) {
+    return LoadPicked(ahead, slots, device, path, slot, true);
 }
 
-void PredictLibraryPick(const TextureSlots& slots, const PictureLibrary& library) {
-    if (!gStarted) return;
-    int ahead = 0;
+void PredictLibraryPick(DecodeAhead& ahead, const TextureSlots& slots,
+                        const PictureLibrary& library) {
+    if (Started(ahead) == nullptr) return;
+    int drawsAhead = 0;
     for (int attempt = 0; attempt <= kLibraryRedraws; ++attempt) {
         int used = 0;
-        const int64_t index = PeekLibraryIndex(library, ahead, &used);
+        const int64_t index = PeekLibraryIndex(library, drawsAhead, &used);
         if (index < 0) return;
-        ahead += used;
+        drawsAhead += used;
         if ((LibraryEntryAt(library, static_cast<uint32_t>(index)).flags & kEntryBad) != 0)
             continue;
         char path[kMaxRequestPath];
         if (FormLibraryPath(library, static_cast<uint32_t>(index), path, sizeof(path)))
-            Request(*gRun, path, true, slots.cropAspect);
+            Request(ahead, path, true, slots.cropAspect);
         return;
     }
 }
 
-bool DecodeAheadPickPending() {
-    if (!gStarted) return false;
-    Lock lock(&gRun->mutex);
-    return PredictionPending(*gRun);
+bool DecodeAheadPickPending(const DecodeAhead& ahead) {
+    Worker* run = Started(ahead);
+    if (run == nullptr) return false;
+    Lock lock(&run->mutex);
+    return PredictionPending(*run);
 }
 
-DecodeAheadCounts GetDecodeAheadCounts() {
-    return gCounts;
+DecodeAheadCounts GetDecodeAheadCounts(const DecodeAhead& ahead) {
+    return ahead.counts;
 }
 
-bool DecodeAheadRunning() {
-    return gStarted;
+bool DecodeAheadRunning(const DecodeAhead& ahead) {
+    return Started(ahead) != nullptr;
 }
 
-bool DecodeAheadBusy() {
-    if (gRun == nullptr) return false;
-    Lock lock(&gRun->mutex);
-    return gRun->busy;
+bool DecodeAheadBusy(const DecodeAhead& ahead) {
+    if (ahead.run == nullptr) return false;
+    Lock lock(&ahead.run->mutex);
+    return ahead.run->busy;
 }
 
-bool DecodeAheadSettled() {
-    if (!gStarted) return true;
-    Lock lock(&gRun->mutex);
-    return gRun->takenId == gRun->requestId && !gRun->busy;
+bool DecodeAheadSettled(const DecodeAhead& ahead) {
+    Worker* run = Started(ahead);
+    if (run == nullptr) return true;
+    Lock lock(&run->mutex);
+    return run->takenId == run->requestId && !run->busy;
 }
 
 bool DecodeAheadThreadAlive() {

@@ -26,52 +26,65 @@ void SetDecodeAheadEnabled(bool enabled);  // tests and benchmarks
 // as a decode that nothing interrupts would be; null for none.
 void SetDecodeAheadHook(void (*hook)(const char* path));
 
-// A successful start: the worker, and the first prediction from the
-// catalogue in `slots`.
-void StartDecodeAhead(const TextureSlots& slots);
-// The same for a library start: the first prediction from `library`.
-void StartDecodeAhead(const TextureSlots& slots, const PictureLibrary& library);
-// Stop and a new start: cancels the decode in flight and joins the worker,
-// waiting 30 ms at most; a worker inside a stretch that cannot be
-// cancelled (a loader's set-up of a huge picture) is left to finish it on
-// a record of its own, which it frees; nothing waits for it.
-void StopDecodeAhead();
-// Unload: as Stop, then frees the hand-off buffer. Never waits for a
-// worker still finishing.
-void EndDecodeAhead();
-
-// A pick: `path` (or none) into `slot` exactly as LoadSlot would put it,
-// taken from the prefetch when that is this entry and still current (waiting
-// for it when it is being decoded); then the next prediction.
-void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot);
-
-// True while the picture the next pick is predicted to take is still being
-// decoded ahead: a pick now would wait for it. Hosts that must not stall a
-// frame keep the picture on show until this turns false.
-bool DecodeAheadPickPending();
-
-// A library pick: `path` into `slot` with every format the library shows,
-// from the prefetch when it is this entry; true when it decoded (else the
-// slot is black). Makes no prediction: the pick may draw again.
-bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int slot);
-// After a library pick: hands the worker the entry the next pick will take,
-// past entries known not to decode.
-void PredictLibraryPick(const TextureSlots& slots, const PictureLibrary& library);
-
-// What the worker has done since the library was loaded, for tests.
+// What the worker has done since the core was loaded, for tests.
 struct DecodeAheadCounts {
     uint32_t requests = 0;  // predictions handed to the worker
     uint32_t used = 0;      // picks served from the prefetch
     uint32_t dropped = 0;   // picks decoded on the host's thread instead
 };
-DecodeAheadCounts GetDecodeAheadCounts();
-bool DecodeAheadRunning();
+
+// A core's decode ahead, as its host's thread holds it. The worker's record
+// is its own allocation: a worker that Stop leaves inside a decode takes it
+// over and frees it, so the core never waits for it.
+struct DecodeWorker;
+struct DecodeAhead {
+    DecodeWorker* run = nullptr;  // this run's record (kept after a clean Stop, for its buffer)
+    DecodeAheadCounts counts;
+};
+
+// A successful start: the worker, and the first prediction from the
+// catalogue in `slots`.
+void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots);
+// The same for a library start: the first prediction from `library`.
+void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots, const PictureLibrary& library);
+// Stop and a new start: cancels the decode in flight and joins the worker,
+// waiting 30 ms at most; a worker inside a stretch that cannot be
+// cancelled (a loader's set-up of a huge picture) is left to finish it on
+// a record of its own, which it frees; nothing waits for it.
+void StopDecodeAhead(DecodeAhead& ahead);
+// Unload: as Stop, then frees the hand-off buffer. Never waits for a
+// worker still finishing.
+void EndDecodeAhead(DecodeAhead& ahead);
+
+// A pick: `path` (or none) into `slot` exactly as LoadSlot would put it,
+// taken from the prefetch when that is this entry and still current (waiting
+// for it when it is being decoded); then the next prediction.
+void LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
+                     int slot);
+
+// True while the picture the next pick is predicted to take is still being
+// decoded ahead: a pick now would wait for it. Hosts that must not stall a
+// frame keep the picture on show until this turns false.
+bool DecodeAheadPickPending(const DecodeAhead& ahead);
+
+// A library pick: `path` into `slot` with every format the library shows,
+// from the prefetch when it is this entry; true when it decoded (else the
+// slot is black). Makes no prediction: the pick may draw again.
+bool LoadLibraryImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
+                      int slot);
+// After a library pick: hands the worker the entry the next pick will take,
+// past entries known not to decode.
+void PredictLibraryPick(DecodeAhead& ahead, const TextureSlots& slots,
+                        const PictureLibrary& library);
+
+DecodeAheadCounts GetDecodeAheadCounts(const DecodeAhead& ahead);
+bool DecodeAheadRunning(const DecodeAhead& ahead);
 // True while the worker is decoding (tests that stop it mid-decode).
-bool DecodeAheadBusy();
+bool DecodeAheadBusy(const DecodeAhead& ahead);
 // True when the worker has nothing left to do (or is not running).
-bool DecodeAheadSettled();
-// True while a worker thread exists: a run's, or a stopped one finishing a
-// stretch on its own (tests and benchmarks).
+bool DecodeAheadSettled(const DecodeAhead& ahead);
+// True while a worker thread of any core exists: a run's, or a stopped one
+// finishing a stretch on its own (tests and benchmarks).
 bool DecodeAheadThreadAlive();
 
 }  // namespace tp

@@ -8,30 +8,33 @@ bool DecodeAheadEnabled() {
     return false;
 }
 void SetDecodeAheadEnabled(bool) {}
-void StartDecodeAhead(const TextureSlots&) {}
-void StartDecodeAhead(const TextureSlots&, const PictureLibrary&) {}
-void StopDecodeAhead() {}
-void EndDecodeAhead() {}
-void LoadPickedImage(TextureSlots& slots, Device* device, const char* path, int slot) {
+void SetDecodeAheadHook(void (*)(const char*)) {}
+void StartDecodeAhead(DecodeAhead&, const TextureSlots&) {}
+void StartDecodeAhead(DecodeAhead&, const TextureSlots&, const PictureLibrary&) {}
+void StopDecodeAhead(DecodeAhead&) {}
+void EndDecodeAhead(DecodeAhead&) {}
+void LoadPickedImage(DecodeAhead&, TextureSlots& slots, Device* device, const char* path,
+                     int slot) {
     LoadSlot(slots, device, path, slot);
 }
-bool LoadLibraryImage(TextureSlots& slots, Device* device, const char* path, int slot) {
-    return LoadSlot(slots, device, path, slot);
-}
-void PredictLibraryPick(const TextureSlots&, const PictureLibrary&) {}
-DecodeAheadCounts GetDecodeAheadCounts() {
-    return DecodeAheadCounts{};
-}
-bool DecodeAheadRunning() {
-    return false;
-}
-bool DecodeAheadBusy() {
-    return false;
-}
-bool DecodeAheadPickPending() {
+bool DecodeAheadPickPending(const DecodeAhead&) {
     return false;  // no worker: a pick never waits for one
 }
-bool DecodeAheadSettled() {
+bool LoadLibraryImage(DecodeAhead&, TextureSlots& slots, Device* device, const char* path,
+                      int slot) {
+    return LoadSlot(slots, device, path, slot);
+}
+void PredictLibraryPick(DecodeAhead&, const TextureSlots&, const PictureLibrary&) {}
+DecodeAheadCounts GetDecodeAheadCounts(const DecodeAhead&) {
+    return DecodeAheadCounts{};
+}
+bool DecodeAheadRunning(const DecodeAhead&) {
+    return false;
+}
+bool DecodeAheadBusy(const DecodeAhead&) {
+    return false;
+}
+bool DecodeAheadSettled(const DecodeAhead&) {
     return true;
 }
 bool DecodeAheadThreadAlive() {

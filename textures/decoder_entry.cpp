@@ -1,6 +1,7 @@
 // The device contract's decoder entry, for the builds whose decoder works on
 // the CPU (decoder_gdk.h): the device plays no part.
 #include "textures/decoder_gdk.h"
+#include "textures/texture_from_file.h"
 
 namespace tp {
 

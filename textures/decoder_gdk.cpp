@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textures/decode_outcome.h"
 #include "textures/image_header.h"
 #include "textures/resample.h"
 #include "tidepool/memory_texture.h"
@@ -30,17 +31,8 @@ struct FileBytes {
     size_t size = 0;
 };
 
-bool Cancelled(const DecodeControl& control) {
-    return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
-}
-
 // Reads a regular file of 1..maxBytes bytes whole. Non-blocking open, so a
 // FIFO in the folder cannot hang the frame.
-void Fail(const DecodeControl& control, DecodeFailure failure) {
-    if (control.report != nullptr && control.report->failure == DecodeFailure::None)
-        control.report->failure = failure;
-}
-
 bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control, FileBytes* out) {
     if (control.identity != nullptr) {
         *control.identity = FileIdentity{};
@@ -48,7 +40,7 @@ bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control,
     }
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        Fail(control, errno == ENXIO ? DecodeFailure::NotFile : DecodeFailure::Unreadable);
+        FailDecode(control, errno == ENXIO ? DecodeFailure::NotFile : DecodeFailure::Unreadable);
         return false;
     }
     if (control.identity != nullptr) DescribeOpenFile(fd, control.identity);
@@ -56,25 +48,25 @@ bool ReadCapped(const char* path, size_t maxBytes, const DecodeControl& control,
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
               static_cast<uint64_t>(info.st_size) <= maxBytes;
     if (!ok) {
-        Fail(control, !S_ISREG(info.st_mode) ? DecodeFailure::NotFile
-                      : info.st_size == 0    ? DecodeFailure::Empty
-                                             : DecodeFailure::TooLarge);
+        FailDecode(control, !S_ISREG(info.st_mode) ? DecodeFailure::NotFile
+                            : info.st_size == 0    ? DecodeFailure::Empty
+                                                   : DecodeFailure::TooLarge);
     }
     if (ok) {
         const size_t size = static_cast<size_t>(info.st_size);
         out->data = static_cast<uint8_t*>(std::malloc(size));
         ok = out->data != nullptr;
-        while (ok && out->size < size && !Cancelled(control)) {
+        while (ok && out->size < size && !DecodeCancelled(control)) {
             const size_t want = std::min(size - out->size, kDecodeChunkBytes);
             const ssize_t got = read(fd, out->data + out->size, want);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;  // shrank while reading: keep what came
             out->size += static_cast<size_t>(got);
         }
-        ok = ok && out->size > 0 && !Cancelled(control);
+        ok = ok && out->size > 0 && !DecodeCancelled(control);
         if (!ok)
-            Fail(control,
-                 Cancelled(control) ? DecodeFailure::Cancelled : DecodeFailure::Unreadable);
+            FailDecode(control, DecodeCancelled(control) ? DecodeFailure::Cancelled
+                                                         : DecodeFailure::Unreadable);
     }
     close(fd);
     if (!ok) {
@@ -251,13 +243,13 @@ GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx, const DecodeContro
     GError* error = nullptr;
     GdkPixbufLoader* loader = NewLoader(ctx->kind);
     if (loader == nullptr) {
-        Fail(control, DecodeFailure::NoLoader);
+        FailDecode(control, DecodeFailure::NoLoader);
         return nullptr;
     }
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), ctx);
     bool ok = true;
     for (size_t done = 0; ok && done < file.size;) {
-        ok = !Cancelled(control);
+        ok = !DecodeCancelled(control);
         const size_t end = ChunkEnd(file, done, ctx->kind, ctx->chunkBytes);
         ok = ok && gdk_pixbuf_loader_write(loader, file.data + done, end - done, &error) != FALSE;
         g_clear_error(&error);
@@ -268,9 +260,9 @@ GdkPixbuf* RunLoader(const FileBytes& file, LoadContext* ctx, const DecodeContro
     GdkPixbuf* pixbuf = ok && !ctx->refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf != nullptr) g_object_ref(pixbuf);
     if (pixbuf == nullptr) {
-        Fail(control, ctx->refused         ? DecodeFailure::TooBig
-                      : Cancelled(control) ? DecodeFailure::Cancelled
-                                           : DecodeFailure::Damaged);
+        FailDecode(control, ctx->refused               ? DecodeFailure::TooBig
+                            : DecodeCancelled(control) ? DecodeFailure::Cancelled
+                                                       : DecodeFailure::Damaged);
     }
     g_object_unref(loader);
     return pixbuf;
@@ -307,7 +299,7 @@ bool ScaleRows(const GdkPixbuf* source, GdkPixbuf* dest, double scaleX, double s
                uint32_t stripRows, const DecodeControl& control) {
     const int width = gdk_pixbuf_get_width(dest), height = gdk_pixbuf_get_height(dest);
     for (int y = 0; y < height; y += static_cast<int>(stripRows)) {
-        if (Cancelled(control)) return false;
+        if (DecodeCancelled(control)) return false;
         const int rows = std::min(static_cast<int>(stripRows), height - y);
         gdk_pixbuf_scale(source, dest, 0, y, width, rows, 0, 0, scaleX, scaleY,
                          GDK_INTERP_BILINEAR);
@@ -368,16 +360,15 @@ GdkPixbuf* ScaleInStrips(GdkPixbuf* pixbuf, uint32_t width, uint32_t height, uin
     return dest;
 }
 
-// The size as shown: turned a quarter when the orientation says so.
-void NoteShownSize(GdkPixbuf* pixbuf, const LoadContext& ctx, const DecodeControl& control) {
-    if (control.report == nullptr) return;
+// The loaded size, and as shown: turned a quarter when the orientation says so.
+void NoteLoadedSize(GdkPixbuf* pixbuf, const LoadContext& ctx, const DecodeControl& control) {
     const char* orientation = gdk_pixbuf_get_option(pixbuf, "orientation");
-    const bool turned = orientation != nullptr && orientation[0] >= '5' && orientation[0] <= '8';
-    const auto w = static_cast<uint32_t>(ctx.loadedWidth > 0 ? ctx.loadedWidth : 0);
-    const auto h = static_cast<uint32_t>(ctx.loadedHeight > 0 ? ctx.loadedHeight : 0);
-    control.report->shownWidth = turned ? h : w;
-    control.report->shownHeight = turned ? w : h;
-    control.report->turned = turned;
+    const int tag = orientation != nullptr && orientation[0] >= '1' && orientation[0] <= '8' &&
+                            orientation[1] == '\0'
+                        ? orientation[0] - '0'
+                        : 0;
+    NoteShownSize(control, static_cast<uint32_t>(ctx.loadedWidth > 0 ? ctx.loadedWidth : 0),
+                  static_cast<uint32_t>(ctx.loadedHeight > 0 ? ctx.loadedHeight : 0), tag);
 }
 
 // The part of the loader's picture that is shown, about its centre, when
@@ -437,10 +428,8 @@ MemoryTexture* ToTexture(GdkPixbuf* pixbuf) {
     return texture;
 }
 
-}  // namespace
-
-Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
-                         const DecodeLimits& limits, const DecodeControl& control) {
+Texture* Decode(const char* path, uint32_t width, uint32_t height, const DecodeLimits& limits,
+                const DecodeControl& control) {
     if (path == nullptr || width == 0 || height == 0 || width > 16384 || height > 16384)
         return nullptr;
     FileBytes file;
@@ -451,9 +440,9 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
         control.report->format = static_cast<int>(header.format);
         control.report->endsEarly = header.endsEarly;
     }
-    if (!header.accepted) Fail(control, DecodeFailure::NotPicture);
+    if (!header.accepted) FailDecode(control, DecodeFailure::NotPicture);
     if (limits.libraryFormats && header.endsEarly && !limits.acceptEndsEarly) {
-        Fail(control, DecodeFailure::EndsEarly);
+        FailDecode(control, DecodeFailure::EndsEarly);
         std::free(file.data);
         return nullptr;
     }
@@ -478,46 +467,55 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     const double claimedHeight = ctx.kind != ImageFormat::None ? header.height : 0;
     const bool overBudget =
         WorkBytes(ctx, claimedWidth, claimedHeight) > static_cast<double>(ctx.maxWorkBytes);
-    if (overBudget) Fail(control, DecodeFailure::TooBig);
+    if (overBudget) FailDecode(control, DecodeFailure::TooBig);
     GdkPixbuf* pixbuf =
         ctx.kind != ImageFormat::None && !overBudget ? RunLoader(file, &ctx, control) : nullptr;
     std::free(file.data);
-    if (pixbuf != nullptr && Cancelled(control)) {
-        Fail(control, DecodeFailure::Cancelled);
+    if (pixbuf != nullptr && DecodeCancelled(control)) {
+        FailDecode(control, DecodeFailure::Cancelled);
         g_object_unref(pixbuf);
         return nullptr;
     }
     if (pixbuf == nullptr) return nullptr;
-    NoteShownSize(pixbuf, ctx, control);
+    NoteLoadedSize(pixbuf, ctx, control);
     if (limits.checkOnly) {
         g_object_unref(pixbuf);
         MemoryTexture* token = MemoryTexture::Create(1, 1);
-        if (token == nullptr) Fail(control, DecodeFailure::Damaged);
+        if (token == nullptr) FailDecode(control, DecodeFailure::Damaged);
         return token;
     }
     pixbuf = CutToShape(pixbuf, ctx.cropAspect);
     if (pixbuf == nullptr) {
-        Fail(control, DecodeFailure::Damaged);
+        FailDecode(control, DecodeFailure::Damaged);
         return nullptr;
     }
     if (ctx.scaleHere) {
         // Scaled first and then turned, as the loader's scaling came first.
         pixbuf = ScaleInStrips(pixbuf, width, height, limits.scaleStripRows, control);
         if (pixbuf == nullptr) {
-            Fail(control, Cancelled(control) ? DecodeFailure::Cancelled : DecodeFailure::Damaged);
+            FailDecode(control, DecodeCancelled(control) ? DecodeFailure::Cancelled
+                                                         : DecodeFailure::Damaged);
             return nullptr;
         }
     }
     pixbuf = Finish(pixbuf, width, height);
     if (pixbuf == nullptr) {
-        Fail(control, DecodeFailure::Damaged);
+        FailDecode(control, DecodeFailure::Damaged);
         return nullptr;
     }
     MemoryTexture* texture = ToTexture(pixbuf);
     g_object_unref(pixbuf);
-    if (texture == nullptr) Fail(control, DecodeFailure::Damaged);
+    if (texture == nullptr) FailDecode(control, DecodeFailure::Damaged);
     if (texture != nullptr && limits.libraryFormats && !moduleFormat) OverBlack(texture);
     return texture;
+}
+
+}  // namespace
+
+Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
+                         const DecodeLimits& limits, const DecodeControl& control) {
+    return DecodeWithoutThrowing(control,
+                                 [&] { return Decode(path, width, height, limits, control); });
 }
 
 }  // namespace tp

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/win64_paths.h"
+#include "textures/decode_outcome.h"
 #include "textures/decoder_gdk.h"
 #include "textures/image_header.h"
 #include "textures/resample.h"
@@ -22,14 +23,14 @@
 namespace tp {
 namespace {
 
-bool Cancelled(const DecodeControl& control) {
-    return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
-}
-
-void Fail(const DecodeControl& control, DecodeFailure failure) {
-    if (control.report != nullptr && control.report->failure == DecodeFailure::None)
-        control.report->failure = failure;
-}
+// The open file, closed however the read ends (an allocation that fails
+// throws through it).
+struct OpenFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    ~OpenFile() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
 
 // Reads a regular file of 1..maxBytes bytes whole, a chunk at a time. A
 // cloud placeholder is refused before it is opened, and the open itself asks
@@ -44,43 +45,47 @@ bool ReadCapped(const char* path, const DecodeLimits& limits, const DecodeContro
     const DWORD attributes =
         wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        Fail(control, DecodeFailure::Unreadable);
+        FailDecode(control, DecodeFailure::Unreadable);
         return false;
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
         (attributes & kCloudOnlyAttributes) != 0) {
-        Fail(control, DecodeFailure::NotFile);
+        FailDecode(control, DecodeFailure::NotFile);
         return false;
     }
-    HANDLE file = CreateFileW(
+    OpenFile open;
+    open.handle = CreateFileW(
         wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_NO_RECALL, nullptr);
+    HANDLE file = open.handle;
     if (file == INVALID_HANDLE_VALUE) {
-        Fail(control, DecodeFailure::Unreadable);
+        FailDecode(control, DecodeFailure::Unreadable);
         return false;
     }
     if (control.identity != nullptr) DescribeOpenHandle(file, control.identity);
     LARGE_INTEGER size{};
     bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size);
-    if (!ok) Fail(control, DecodeFailure::NotFile);
-    if (ok && size.QuadPart == 0) Fail(control, DecodeFailure::Empty);
+    if (!ok) FailDecode(control, DecodeFailure::NotFile);
+    if (ok && size.QuadPart == 0) FailDecode(control, DecodeFailure::Empty);
     if (ok && static_cast<uint64_t>(size.QuadPart) > limits.maxFileBytes)
-        Fail(control, DecodeFailure::TooLarge);
+        FailDecode(control, DecodeFailure::TooLarge);
     ok = ok && size.QuadPart > 0 && static_cast<uint64_t>(size.QuadPart) <= limits.maxFileBytes;
     if (ok) {
         out->resize(static_cast<size_t>(size.QuadPart));
         size_t done = 0;
         const size_t chunk = limits.chunkBytes > 0 ? limits.chunkBytes : 1;
-        while (done < out->size() && !Cancelled(control)) {
+        while (done < out->size() && !DecodeCancelled(control)) {
             const DWORD want = static_cast<DWORD>(std::min(out->size() - done, chunk));
             DWORD got = 0;
             if (!ReadFile(file, out->data() + done, want, &got, nullptr) || got == 0) break;
             done += got;
         }
         out->resize(done);  // shrank while reading: keep what came
-        ok = done > 0 && !Cancelled(control);
+        ok = done > 0 && !DecodeCancelled(control);
+        if (!ok)
+            FailDecode(control, DecodeCancelled(control) ? DecodeFailure::Cancelled
+                                                         : DecodeFailure::Unreadable);
     }
-    CloseHandle(file);
     if (!ok) out->clear();
     return ok;
 }
@@ -122,35 +127,51 @@ bool EnsureCom() {
 // library's other formats are composited over black.
 bool DecodeWithWic(const std::vector<uint8_t>& bytes, const DecodeLimits& limits,
                    const DecodeControl& control, bool overBlack, Picture* out) {
-    if (!EnsureCom()) return false;
     ComRef<IWICImagingFactory> factory;
     ComRef<IWICStream> stream;
     ComRef<IWICBitmapDecoder> decoder;
     ComRef<IWICBitmapFrameDecode> frame;
     ComRef<IWICFormatConverter> converter;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+    // No COM, no factory or no stream over our bytes: WIC cannot run here.
+    if (!EnsureCom() ||
+        FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(factory.put()))) ||
         FAILED(factory->CreateStream(stream.put())) ||
         FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
-                                            static_cast<DWORD>(bytes.size()))) ||
-        FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
-                                                decoder.put()))) {
+                                            static_cast<DWORD>(bytes.size())))) {
+        FailDecode(control, DecodeFailure::NoLoader);
+        return false;
+    }
+    const HRESULT found = factory->CreateDecoderFromStream(
+        stream.p, nullptr, WICDecodeMetadataCacheOnDemand, decoder.put());
+    if (FAILED(found)) {
+        // No codec for it (HEIF without the system's HEIF codec), or none
+        // that can read it.
+        FailDecode(control, found == WINCODEC_ERR_COMPONENTNOTFOUND ? DecodeFailure::NoLoader
+                                                                    : DecodeFailure::Damaged);
         return false;
     }
     GUID container{};
-    if (FAILED(decoder->GetContainerFormat(&container)) || !AllowedContainer(container))
+    if (FAILED(decoder->GetContainerFormat(&container)) || !AllowedContainer(container)) {
+        FailDecode(control, DecodeFailure::NotPicture);
         return false;
+    }
     UINT width = 0, height = 0;
-    if (FAILED(decoder->GetFrame(0, frame.put())) || FAILED(frame->GetSize(&width, &height)))
+    if (FAILED(decoder->GetFrame(0, frame.put())) || FAILED(frame->GetSize(&width, &height)) ||
+        width == 0 || height == 0) {
+        FailDecode(control, DecodeFailure::Damaged);
         return false;
+    }
     // Decoded pixels, the converter's copy of them, and our own.
-    const double work = static_cast<double>(width) * height * 4 * 3;
-    if (width == 0 || height == 0 || work > static_cast<double>(limits.maxWorkBytes)) return false;
+    if (OverDecodeBudget(width, height, 3, limits.maxWorkBytes)) {
+        FailDecode(control, DecodeFailure::TooBig);
+        return false;
+    }
     if (FAILED(factory->CreateFormatConverter(converter.put())) ||
         FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppPBGRA,
                                      WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom))) {
-        Fail(control, DecodeFailure::Damaged);
+        FailDecode(control, DecodeFailure::Damaged);
         return false;
     }
     out->width = width;
@@ -160,15 +181,15 @@ bool DecodeWithWic(const std::vector<uint8_t>& bytes, const DecodeLimits& limits
     // A band at a time, so that a cancel is seen between bands.
     const UINT band = std::max<UINT>(1, static_cast<UINT>(limits.chunkBytes / stride));
     for (UINT y = 0; y < height; y += band) {
-        if (Cancelled(control)) {
-            Fail(control, DecodeFailure::Cancelled);
+        if (DecodeCancelled(control)) {
+            FailDecode(control, DecodeFailure::Cancelled);
             return false;
         }
         const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(width),
                            static_cast<INT>(std::min(band, height - y))};
         if (FAILED(converter->CopyPixels(&rect, stride, stride * static_cast<UINT>(rect.Height),
                                          out->bgra.data() + size_t{y} * stride))) {
-            Fail(control, DecodeFailure::Damaged);
+            FailDecode(control, DecodeFailure::Damaged);
             return false;
         }
     }
@@ -178,10 +199,8 @@ bool DecodeWithWic(const std::vector<uint8_t>& bytes, const DecodeLimits& limits
     return true;
 }
 
-}  // namespace
-
-Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
-                         const DecodeLimits& limits, const DecodeControl& control) {
+Texture* Decode(const char* path, uint32_t width, uint32_t height, const DecodeLimits& limits,
+                const DecodeControl& control) {
     if (path == nullptr || width == 0 || height == 0 || width > 16384 || height > 16384)
         return nullptr;
     std::vector<uint8_t> bytes;
@@ -194,11 +213,17 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
         control.report->endsEarly = header.endsEarly;
     }
     if (!header.accepted) {
-        Fail(control, DecodeFailure::NotPicture);
+        FailDecode(control, DecodeFailure::NotPicture);
         return nullptr;
     }
     if (limits.libraryFormats && header.endsEarly && !limits.acceptEndsEarly) {
-        Fail(control, DecodeFailure::EndsEarly);
+        FailDecode(control, DecodeFailure::EndsEarly);
+        return nullptr;
+    }
+    // The header's own claim first, as the portable decoder checks it: some
+    // codecs (Wine's PNG one) decode the whole picture before saying its size.
+    if (OverDecodeBudget(header.width, header.height, 3, limits.maxWorkBytes)) {
+        FailDecode(control, DecodeFailure::TooBig);
         return nullptr;
     }
     const bool moduleFormat = header.format == ImageFormat::Jpeg ||
@@ -208,12 +233,12 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     bool decoded = false;
     if (header.format == ImageFormat::Tga) {
         decoded = DecodeTga(bytes.data(), bytes.size(), limits.maxWorkBytes / 2, &picture);
-        if (!decoded) Fail(control, DecodeFailure::Damaged);
+        if (!decoded) FailDecode(control, DecodeFailure::Damaged);
     } else {
         decoded = DecodeWithWic(bytes, limits, control, !moduleFormat, &picture);
     }
-    if (decoded && Cancelled(control)) Fail(control, DecodeFailure::Cancelled);
-    if (!decoded || Cancelled(control)) return nullptr;
+    if (decoded && DecodeCancelled(control)) FailDecode(control, DecodeFailure::Cancelled);
+    if (!decoded || DecodeCancelled(control)) return nullptr;
     // Our own reading of the tag, not WIC's metadata reader.
     int orientation = 0;
     if (header.format == ImageFormat::Jpeg) orientation = header.jpegOrientation;
@@ -224,7 +249,7 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
 
     MemoryTexture* texture = MemoryTexture::Create(width, height);
     if (texture == nullptr) {
-        Fail(control, DecodeFailure::TooBig);
+        FailDecode(control, DecodeFailure::TooBig);
         return nullptr;
     }
     const CropRect kept =
@@ -237,12 +262,16 @@ Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
     }
 
     if (width == height) OrientSquare(texture->bytes(), width, orientation);
-    if (control.report != nullptr) {
-        const bool turned = orientation >= 5;
-        control.report->shownWidth = turned ? picture.height : picture.width;
-        control.report->shownHeight = turned ? picture.width : picture.height;
-    }
+    NoteShownSize(control, picture.width, picture.height, orientation);
     return texture;
+}
+
+}  // namespace
+
+Texture* DecodeImageFile(const char* path, uint32_t width, uint32_t height,
+                         const DecodeLimits& limits, const DecodeControl& control) {
+    return DecodeWithoutThrowing(control,
+                                 [&] { return Decode(path, width, height, limits, control); });
 }
 
 }  // namespace tp

@@ -242,16 +242,17 @@ bool ModulePattern(const char* name, size_t length) {
 
 // Reads the folder at w.path whole into the walker's listing, sorted by
 // name; false (with the problem) when it cannot be opened.
-bool ListFolder(LibraryWalker& w, FolderInfo* info, const std::atomic<bool>& stop) {
+bool ListFolder(const Platform& platform, LibraryWalker& w, FolderInfo* info,
+                const std::atomic<bool>& stop) {
     w.bytesUsed = 0;
     w.nameCount = 0;
-    if (gPlatform.openFolder == nullptr) return false;  // no reader: only the top level's part
-    const FolderHandle handle = gPlatform.openFolder(w.path, info);
+    if (platform.openFolder == nullptr) return false;  // no reader: only the top level's part
+    const FolderHandle handle = platform.openFolder(w.path, info);
     if (handle == kFolderNone) return false;
     FolderEntry entry{};
     bool ok = true;
     while (ok && !stop.load(std::memory_order_relaxed)) {
-        const int got = gPlatform.readFolder(handle, &entry);
+        const int got = platform.readFolder(handle, &entry);
         if (got <= 0) break;  // the end, or a failure part way: keep what came
         const size_t length = std::strlen(entry.name);
         ok = Grow(reinterpret_cast<void**>(&w.bytes), &w.bytesCapacity, w.bytesUsed + length + 1,
@@ -263,7 +264,7 @@ bool ListFolder(LibraryWalker& w, FolderInfo* info, const std::atomic<bool>& sto
         w.names[w.nameCount++] = ListedName{static_cast<uint32_t>(w.bytesUsed), entry.kind};
         w.bytesUsed += length + 1;
     }
-    gPlatform.closeFolder(handle);
+    platform.closeFolder(handle);
     // Sorted by bytes, so that a folder lists alike on every machine. A
     // walk asked to stop leaves it unsorted: nobody will read it.
     if (stop.load(std::memory_order_relaxed)) return true;
@@ -413,7 +414,7 @@ void WalkPending(PictureLibrary& lib) {
             continue;
         }
         FolderInfo info{};
-        if (!ListFolder(w, &info, lib.stop)) {
+        if (!ListFolder(lib.platform, w, &info, lib.stop)) {
             // Gone since it was listed is no news; anything else is.
             if (info.problem != FolderProblem::Missing) {
                 NoteSkip(lib, WalkSkip::Unreadable, LibraryText(lib, FolderAt(lib, index).path));
@@ -516,8 +517,8 @@ void FreeLibrary(PictureLibrary** library) {
     *library = nullptr;
 }
 
-bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const char* folder,
-                  bool background) {
+bool BeginLibrary(PictureLibrary** library, const Platform& platform, const TextureSlots* slots,
+                  const char* folder, bool background) {
     FreeLibrary(library);
     void* block = std::malloc(sizeof(PictureLibrary));
     void* walkerBlock = std::malloc(sizeof(LibraryWalker));
@@ -528,6 +529,7 @@ bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const cha
     }
     PictureLibrary& lib = *new (block) PictureLibrary;
     *library = &lib;
+    lib.platform = platform;
     lib.walker = new (walkerBlock) LibraryWalker;
     LibraryWalker& w = *lib.walker;
     w.began = std::chrono::steady_clock::now();
@@ -550,12 +552,12 @@ bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const cha
     }
 
     // The top level, read once, on this thread.
-    const bool reader = gPlatform.openFolder != nullptr;
+    const bool reader = lib.platform.openFolder != nullptr;
     bool listed = false;
     if (reader) {
         std::snprintf(w.path, sizeof(w.path), "%s", lib.prefix);
         FolderInfo info{};
-        listed = ListFolder(w, &info, lib.stop);
+        listed = ListFolder(lib.platform, w, &info, lib.stop);
         if (listed) {
             FirstVisit(w, info.device, info.inode);
             ++lib.stats.folders;
@@ -609,8 +611,9 @@ int64_t IndexForDraws(uint32_t count, int r1, int r2) {
 int64_t DrawLibraryIndex(const PictureLibrary& library) {
     const uint32_t count = library.visible;
     if (count == 0) return -1;
-    const int r1 = gPlatform.drawRandom();
-    const int r2 = count > 32768 ? gPlatform.drawRandom() : 0;
+    const Platform& p = library.platform;
+    const int r1 = p.drawRandom(p.context);
+    const int r2 = count > 32768 ? p.drawRandom(p.context) : 0;
     return IndexForDraws(count, r1, r2);
 }
 
@@ -622,11 +625,12 @@ int64_t PeekLibraryIndex(const PictureLibrary& library, int ahead, int* used) {
         return -1;
     }
     int r1 = 0, r2 = 0;
-    if (gPlatform.peekRandomAt != nullptr) {
-        r1 = gPlatform.peekRandomAt(ahead);
-        if (*used == 2) r2 = gPlatform.peekRandomAt(ahead + 1);
-    } else if (ahead == 0 && *used == 1 && gPlatform.peekRandom != nullptr) {
-        r1 = gPlatform.peekRandom();
+    const Platform& p = library.platform;
+    if (p.peekRandomAt != nullptr) {
+        r1 = p.peekRandomAt(p.context, ahead);
+        if (*used == 2) r2 = p.peekRandomAt(p.context, ahead + 1);
+    } else if (ahead == 0 && *used == 1 && p.peekRandom != nullptr) {
+        r1 = p.peekRandom(p.context);
     } else {
         return -1;
     }

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "textures/slots.h"
+#include "tidepool/platform.h"
 
 namespace tp {
 
@@ -90,6 +91,10 @@ struct PictureLibrary {
     // Until a picture has shown: the entries below this one have been tried.
     uint32_t untriedFrom = 0;
 
+    // The session's platform: its folder reader (on the walker) and its
+    // generator (picks, on the host's thread).
+    Platform platform;
+
     // The walker's (the host's before it starts and after it is joined).
     LibraryWalker* walker = nullptr;
     uint32_t entryCount = 0, folderCount = 0, textUsed = 0;
@@ -103,8 +108,8 @@ struct PictureLibrary {
 // module's catalogue in `slots` first. The rest of the walk runs before it
 // returns, or on the library's thread when `background` is set. Returns
 // false when memory for it cannot be had (the library is then empty).
-bool BeginLibrary(PictureLibrary** library, const TextureSlots* slots, const char* folder,
-                  bool background);
+bool BeginLibrary(PictureLibrary** library, const Platform& platform, const TextureSlots* slots,
+                  const char* folder, bool background);
 // How long Stop waits for the walker to end.
 inline constexpr int kLibraryStopWaitMs = 30;
 

@@ -8,6 +8,7 @@
 
 #include "textures/blend.h"
 #include "textures/catalogue.h"
+#include "textures/texture_from_file.h"
 
 namespace tp {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "textures/blend.h"
 #include "tidepool/device.h"
+#include "tidepool/platform.h"
 
 namespace tp {
 
@@ -39,6 +40,8 @@ struct TextureSlots {
     // / height, to which each picture is cut about its centre before it is
     // scaled into its slot. 0 stretches the whole picture (the module).
     float cropAspect = 0.0f;
+    // The session's platform: the catalogue's scan and its picks use it.
+    const Platform* platform = nullptr;
 };
 
 // Bytes of one N x N slot image.

@@ -10,30 +10,24 @@ namespace tp {
 
 namespace {
 
-// The image padded for the packed paths. Kept out of SaverState because it
-// is a cache: ComposeState records what it was made from, and resetting that
-// forces a refresh. A quarter megabyte here also keeps SaverLoad's reset of
-// ComposeState off the stack.
-PaddedImage gPaddedImage;
-
 const PaddedImage* PaddedImageOf(ComposeState& state, const FramePixels& frame) {
     // Made at the start for the run's N; a frame of another N pads nothing.
-    if (gPaddedImage.log2() != frame.imageLog2) return nullptr;
+    if (state.padded.log2() != frame.imageLog2) return nullptr;
     if (!state.paddedValid || state.paddedPixels != frame.image ||
         state.paddedChangeCount != frame.imageChangeCount) {
-        state.kernels.pad(frame.image, &gPaddedImage);
+        state.kernels.pad(frame.image, &state.padded);
         state.paddedPixels = frame.image;
         state.paddedChangeCount = frame.imageChangeCount;
         state.paddedValid = true;
     }
-    return &gPaddedImage;
+    return &state.padded;
 }
 
 }  // namespace
 
 bool PrepareCompose(ComposeState& state, int imageLog2) {
     state.paddedValid = false;
-    return gPaddedImage.Resize(imageLog2);
+    return state.padded.Resize(imageLog2);
 }
 
 void FeedbackWeights(int32_t motionBlurLevel, float* feedbackWeight, float* prevWeight,

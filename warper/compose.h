@@ -17,7 +17,10 @@ struct ComposeState {
     float prevWeight = 0.0f;
     float texelWeight = 0.0f;
     WarpKernels kernels = ScalarWarpKernels();  // chosen at every start
-    // What the padded copy of the image was made from; a fresh state forces a refresh.
+    // The image padded for the packed paths: a cache, sized at the start
+    // (PrepareCompose), and what it was made from; a fresh state forces a
+    // refresh.
+    PaddedImage padded{kMinImageLog2};
     const uint32_t* paddedPixels = nullptr;
     uint32_t paddedChangeCount = 0;
     bool paddedValid = false;

@@ -123,19 +123,4 @@ class Device {
     ~Device() = default;
 };
 
-// The image decoder (the stand-in for D3DXCreateTextureFromFileExA). On
-// success *texture is a system-memory texture whose level 0 can be locked,
-// rows exactly width * 4 bytes apart. *texture stays null when the file is
-// unusable. Implemented by the build's device back end.
-DeviceResult CreateTextureFromFileEx(Device* device, const char* path, uint32_t width,
-                                     uint32_t height, uint32_t mipLevels, uint32_t usage,
-                                     Format format, Pool pool, uint32_t filter, uint32_t mipFilter,
-                                     uint32_t colorKey, void* sourceInfo, void* palette,
-                                     Texture** texture);
-
-// Turns HostProperties::device into the interface. The portable back end
-// takes the host's pointer as a tp::Device; the Direct3D back end wraps the
-// host's IDirect3DDevice9. Null stays null.
-Device* DeviceFromHost(void* hostDevice);
-
 }  // namespace tp

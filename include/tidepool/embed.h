@@ -4,8 +4,11 @@
 //
 // A session is the module from library load to unload, driven the way the
 // exports drive it, but with tunables and a platform of the host's choosing.
-// The core keeps one module-level state, so one session lives at a time,
-// on one thread.
+// Each session owns its core, but one session lives at a time, on one
+// thread: a second one made while another lives, and a call from a thread
+// other than the session's first caller's, get the call's failure value
+// (Create 1, Begin and Render 0; the rest do nothing), a line on stderr,
+// and change nothing.
 //
 // A host checks once, before its first session, that the core it links was
 // built from the same version of this header:
@@ -25,7 +28,7 @@
 
 // Raised whenever a declaration here or in the headers it includes changes
 // in a way a host built against the old one would misread.
-#define TIDEPOOL_EMBED_VERSION 4
+#define TIDEPOOL_EMBED_VERSION 5
 
 namespace tp {
 
@@ -40,15 +43,18 @@ bool CheckEmbedVersion(int version, size_t sessionSize, size_t tunablesSize,
                             sizeof(::HostProperties), sizeof(::tp::Platform),                      \
                             sizeof(::tp::ImageProbe), sizeof(::tp::PictureCheck))
 
+struct SaverState;
+
 class Session {
   public:
     // Library load with the defaults and the platform in force.
     Session();
     // Library load with these tunables; baseWidth and baseHeight are Create's.
     explicit Session(const Tunables& tunables);
-    // The same on this platform, which stays in force until the session ends.
+    // The same on this platform, which stays in force until the session
+    // ends; a null context stands for the session's own PlatformState.
     Session(const Tunables& tunables, const Platform& platform);
-    // Library unload; the platform in force before comes back.
+    // Library unload.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -152,6 +158,12 @@ class Session {
         std::string firstLeftOut[Reasons];
     };
     LibraryStats libraryStats() const;
+    // The one rule for a host to fall back to other pictures: a library
+    // start's walk has ended, no picture has shown, and none of what it
+    // found can be (it found none, or every one failed). Until a picture
+    // shows, the core tries the entries not tried yet at once, so this holds
+    // within frames of the walk's end. False before a library start.
+    bool ShowsNothing() const;
     // Waits for a background walk to end (tests; a record of a library).
     void WaitForLibrary();
 
@@ -163,8 +175,9 @@ class Session {
                     std::vector<std::string>* paths);
 
   private:
-    Platform saved_;
-    bool swapped_ = false;
+    SaverState* Core(const char* entry) const;
+
+    SaverState* core_ = nullptr;  // null: a refused session
     Device* device_ = nullptr;
 };
 
@@ -198,12 +211,16 @@ struct FramePlan {
 FramePlan PlanFrame(Detail detail, int32_t viewWidth, int32_t viewHeight,
                     int64_t pixelBudget = kAutoPixelBudget);
 
+// Session::ShowsNothing's rule, from a library's counts.
+bool LibraryShowsNothing(const Session::LibraryStats& stats);
+
 // A walk of a picture folder as a library start makes it, for folder
 // checks: the same entries in the same order, on a thread, so that a caller
-// can show progress and stop it. Uses the platform in force.
+// can show progress and stop it.
 class LibraryWalk {
   public:
-    explicit LibraryWalk(const char* folder);  // starts at once
+    explicit LibraryWalk(const char* folder);  // starts at once, on the native platform
+    LibraryWalk(const char* folder, const Platform& platform);  // its folder reader
     ~LibraryWalk();
     LibraryWalk(const LibraryWalk&) = delete;
     LibraryWalk& operator=(const LibraryWalk&) = delete;

@@ -41,29 +41,46 @@ struct FolderInfo {
 using FolderHandle = intptr_t;
 inline constexpr FolderHandle kFolderNone = -1;
 
+// What the clock and generator entries of a platform keep between calls:
+// the generator's state, and a virtual platform's readings. A platform's
+// context usually points to one.
+struct LcgRandom {
+    uint32_t state = 1;  // srand(1) is the C runtime's initial state
+};
+struct PlatformState {
+    LcgRandom random;
+    uint32_t tickMs = 0;          // a virtual clock's reading
+    int64_t calendarSeconds = 0;  // a virtual calendar's reading
+};
+
 struct Platform {
-    uint32_t (*tickMs)();               // millisecond tick, unsigned, wraps after ~49.7 days
-    void (*seedRandom)(uint32_t seed);  // srand
-    int (*drawRandom)();                // rand: 0..32767
+    // Handed to each clock and generator entry. Null in a platform given to
+    // a session: the session's own PlatformState stands in for it.
+    void* context = nullptr;
+    uint32_t (*tickMs)(void* context) =
+        nullptr;  // millisecond tick, unsigned, wraps after ~49.7 days
+    void (*seedRandom)(void* context, uint32_t seed) = nullptr;  // srand
+    int (*drawRandom)(void* context) = nullptr;                  // rand: 0..32767
     // The value the next drawRandom() will return, without drawing it; null
     // where the generator cannot be looked at (the C runtime's rand).
-    int (*peekRandom)();
-    int64_t (*calendarSeconds)();  // _time64(nullptr)
-    // Wildcard enumeration of "folder<sep>*.ext": first entry into *out, or kFindNone.
-    FindHandle (*findFirst)(const char* pattern, FindEntry* out);
-    int (*findNext)(FindHandle handle, FindEntry* out);  // 0 while entries remain, -1 at the end
-    void (*findClose)(FindHandle handle);
+    int (*peekRandom)(void* context) = nullptr;
     // The value of the draw `ahead` draws after the next one (0: peekRandom),
     // without drawing; null where the generator cannot be looked at.
-    int (*peekRandomAt)(int ahead);
+    int (*peekRandomAt)(void* context, int ahead) = nullptr;
+    int64_t (*calendarSeconds)(void* context) = nullptr;  // _time64(nullptr)
+    // Wildcard enumeration of "folder<sep>*.ext": first entry into *out, or kFindNone.
+    FindHandle (*findFirst)(const char* pattern, FindEntry* out) = nullptr;
+    // 0 while entries remain, -1 at the end
+    int (*findNext)(FindHandle handle, FindEntry* out) = nullptr;
+    void (*findClose)(FindHandle handle) = nullptr;
     // The folder at `path`, opened for reading, and what it is; kFolderNone,
     // with info->problem set, when it cannot be read. Null where the platform
     // has no reader: the library then holds the top level's module entries.
-    FolderHandle (*openFolder)(const char* path, FolderInfo* info);
+    FolderHandle (*openFolder)(const char* path, FolderInfo* info) = nullptr;
     // The next entry: 1 with *out filled, 0 at the end, -1 when the listing
     // failed part way.
-    int (*readFolder)(FolderHandle folder, FolderEntry* out);
-    void (*closeFolder)(FolderHandle folder);
+    int (*readFolder)(FolderHandle folder, FolderEntry* out) = nullptr;
+    void (*closeFolder)(FolderHandle folder) = nullptr;
 };
 
 // The real platform of this build (one implementation file per platform).
@@ -72,12 +89,20 @@ Platform NativePlatform();
 // The C runtime generator of the original platform, so that one seed gives
 // the same draws in every build: state = state * 214013 + 2531011 (mod 2^32),
 // draw = (state >> 16) & 0x7FFF.
-struct LcgRandom {
-    uint32_t state = 1;  // srand(1) is the C runtime's initial state
-};
 void LcgSeed(LcgRandom* lcg, uint32_t seed);
 int LcgDraw(LcgRandom* lcg);
 int LcgPeek(const LcgRandom* lcg);  // the next LcgDraw's value; the state stays as it is
 int LcgPeekAt(const LcgRandom* lcg, int ahead);  // the value `ahead` draws after the next
+
+// That generator, and a virtual clock and calendar, as platform entries on a
+// PlatformState context: one implementation for every platform and host.
+void StateSeed(void* context, uint32_t seed);
+int StateDraw(void* context);
+int StatePeek(void* context);
+int StatePeekAt(void* context, int ahead);
+uint32_t StateTick(void* context);    // the state's tickMs
+int64_t StateSeconds(void* context);  // the state's calendarSeconds
+// `platform` with the virtual clock, calendar and generator of *state.
+Platform VirtualPlatform(Platform platform, PlatformState* state);
 
 }  // namespace tp

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "shell/device/host_device.h"
 #include "shell/device/pitch_bridge.h"
 
 namespace tp {
@@ -181,16 +182,19 @@ class D3D9Device final : public Device {
     IDirect3DDevice9* native = nullptr;
 };
 
-// Holds only the host's pointer, which the host owns; we never add or drop
-// a reference on it.
-D3D9Device gHostDevice;
-
 }  // namespace
 
+// The wrapper holds only the host's pointer, which the host owns; we never
+// add or drop a reference on it.
 Device* DeviceFromHost(void* hostDevice) {
     if (hostDevice == nullptr) return nullptr;
-    gHostDevice.native = static_cast<IDirect3DDevice9*>(hostDevice);
-    return &gHostDevice;
+    D3D9Device* device = new (std::nothrow) D3D9Device;
+    if (device != nullptr) device->native = static_cast<IDirect3DDevice9*>(hostDevice);
+    return device;
+}
+
+void ReleaseHostDevice(Device* device) {
+    delete static_cast<D3D9Device*>(device);
 }
 
 IDirect3DDevice9* NativeDevice(Device* device) {

@@ -2,6 +2,7 @@
 #include <d3dx9.h>
 
 #include "shell/device/d3d9_device.h"
+#include "textures/texture_from_file.h"
 
 namespace tp {
 

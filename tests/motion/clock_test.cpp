@@ -19,17 +19,17 @@ namespace {
 
 class ClockTest : public ::testing::Test {
   protected:
-    void SetUp() override { FreshSaverState(); }
+    void SetUp() override { FreshSaverState(platform.platform); }
     void TearDown() override {
-        SaverStop();
-        FreshSaverState();
+        SaverStop(gSaver);
+        FreshSaverState(platform.platform);
         device.ReleaseEverything();
     }
 
     void CreateModule() {
         properties.device = static_cast<Device*>(&device);
         properties.addonDirectory = "/nonexistent/tidepool";
-        ASSERT_EQ(SaverCreate(&properties), 0);
+        ASSERT_EQ(SaverCreate(gSaver, &properties), 0);
     }
 
     // The unit tests' own records; the lifecycle tests read the module's.
@@ -37,7 +37,7 @@ class ClockTest : public ::testing::Test {
     BehaviourSeeds seeds;
     Tunables tunables;
     float rotationRate = 0.05f;
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     FakeDevice device;
     HostProperties properties{};
 };
@@ -67,7 +67,7 @@ TEST_F(ClockTest, SeedsTakeThirtySevenDrawsAtBothEndsOfTheirRanges) {
             platform.script.push_back(-1);  // must stay unread
             platform.draws = 0;
 
-            DrawBehaviourSeeds(seeds, rotationRate);
+            DrawBehaviourSeeds(seeds, rotationRate, platform.platform);
             EXPECT_EQ(platform.draws, 37);
             const float s = odd ? -1.0f : 1.0f;
             EXPECT_EQ(rotationRate, s * 0.05f);
@@ -93,7 +93,7 @@ TEST_F(ClockTest, SeedsFollowTheDrawOrderAndTheSignFlipPersists) {
         // Negate only the x frequency (the second of the four sign draws).
         for (int v : {0, 1, 0, 0}) platform.script.push_back(v);
     }
-    DrawBehaviourSeeds(seeds, rotationRate);
+    DrawBehaviourSeeds(seeds, rotationRate, platform.platform);
     EXPECT_FLOAT_EQ(seeds.phaseA, 100 * 6.28f / 4096);
     EXPECT_FLOAT_EQ(seeds.phaseD, 400 * 6.28f / 4096);
     EXPECT_EQ(rotationRate, -0.05f);
@@ -106,36 +106,36 @@ TEST_F(ClockTest, SeedsFollowTheDrawOrderAndTheSignFlipPersists) {
     }
     // A second odd flip turns it back: the sign lives in the tunable.
     platform.script = {0, 0, 0, 0, 3};
-    DrawBehaviourSeeds(seeds, rotationRate);
+    DrawBehaviourSeeds(seeds, rotationRate, platform.platform);
     EXPECT_EQ(rotationRate, 0.05f);
 }
 
 TEST_F(ClockTest, FirstFrameInitialisesThenSmoothingTakesOver) {
     platform.tick = 5000;
-    RecordStartTick(clock);
+    RecordStartTick(clock, platform.platform);
     platform.tick = 5000;  // same millisecond: stays 0, so the next frame initialises
-    EXPECT_EQ(AdvanceClock(clock), 0.0f);
+    EXPECT_EQ(AdvanceClock(clock, platform.platform), 0.0f);
     EXPECT_EQ(clock.smoothedClock, 0.0f);
 
     platform.tick = 5046;
-    const float first = AdvanceClock(clock);
+    const float first = AdvanceClock(clock, platform.platform);
     EXPECT_FLOAT_EQ(clock.smoothedClock, 46 * 0.001f / 0.92f);
     EXPECT_EQ(first, clock.smoothedClock);
     EXPECT_EQ(clock.previousClock, clock.smoothedClock);
 
     platform.tick = 5062;
     const float before = clock.smoothedClock;
-    const float delta = AdvanceClock(clock);
+    const float delta = AdvanceClock(clock, platform.platform);
     EXPECT_FLOAT_EQ(clock.smoothedClock, before * 0.92f + 62 * 0.08f * 0.001f);
     EXPECT_FLOAT_EQ(delta, clock.smoothedClock - before);
 }
 
 TEST_F(ClockTest, SteadyFramesSettleElevenAndAHalfFramesBehind) {
     platform.tick = 1000;
-    RecordStartTick(clock);
+    RecordStartTick(clock, platform.platform);
     for (int frame = 1; frame <= 600; ++frame) {
         platform.tick = 1000 + 16u * static_cast<uint32_t>(frame);
-        AdvanceClock(clock);
+        AdvanceClock(clock, platform.platform);
     }
     const float elapsed = 600 * 0.016f;
     EXPECT_NEAR(elapsed - clock.smoothedClock, 11.5f * 0.016f, 0.002f);
@@ -143,9 +143,9 @@ TEST_F(ClockTest, SteadyFramesSettleElevenAndAHalfFramesBehind) {
 
 TEST_F(ClockTest, ElapsedTimeSurvivesTheTickWrap) {
     platform.tick = 0xFFFFFF00u;
-    RecordStartTick(clock);
+    RecordStartTick(clock, platform.platform);
     platform.tick = 0x00000100u;  // 512 ms later, across the wrap
-    AdvanceClock(clock);
+    AdvanceClock(clock, platform.platform);
     EXPECT_FLOAT_EQ(clock.smoothedClock, 512 * 0.001f / 0.92f);
 }
 
@@ -170,17 +170,17 @@ TEST_F(ClockTest, AnimationTimeRunsAtTheSpeedFactor) {
 TEST_F(ClockTest, FailedStartKeepsTheStartTickAndSeeds) {
     CreateModule();
     platform.tick = 777;
-    ASSERT_EQ(SaverBegin(), 1);
+    ASSERT_EQ(SaverBegin(gSaver), 1);
     const FrameClock& moduleClock = gSaver.motion.clock;
     const BehaviourSeeds& moduleSeeds = gSaver.motion.seeds;
     const BehaviourSeeds kept = moduleSeeds;
     const float keptRate = gSaver.tunables.rotationRate;
-    SaverStop();
+    SaverStop(gSaver);
 
     device.FailCall("CreateTexture", 3);  // the second start's first target
     platform.tick = 99999;
     const int drawsBefore = platform.draws;
-    ASSERT_EQ(SaverBegin(), 0);
+    ASSERT_EQ(SaverBegin(gSaver), 0);
     EXPECT_EQ(moduleClock.startTick, 777u);
     EXPECT_EQ(std::memcmp(&moduleSeeds, &kept, sizeof kept), 0);
     EXPECT_EQ(gSaver.tunables.rotationRate, keptRate);
@@ -190,24 +190,24 @@ TEST_F(ClockTest, FailedStartKeepsTheStartTickAndSeeds) {
 TEST_F(ClockTest, RestartGlidesTheClockBackAndRunsTheAnimationBackward) {
     CreateModule();
     platform.tick = 10000;
-    ASSERT_EQ(SaverBegin(), 1);
+    ASSERT_EQ(SaverBegin(gSaver), 1);
     const FrameClock& moduleClock = gSaver.motion.clock;
     for (int frame = 1; frame <= 300; ++frame) {
         platform.tick = 10000 + 20u * static_cast<uint32_t>(frame);
-        SaverRender();
+        SaverRender(gSaver);
     }
-    SaverStop();
+    SaverStop(gSaver);
     const float oldClock = moduleClock.smoothedClock;
     const float oldTime = moduleClock.animationTime;
     ASSERT_GT(oldClock, 5.0f);
 
     platform.tick = 200000;
-    ASSERT_EQ(SaverBegin(), 1);
+    ASSERT_EQ(SaverBegin(gSaver), 1);
     EXPECT_EQ(moduleClock.smoothedClock, oldClock) << "the clock is not reset by a start";
     std::vector<float> times;
     for (int frame = 1; frame <= 120; ++frame) {
         platform.tick = 200000 + 20u * static_cast<uint32_t>(frame);
-        SaverRender();
+        SaverRender(gSaver);
         times.push_back(moduleClock.animationTime);
     }
     EXPECT_LT(times[0], oldTime);

@@ -185,8 +185,8 @@ class Display : public ::testing::Test {
 TEST_F(Display, WindowModeDrawsFollowsResizesAndQuitsOnSigterm) {
     // Our own code's leaks are checked by the hack mode test and the
     // in-process tests.
-    child_ = Spawn({TIDEPOOL_PLAYER_BIN, "--size", "320x200"},
-                   {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
+    child_ = Spawn({TIDEPOOL_PLAYER_BIN, "--size", "320x200"}, {"XSCREENSAVER_WINDOW=", TmpEnv()},
+                   LogPath());
     ASSERT_GT(child_.pid, 0);
     Window window = 0;
     EXPECT_TRUE(Within(15000,
@@ -423,7 +423,7 @@ TEST_F(Display, BrokenFilesFallBackOrShowTheGoodPictureEveryRun) {
                 } else {
                     argv.insert(argv.end(), {"--size", "320x240"});
                 }
-                child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
+                child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
                 ASSERT_GT(child_.pid, 0);
                 const auto view = [&] { return hack ? given : ChildWindow(); };
                 if (tree.good) {
@@ -497,7 +497,7 @@ TEST_F(Display, ASignalDuringTheStartLeavesNothingBehind) {
         SCOPED_TRACE(::testing::PrintToString(args));
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
-        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
+        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
         for (int polls = 0; polls < 30000 && std::filesystem::is_empty(tmp_.path); ++polls) {
             const timespec pause{0, 500 * 1000};
@@ -566,7 +566,7 @@ TEST_F(Display, ASignalDuringASlowDecodeEndsThePlayerPromptly) {
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN, "--images", pics.path};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         child_ = Spawn(argv,
-                       {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv(),
+                       {"XSCREENSAVER_WINDOW=", TmpEnv(),
                         std::string("TIDEPOOL_DECODE_AHEAD=") + c.decodeAhead},
                        LogPath());
         ASSERT_GT(child_.pid, 0);
@@ -596,7 +596,7 @@ TEST_F(Display, WindowSizeIsLimitedToTheDisplay) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()}, LogPath());
+        child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
         XWindowAttributes attributes{};
         const auto size = [&] {
@@ -657,8 +657,7 @@ TEST_F(Display, LosingTheServerRemovesThePrivateFolder) {
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         child_ =
-            Spawn(argv, {"DISPLAY=" + server.name, "XSCREENSAVER_WINDOW=", NoLeakCheck(), TmpEnv()},
-                  LogPath());
+            Spawn(argv, {"DISPLAY=" + server.name, "XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
         // Taken away once it draws: its start, and the handler for the loss,
         // are behind it then, however slowly a loaded machine got there.

@@ -39,7 +39,6 @@ TEST(NoDisplay, EachModeSaysWhichDisplayItMissed) {
             ::testing::PrintToString(c.args) + ::testing::PrintToString(c.env);
         std::vector<std::string> env = c.env;
         env.push_back("XSCREENSAVER_WINDOW=");
-        env.push_back(NoLeakCheck());
         env.push_back("TMPDIR=" + tmp.path);
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -88,8 +87,8 @@ TEST(NoDisplay, AWaylandCompositorWithoutASeatIsNamedNotCrashedOn) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> env = c.env;
-        env.insert(env.end(), {xdg, "WAYLAND_DISPLAY=tp-test",
-                               "XSCREENSAVER_WINDOW=", NoLeakCheck(), "TMPDIR=" + tmp.path});
+        env.insert(env.end(),
+                   {xdg, "WAYLAND_DISPLAY=tp-test", "XSCREENSAVER_WINDOW=", "TMPDIR=" + tmp.path});
         const int code = test::Run({TIDEPOOL_PLAYER_BIN, "--size", "64x36"}, 15000, env, log);
         const std::string said = ReadFile(log);
         EXPECT_EQ(code, 1) << c.said << "\n" << said;

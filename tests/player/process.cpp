@@ -84,11 +84,6 @@ int Run(const std::vector<std::string>& argv, int timeoutMs, const std::vector<s
     return WaitFor(&child, timeoutMs);
 }
 
-std::string NoLeakCheck() {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
-}
-
 TempDir::TempDir() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =

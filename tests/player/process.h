@@ -29,11 +29,6 @@ int WaitForStatus(Child* child, int timeoutMs);
 int Run(const std::vector<std::string>& argv, int timeoutMs,
         const std::vector<std::string>& env = {}, const std::string& outputPath = {});
 
-// The environment entry that keeps ASAN_OPTIONS as they are but turns the
-// leak checker off, for runs of the player that start SDL: its D-Bus and GL
-// driver libraries keep allocations past exit, which it would blame on us.
-std::string NoLeakCheck();
-
 // A fresh empty folder under TMPDIR, removed with all it holds at the end.
 struct TempDir {
     TempDir();

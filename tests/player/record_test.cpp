@@ -391,6 +391,18 @@ TEST(RecordMode, TheVideoNeverWritesThroughALink) {
         << ReadFile(tmp.path + "/log");
 }
 
+// Whether a running recording into folder has written its first frame
+// (inside the folder, where its frames wait for the run to complete).
+bool StagedFrame(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().filename().string().rfind(".tidepool-recording-", 0) == 0 &&
+            std::filesystem::exists(entry.path() / "frame-00001.png"))
+            return true;
+    }
+    return false;
+}
+
 // A quit signal ends a recording within about a second whatever ffmpeg
 // does: here a stand-in that ignores SIGTERM and either reads nothing or
 // reads everything and then never exits.
@@ -416,12 +428,11 @@ TEST(RecordMode, ASignalEndsTheRunWhenFfmpegIsStuck) {
         // Signalled once it is stuck: its first frame is written (so its
         // handlers are in place however slowly a loaded machine starts it),
         // and a moment more finds it writing to, or waiting for, ffmpeg.
-        const std::string first = tmp.path + "/o/frame-00001.png";
-        for (int waited = 0; waited < 30000 && !std::filesystem::exists(first); waited += 20) {
+        for (int waited = 0; waited < 30000 && !StagedFrame(tmp.path + "/o"); waited += 20) {
             const timespec poll{0, 20 * 1000 * 1000};
             nanosleep(&poll, nullptr);
         }
-        if (!std::filesystem::exists(first)) {
+        if (!StagedFrame(tmp.path + "/o")) {
             test::WaitFor(&child, 0);  // kills it
             FAIL() << "no first frame\n" << ReadFile(log);
         }
@@ -431,6 +442,60 @@ TEST(RecordMode, ASignalEndsTheRunWhenFfmpegIsStuck) {
         EXPECT_EQ(test::WaitFor(&child, 3000), 1) << "no prompt exit\n" << ReadFile(log);
         EXPECT_NE(ReadFile(log).find("stopped by a signal"), std::string::npos) << ReadFile(log);
     }
+}
+
+// Every file in a folder, by name, with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+// A recording stopped by a signal leaves the earlier recording's video and
+// frames as they were, and a completed shorter one leaves no frame of the
+// longer one before it: a folder never mixes two runs.
+TEST(RecordMode, AnInterruptedRecordingKeepsTheEarlierOutput) {
+    TempDir tmp;
+    const std::string out = tmp.path + "/o", video = tmp.path + "/v.mp4", log = tmp.path + "/log";
+    const auto record = [&](const char* frames, const char* seed) {
+        return std::vector<std::string>{TIDEPOOL_PLAYER_BIN,
+                                        "--record",
+                                        out,
+                                        "--frames",
+                                        frames,
+                                        "--size",
+                                        "32x18",
+                                        "--seed",
+                                        seed,
+                                        "--video",
+                                        video};
+    };
+    ASSERT_EQ(test::Run(record("20", "3"), 60000, {}, log), 0) << ReadFile(log);
+    const std::map<std::string, std::string> before = FilesIn(out);
+    const std::string videoBefore = ReadFile(video);
+    ASSERT_EQ(before.size(), 20u);
+    ASSERT_GT(videoBefore.size(), 100u);
+
+    test::Child child = test::Spawn(record("100000", "5"), {}, log);
+    ASSERT_GT(child.pid, 0);
+    for (int waited = 0; waited < 30000 && !StagedFrame(out); waited += 20) {
+        const timespec poll{0, 20 * 1000 * 1000};
+        nanosleep(&poll, nullptr);
+    }
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(test::WaitFor(&child, 20000), 1) << ReadFile(log);
+    EXPECT_EQ(FilesIn(out), before) << "the earlier frames changed";
+    EXPECT_TRUE(ReadFile(video) == videoBefore) << "the earlier video was replaced";
+    EXPECT_EQ(FilesIn(tmp.path).size(), 3u) << "something was left beside the video";
+
+    ASSERT_EQ(test::Run(record("5", "5"), 60000, {}, log), 0) << ReadFile(log);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : FilesIn(out)) names.push_back(name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png",
+                                        "frame-00004.png", "frame-00005.png"}));
 }
 
 // In-process recordings over the bundled pictures.
@@ -485,7 +550,7 @@ class BundledRecording : public ::testing::Test {
             settings,
             [&](const RecordedFrame& f) {
                 r.targetMean.push_back(MeanRgb(f));
-                r.fading.push_back(gSaver.textures.cycle.fadeSwapped);
+                r.fading.push_back(LiveSessionState()->textures.cycle.fadeSwapped);
                 if (also) also(f);
                 return true;
             },
@@ -571,7 +636,7 @@ TEST_F(BundledRecording, UprightLaysTheSlotInBottomUp) {
         settings.detail.upright = upright;
         std::vector<uint8_t> slot;
         Record(1, [&](const RecordedFrame&) {
-            const uint8_t* pixels = gSaver.textures.slots.pixels[0];
+            const uint8_t* pixels = LiveSessionState()->textures.slots.pixels[0];
             if (pixels != nullptr) slot.assign(pixels, pixels + kSlotBytes);
         });
         return slot;

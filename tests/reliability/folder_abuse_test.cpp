@@ -28,12 +28,12 @@ class FolderAbuseTest : public ::testing::Test {
         ASSERT_FALSE(root.empty());
         images = root / "resources/textures";
         fs::create_directories(images);
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         get_addon(&callbacks);
     }
     void TearDown() override {
         Stop();
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         EXPECT_EQ(device.LiveTextures(), 0);
         EXPECT_EQ(device.faults, 0);
     }
@@ -79,7 +79,7 @@ class FolderAbuseTest : public ::testing::Test {
 
     ScratchFolder scratch;
     fs::path root, images;
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     SaverCallbacks callbacks{};
 };

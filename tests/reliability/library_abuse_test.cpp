@@ -34,8 +34,8 @@ struct Walked {
     Session::LibraryStats stats;
 };
 
-Walked Walk(const std::string& root) {
-    LibraryWalk walk(root.c_str());
+Walked Walk(const std::string& root, const Platform& platform = NativePlatform()) {
+    LibraryWalk walk(root.c_str(), platform);
     walk.Wait();
     Walked out;
     out.stats = walk.stats();
@@ -215,11 +215,10 @@ TEST(LibraryAbuse, HostileTreesEndBoundedAndSayWhy) {
         row.make(root);
         HookedReader::hook = row.duringWalk;
         HookedReader::top = kFolderNone;
-        const Platform saved = gPlatform;
-        gPlatform.openFolder = HookedReader::Open;
-        gPlatform.readFolder = HookedReader::Read;
-        const Walked walked = Walk(root.string());
-        gPlatform = saved;
+        Platform hooked = NativePlatform();
+        hooked.openFolder = HookedReader::Open;
+        hooked.readFolder = HookedReader::Read;
+        const Walked walked = Walk(root.string(), hooked);
         EXPECT_TRUE(walked.stats.walkDone) << row.label;
         if (!row.listed.empty()) {
             EXPECT_EQ(walked.paths, row.listed) << row.label;
@@ -328,11 +327,13 @@ TEST(LibraryAbuse, AMillionFilesInOneFolder) {
     }
     close(fd);
     const auto began = std::chrono::steady_clock::now();
+    const Platform platform = NativePlatform();
     TextureSlots slots;
+    slots.platform = &platform;
     PictureLibrary* library = nullptr;
     const std::string root = scratch.path().string();
     ScanImageFolder(slots, root.c_str());
-    ASSERT_TRUE(BeginLibrary(&library, &slots, root.c_str(), false));
+    ASSERT_TRUE(BeginLibrary(&library, platform, &slots, root.c_str(), false));
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     EXPECT_EQ(library->entryCount, static_cast<uint32_t>(kFiles));

@@ -21,7 +21,7 @@ namespace {
 class LifecycleAbuseTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         get_addon(&callbacks);
         properties.viewWidth = 800;
         properties.viewHeight = 600;
@@ -32,7 +32,7 @@ class LifecycleAbuseTest : public ::testing::Test {
     }
     void TearDown() override {
         Stop();
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         EXPECT_EQ(device.faults, 0);
         EXPECT_EQ(device.LockedSurfaces(), 0);
         EXPECT_EQ(device.HeldSurfaces(), 0);
@@ -60,7 +60,7 @@ class LifecycleAbuseTest : public ::testing::Test {
 
     ScratchFolder pictures;
     std::string directory;
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     HostProperties properties{};
     SaverCallbacks callbacks{};
@@ -109,7 +109,7 @@ TEST_F(LifecycleAbuseTest, OutOfOrderCallsFollowTheRunRule) {
     };
     for (const char* sequence : sequences) {
         SCOPED_TRACE(sequence);
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         bool haveDevice = false, running = false, picture = false;
         for (const char* step = sequence; *step != '\0'; ++step) {
             switch (*step) {
@@ -167,7 +167,7 @@ TEST_F(LifecycleAbuseTest, TargetFailureAtEveryPoint) {
         for (int point = 1;; ++point) {
             SCOPED_TRACE(std::string(duringRun ? "during a run" : "from idle") + ", failing call " +
                          std::to_string(point));
-            FreshSaverState();
+            FreshSaverState(platform.platform);
             StrictDevice failing;
             ASSERT_EQ(CreateOn(failing), 0);
             if (duringRun) {
@@ -210,7 +210,7 @@ TEST_F(LifecycleAbuseTest, UnloadWithoutStopLeavesOnlyTheTargets) {
     callbacks.RenderSaver();
     Destroy();
     EXPECT_EQ(device.LiveTextures(), 2);
-    FreshSaverState();  // unload and load again
+    FreshSaverState(platform.platform);  // unload and load again
     EXPECT_EQ(device.LiveTextures(), 2);
     device.ReleaseEverything();
 }

@@ -72,8 +72,8 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
     root.Write("resources/textures/broken.jpg", jpeg);
     root.Write("resources/textures/drawing.bmp", EncodeBmp(QuarterMarks(300, 200), BmpKind::Rgb24));
 
-    FreshSaverState();
-    ScriptedPlatform platform;
+    ScriptedCore platform;
+    FreshSaverState(platform.platform);
     platform.seconds = 1700000000;
     StrictDevice device;
     SaverCallbacks callbacks{};
@@ -169,7 +169,7 @@ TEST(Soak, TwoHundredThousandFramesNeitherGrowNorAllocate) {
     EXPECT_EQ(device.faults, 0);
     EXPECT_EQ(device.LiveTextures(), 0);
 
-    FreshSaverState();
+    FreshSaverState(platform.platform);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "screensaver/arguments.h"
 #include "screensaver/input_rules.h"
-#include "screensaver/pacing.h"
 #include "screensaver/settings.h"
 #include "screensaver/stats.h"
 
@@ -118,6 +117,24 @@ TEST(SaverSettings, DefaultsAreThePlayersTunables) {
     EXPECT_FLOAT_EQ(low.speedScale, 10.0f);
 }
 
+// Speed's slider: 1.0x in the middle, the range's ends at its ends, every
+// position slower than the next, and each position's speed opens the dialog
+// at that position again.
+TEST(SaverSettings, SpeedSliderIsLogarithmicWithOneInTheMiddle) {
+    EXPECT_EQ(SpeedPercentAt(0), kSpeed.low);
+    EXPECT_EQ(SpeedPercentAt(kSpeedMiddle), 100u);
+    EXPECT_EQ(SpeedPercentAt(2 * kSpeedMiddle), kSpeed.high);
+    EXPECT_EQ(SpeedPercentAt(-5), kSpeed.low);
+    EXPECT_EQ(SpeedPercentAt(1000), kSpeed.high);
+    EXPECT_EQ(SpeedPercentAt(kSpeedMiddle / 2), 32u);  // half way down: 10^-0.5
+    for (int p = 0; p < 2 * kSpeedMiddle; ++p) {
+        EXPECT_LT(SpeedPercentAt(p), SpeedPercentAt(p + 1)) << p;
+        EXPECT_EQ(SpeedPosition(SpeedPercentAt(p)), p) << p;
+    }
+    EXPECT_EQ(SpeedPosition(0), 0);
+    EXPECT_EQ(SpeedPosition(100000), 2 * kSpeedMiddle);
+}
+
 TEST(MouseRule, OnlyAMovePastFourPixelsFromTheStartEnds) {
     const struct {
         bool anchored;
@@ -143,30 +160,6 @@ TEST(MouseRule, OnlyAMovePastFourPixelsFromTheStartEnds) {
         for (const auto& [x, y] : c.moves) ended = MouseMoveEnds(&watch, x, y);
         EXPECT_EQ(ended, c.ends) << "last move to " << c.moves.back().first << ","
                                  << c.moves.back().second;
-    }
-}
-
-TEST(Pacing, ATimerTakesOverOnlyWhenMostFramesComeFasterThanTheDisplay) {
-    const double period = 1000.0 / 60;
-    const struct {
-        const char* label;
-        float fast, slow;  // intervals, ms
-        int slowFrames;    // of each window of 30
-        bool timer;        // judged after two windows
-    } cases[] = {
-        {"a present that waits", 16.7f, 16.7f, 0, false},
-        {"a present that does not wait", 2.0f, 2.0f, 0, true},
-        {"slow first frames, then free running", 2.0f, 300.0f, 10, true},
-        {"a display that drops a frame now and then", 16.7f, 33.3f, 10, false},
-        {"a 75 Hz display reported as 60 Hz", 13.3f, 13.3f, 0, false},
-    };
-    for (const auto& c : cases) {
-        PaceJudge judge;
-        bool timer = false;
-        for (int i = 0; i < 2 * kJudgedFrames && !timer; ++i)
-            timer = PresentDoesNotWait(&judge, i % kJudgedFrames < c.slowFrames ? c.slow : c.fast,
-                                       period);
-        EXPECT_EQ(timer, c.timer) << c.label;
     }
 }
 

@@ -74,7 +74,7 @@ struct Detail {
 class SessionRun {
   public:
     SessionRun(const Detail& detail, const Tunables& tunables, int64_t seed = 7)
-        : session_(tunables) {
+        : session_(tunables, platform_.platform) {
         platform_.seconds = seed;
         session_.UseDevice(&device_);
         if (detail.width > 0) {
@@ -190,25 +190,28 @@ TEST(Detail, AskedFor256IsTheModulesFrame) {
 }
 
 TEST(Detail, RefusesWhatItCannotDrawAndKeepsWhatItHad) {
-    Session session;
-    std::string error;
-    const Size badSizes[] = {{0, 10}, {10, 0}, {-1, 5}, {16385, 1}, {7681, 4320}, {8192, 8192}};
-    for (const Size s : badSizes) {
-        error.clear();
-        EXPECT_FALSE(session.SetFrameSize(s.width, s.height, &error)) << s.width << "x" << s.height;
-        EXPECT_NE(error.find("frame"), std::string::npos) << error;
+    {
+        Session session;
+        std::string error;
+        const Size badSizes[] = {{0, 10}, {10, 0}, {-1, 5}, {16385, 1}, {7681, 4320}, {8192, 8192}};
+        for (const Size s : badSizes) {
+            error.clear();
+            EXPECT_FALSE(session.SetFrameSize(s.width, s.height, &error))
+                << s.width << "x" << s.height;
+            EXPECT_NE(error.find("frame"), std::string::npos) << error;
+        }
+        EXPECT_TRUE(session.SetFrameSize(7680, 4320));
+        EXPECT_TRUE(session.SetFrameSize(4320, 7680));
+        EXPECT_TRUE(session.SetFrameSize(16384, 1));
+        for (const int32_t n : {0, -256, 128, 300, 1000, 4096}) {
+            error.clear();
+            EXPECT_FALSE(session.SetSlotSize(n, &error)) << n;
+            EXPECT_EQ(error, "a slot's side is 256, 512, 1024 or 2048 pixels");
+        }
+        for (const int32_t k : {-1, 65}) EXPECT_FALSE(session.SetThreads(k, &error)) << k;
     }
-    EXPECT_TRUE(session.SetFrameSize(7680, 4320));
-    EXPECT_TRUE(session.SetFrameSize(4320, 7680));
-    EXPECT_TRUE(session.SetFrameSize(16384, 1));
-    for (const int32_t n : {0, -256, 128, 300, 1000, 4096}) {
-        error.clear();
-        EXPECT_FALSE(session.SetSlotSize(n, &error)) << n;
-        EXPECT_EQ(error, "a slot's side is 256, 512, 1024 or 2048 pixels");
-    }
-    for (const int32_t k : {-1, 65}) EXPECT_FALSE(session.SetThreads(k, &error)) << k;
 
-    // Nothing of the refusals stuck: a start makes the last size accepted.
+    // A refusal in a run keeps the size accepted before it.
     SessionRun run({64, 48, 256, 1}, Tunables{});
     std::string ignored;
     EXPECT_FALSE(run.session().SetFrameSize(0, 0, &ignored));

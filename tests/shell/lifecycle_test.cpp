@@ -21,12 +21,12 @@ namespace {
 class LifecycleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         get_addon(&callbacks);
     }
     void TearDown() override {
         Stop();
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         device.ReleaseEverything();
     }
 
@@ -46,7 +46,7 @@ class LifecycleTest : public ::testing::Test {
         return ops;
     }
 
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     FakeDevice device;
     HostProperties properties{};
     SaverCallbacks callbacks{};
@@ -113,7 +113,7 @@ TEST_F(LifecycleTest, StartChoosesEveryKernelFromOnePath) {
     const auto startWith = [this](const char* value) {
         setenv("TIDEPOOL_SIMD", value, 1);
         Stop();
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         ASSERT_EQ(CreateWith(640, 480), 0);
         ASSERT_EQ(callbacks.BeginSaver(), 1);
     };

@@ -1,7 +1,7 @@
 // A scripted platform for tests: a settable tick and calendar time, a
 // generator that either replays a script or runs the original runtime's
-// formula, and the real listing unless a test replaces it. Installing it
-// replaces tp::gPlatform; the destructor puts the previous one back.
+// formula, and the real listing unless a test replaces it. `platform` is
+// bound to this instance: hand it to a core, a library or a clock.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +26,12 @@ struct ScriptedPlatform {
     std::vector<uint32_t> seeds;  // every seedRandom() argument
     int draws = 0;                // how many values were drawn
 
-    static ScriptedPlatform* current;  // the installed instance
+    Platform platform;  // these readings and draws, the real folders
+
+    static ScriptedPlatform* current;  // the latest instance
 
   private:
-    Platform saved_;
+    ScriptedPlatform* savedCurrent_;
 };
 
 }  // namespace tp::test

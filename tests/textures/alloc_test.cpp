@@ -66,10 +66,10 @@ namespace {
 // With the module's catalogue, or with the picture library walked on its
 // own thread, whose finds join between picks.
 void ExpectSteadyFramesAllocateNothing(bool library) {
-    FreshSaverState();
+    ScriptedCore platform;
+    FreshSaverState(platform.platform);
     gSaver.textures.libraryMode = library;
     gSaver.textures.libraryInBackground = library;
-    ScriptedPlatform platform;
     ScratchFolder folder;
     std::filesystem::create_directories(folder.path() / "resources" / "textures" / "sub");
     folder.Write("resources/textures/a.jpg", EncodeJpeg(Quadrants(320, 240), JpegKind::Baseline));
@@ -80,7 +80,7 @@ void ExpectSteadyFramesAllocateNothing(bool library) {
     StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
     ASSERT_EQ(gSaver.textures.library != nullptr, library);
-    ASSERT_EQ(DecodeAheadRunning(), DecodeAheadEnabled());
+    ASSERT_EQ(DecodeAheadRunning(gSaver.textures.decodeAhead), DecodeAheadEnabled());
 
     // 100 ms frames; the clock is also set directly, in case it does not
     // follow the tick.
@@ -89,7 +89,7 @@ void ExpectSteadyFramesAllocateNothing(bool library) {
         ++frame;
         platform.tick += 100;
         gSaver.motion.clock.smoothedClock = static_cast<float>(frame) * 0.1f;
-        SaverRender();
+        SaverRender(gSaver);
     };
     const TextureSlots& slots = gSaver.textures.slots;
     while (slots.pixels[0] == nullptr || slots.pixels[1] == nullptr || slots.pixels[2] == nullptr) {
@@ -113,8 +113,8 @@ void ExpectSteadyFramesAllocateNothing(bool library) {
     EXPECT_EQ(steady, 0u);
     EXPECT_GE(loads, 3u);
     EXPECT_GT(gAnyThread - anyBefore, 0u);  // the counters do see the decoder's calls
-    SaverStop();
-    FreshSaverState();
+    SaverStop(gSaver);
+    FreshSaverState(platform.platform);
 }
 
 TEST(SteadyFrames, AllocateNothingOutsideTheDecoder) {

@@ -22,6 +22,7 @@ std::vector<std::string> Listed(const TextureSlots& slots) {
 
 class CatalogueTest : public ::testing::Test {
   protected:
+    void SetUp() override { slots.platform = &platform.platform; }
     void TearDown() override { ClearCatalogue(slots); }
 
     void Scan(const char* folder) { ScanImageFolder(slots, folder); }

@@ -16,11 +16,13 @@ namespace {
 class CycleTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        FreshSaverState(platform.platform);
+        own.slots.platform = &platform.platform;
         std::filesystem::create_directories(folder.path() / "resources" / "textures");
     }
     void TearDown() override {
         FreeSlots(own.slots);
-        FreshSaverState();
+        FreshSaverState(platform.platform);
         device.ReleaseEverything();
     }
 
@@ -39,7 +41,7 @@ class CycleTest : public ::testing::Test {
 
     void Frame(float t) { AdvanceImageCycle(*textures, decodeDevice, tunables, t); }
 
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     ScratchFolder folder;
     FakeDevice device;
     TextureState own;                // the unit tests' record
@@ -160,11 +162,11 @@ TEST_F(CycleTest, ANewRunCarriesOnWhereTheLastOneStopped) {
     platform.script = {1, 0};
     Frame(100.0f);
     Frame(121.0f);  // stopped in the middle of a fade
-    SaverStop();
+    SaverStop(gSaver);
     uint8_t* pixels[3] = {slots.pixels[0], slots.pixels[1], slots.pixels[2]};
     const int draws = platform.draws;
 
-    ASSERT_EQ(SaverBegin(), 1);
+    ASSERT_EQ(SaverBegin(gSaver), 1);
     const int drawsOfStart = platform.draws - draws;
     Frame(0.5f);                                      // the new run's clock is far behind: hold
     EXPECT_EQ(platform.draws - draws, drawsOfStart);  // no initial pick
@@ -176,7 +178,7 @@ TEST_F(CycleTest, ANewRunCarriesOnWhereTheLastOneStopped) {
     EXPECT_EQ(Blue(0), (200 * 127) >> 8);
     Frame(125.0f);
     EXPECT_EQ(Blue(0), 0);
-    SaverStop();
+    SaverStop(gSaver);
 }
 
 }  // namespace

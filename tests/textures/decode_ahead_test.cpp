@@ -44,7 +44,7 @@ void LetFilesAge() {
 }
 
 void WaitUntilSettled() {
-    for (int i = 0; i < 5000 && !DecodeAheadSettled(); ++i)
+    for (int i = 0; i < 5000 && !DecodeAheadSettled(gSaver.textures.decodeAhead); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -91,7 +91,7 @@ class DecodeAheadTest : public ::testing::Test {
         FreshSaverState();
     }
     void TearDown() override {
-        SaverStop();
+        SaverStop(gSaver);
         FreshSaverState();
         SetDecodeAheadEnabled(true);
     }
@@ -105,15 +105,15 @@ class DecodeAheadTest : public ::testing::Test {
         setUp(images);
         LetFilesAge();
         SetDecodeAheadEnabled(decodeAhead);
-        ScriptedPlatform platform;
+        ScriptedCore platform;
         platform.tick = 5000;
         platform.seconds = 1700000000;
         StrictDevice device;
         EXPECT_TRUE(StartIn(folder, &device));
-        EXPECT_EQ(DecodeAheadRunning(), decodeAhead);
+        EXPECT_EQ(DecodeAheadRunning(gSaver.textures.decodeAhead), decodeAhead);
 
         Shown run;
-        const DecodeAheadCounts before = GetDecodeAheadCounts();
+        const DecodeAheadCounts before = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
         const TextureSlots& slots = gSaver.textures.slots;
         uint32_t changes = slots.changeCount;
         for (int frame = 1; frame <= frames; ++frame) {
@@ -123,7 +123,7 @@ class DecodeAheadTest : public ::testing::Test {
                 event.act(images);
             }
             platform.tick += 250;
-            SaverRender();
+            SaverRender(gSaver);
             if (slots.changeCount == changes) continue;
             changes = slots.changeCount;
             size_t hash[3] = {};
@@ -136,10 +136,10 @@ class DecodeAheadTest : public ::testing::Test {
                           hash[1], hash[2]);
             run.frames.push_back(entry);
         }
-        const DecodeAheadCounts after = GetDecodeAheadCounts();
+        const DecodeAheadCounts after = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
         run.counts = {after.requests - before.requests, after.used - before.used,
                       after.dropped - before.dropped};
-        SaverStop();
+        SaverStop(gSaver);
         device.ReleaseEverything();
         return run;
     }
@@ -155,9 +155,9 @@ void FivePictures(const fs::path& images) {
 
 TEST_F(DecodeAheadTest, OnAndOffShowTheSameWhateverHappensBeforeAPick) {
     const auto restart = [](const fs::path&) {
-        SaverStop();
+        SaverStop(gSaver);
         ScriptedPlatform::current->tick += 777;  // new seed draws: the prediction is stale
-        ASSERT_EQ(SaverBegin(), 1);
+        ASSERT_EQ(SaverBegin(gSaver), 1);
     };
     // Each of these hits the entry the next pick takes, after its prefetch.
     const auto replaced = [](const fs::path&) {
@@ -193,26 +193,26 @@ TEST_F(DecodeAheadTest, OnAndOffShowTheSameWhateverHappensBeforeAPick) {
 TEST_F(DecodeAheadTest, APictureReplacedAfterItsPrefetchShowsItsNewContent) {
     WriteBytes(images / "only.bmp", SolidBmp(10, 200));
     LetFilesAge();
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
     const TextureSlots& slots = gSaver.textures.slots;
-    const DecodeAheadCounts before = GetDecodeAheadCounts();
-    SaverRender();
+    const DecodeAheadCounts before = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
+    SaverRender(gSaver);
     ASSERT_NE(slots.pixels[0], nullptr);
     EXPECT_EQ(SlotPixel(slots.pixels[0], 5, 5).r, 10);
     WaitUntilSettled();
     WriteBytes(images / "only.bmp", SolidBmp(250, 20));
     while (slots.pixels[1] == nullptr && platform.tick < 60000) {  // on to the fade's pick
         platform.tick += 250;
-        SaverRender();
+        SaverRender(gSaver);
     }
     ASSERT_NE(slots.pixels[1], nullptr);
     EXPECT_EQ(SlotPixel(slots.pixels[1], 5, 5).r, 250);
-    const DecodeAheadCounts after = GetDecodeAheadCounts();
+    const DecodeAheadCounts after = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
     EXPECT_EQ(after.used - before.used, 1u);        // the first picture came from the prefetch
     EXPECT_EQ(after.dropped - before.dropped, 1u);  // the replaced one did not
-    SaverStop();
+    SaverStop(gSaver);
     device.ReleaseEverything();
 }
 
@@ -272,11 +272,11 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
                      .empty());
     LetFilesAge();
     ASSERT_EQ(WorkerCount(0), 0u);
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(StartIn(folder, &device));
-        ASSERT_TRUE(DecodeAheadRunning());
+        ASSERT_TRUE(DecodeAheadRunning(gSaver.textures.decodeAhead));
         EXPECT_EQ(WorkerCount(1), 1u);
         // Every signal the host may get stays with the host's threads.
         const std::vector<unsigned long long> masks = WorkersBlockedSignals();
@@ -285,11 +285,11 @@ TEST_F(DecodeAheadTest, StopInTheMiddleOfADecodeEndsTheWorker) {
             for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGCHLD, SIGUSR1, SIGPIPE})
                 EXPECT_TRUE(mask & (1ull << (signal - 1))) << "signal " << signal;
         }
-        for (int i = 0; i < 2000 && !DecodeAheadBusy(); ++i)
+        for (int i = 0; i < 2000 && !DecodeAheadBusy(gSaver.textures.decodeAhead); ++i)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        EXPECT_TRUE(DecodeAheadBusy());
-        SaverStop();
-        EXPECT_FALSE(DecodeAheadRunning());
+        EXPECT_TRUE(DecodeAheadBusy(gSaver.textures.decodeAhead));
+        SaverStop(gSaver);
+        EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
         EXPECT_EQ(WorkerCount(0), 0u);
     }
     // Unload in the middle of a decode, too.
@@ -367,19 +367,19 @@ class HeldDecodes {
 TEST_F(DecodeAheadTest, NothingWaitsForADecodeThatCannotBeInterrupted) {
     FivePictures(images);
     LetFilesAge();
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     {
         HeldDecodes held;
         held.Arm();
         ASSERT_TRUE(StartIn(folder, &device));
         ASSERT_TRUE(held.WaitHeld(1));
-        SaverStop();
-        EXPECT_FALSE(DecodeAheadRunning());
+        SaverStop(gSaver);
+        EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
         EXPECT_TRUE(DecodeAheadThreadAlive());  // still inside its decode, on its own
         // The next run has a worker of its own, held in turn.
         ASSERT_TRUE(StartIn(folder, &device));
-        EXPECT_TRUE(DecodeAheadRunning());
+        EXPECT_TRUE(DecodeAheadRunning(gSaver.textures.decodeAhead));
         ASSERT_TRUE(held.WaitHeld(2));
         FreshSaverState();  // unload, with two workers inside decodes
         EXPECT_FALSE(held.watchdogFired) << "Stop or unload waited for the decode";
@@ -395,40 +395,41 @@ TEST_F(DecodeAheadTest, NothingWaitsForADecodeThatCannotBeInterrupted) {
 TEST_F(DecodeAheadTest, AScreensPickNeverWaitsForTheWorker) {
     FivePictures(images);
     LetFilesAge();
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     platform.tick = 5000;
     StrictDevice device;
     HeldDecodes held;
     ASSERT_TRUE(StartIn(folder, &device));
-    SaverLetPicksWait(false);
+    SaverLetPicksWait(gSaver, false);
     WaitUntilSettled();
     const TextureSlots& slots = gSaver.textures.slots;
     held.Arm();  // from the prediction after the first pick on
     platform.tick += 250;
-    SaverRender();
+    SaverRender(gSaver);
     ASSERT_NE(slots.pixels[0], nullptr);
     ASSERT_TRUE(held.WaitHeld(1));
     const std::string first(reinterpret_cast<const char*>(slots.pixels[0]), kSlotBytes);
-    const DecodeAheadCounts before = GetDecodeAheadCounts();
+    const DecodeAheadCounts before = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
     // 40 s of frames, twice the hold: the picture stays, unfaded.
     for (int frame = 0; frame < 160; ++frame) {
         platform.tick += 250;
-        SaverRender();
+        SaverRender(gSaver);
     }
     EXPECT_FALSE(held.watchdogFired) << "a frame waited for the worker";
     EXPECT_FALSE(gSaver.textures.cycle.fadeSwapped);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(slots.pixels[0]), kSlotBytes), first);
     held.Release();
     for (int frame = 0; frame < 20000 && !gSaver.textures.cycle.fadeSwapped; ++frame) {
-        if (DecodeAheadPickPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (DecodeAheadPickPending(gSaver.textures.decodeAhead))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         platform.tick += 250;
-        SaverRender();
+        SaverRender(gSaver);
     }
     EXPECT_TRUE(gSaver.textures.cycle.fadeSwapped);
-    const DecodeAheadCounts after = GetDecodeAheadCounts();
+    const DecodeAheadCounts after = GetDecodeAheadCounts(gSaver.textures.decodeAhead);
     EXPECT_EQ(after.used - before.used, 1u);
     EXPECT_EQ(after.dropped - before.dropped, 0u);
-    SaverStop();
+    SaverStop(gSaver);
     device.ReleaseEverything();
 }
 
@@ -441,28 +442,28 @@ TEST_F(DecodeAheadTest, AForkedHostRendersWithoutTheWorker) {
                             EncodeJpeg(Quadrants(6000, 4000), JpegKind::Progressive, 90))
                      .empty());
     LetFilesAge();
-    ScriptedPlatform platform;
+    ScriptedCore platform;
     StrictDevice device;
     ASSERT_TRUE(StartIn(folder, &device));
-    for (int i = 0; i < 2000 && !DecodeAheadBusy(); ++i)
+    for (int i = 0; i < 2000 && !DecodeAheadBusy(gSaver.textures.decodeAhead); ++i)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    ASSERT_TRUE(DecodeAheadBusy());
+    ASSERT_TRUE(DecodeAheadBusy(gSaver.textures.decodeAhead));
     const pid_t child = fork();
     if (child == 0) {
         // Exit codes say what went wrong; the parent's deadline catches a hang.
-        if (DecodeAheadRunning()) _exit(2);
-        SaverRender();  // the first pick
+        if (DecodeAheadRunning(gSaver.textures.decodeAhead)) _exit(2);
+        SaverRender(gSaver);  // the first pick
         const uint8_t* shown = gSaver.textures.slots.pixels[0];
         if (shown == nullptr || SlotPixel(shown, 64, 64).r < 200) _exit(3);
-        SaverStop();
+        SaverStop(gSaver);
 #if !defined(__SANITIZE_THREAD__)  // which cannot start threads in a forked child
-        if (SaverBegin() != 1 || !DecodeAheadRunning()) _exit(4);
-        SaverStop();
+        if (SaverBegin(gSaver) != 1 || !DecodeAheadRunning(gSaver.textures.decodeAhead)) _exit(4);
+        SaverStop(gSaver);
 #endif
         _exit(0);
     }
     ASSERT_GT(child, 0);
-    SaverRender();
+    SaverRender(gSaver);
     EXPECT_GT(SlotPixel(gSaver.textures.slots.pixels[0], 64, 64).r, 200);
     int status = 0;
     pid_t done = 0;
@@ -475,7 +476,7 @@ TEST_F(DecodeAheadTest, AForkedHostRendersWithoutTheWorker) {
         FAIL() << "the child's first frame hung";
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    SaverStop();
+    SaverStop(gSaver);
     device.ReleaseEverything();
 }
 
@@ -484,21 +485,21 @@ TEST_F(DecodeAheadTest, NoWorkerWhenOffOrWhenTheGeneratorCannotBeRead) {
     StrictDevice device;
     {
         SetDecodeAheadEnabled(false);
-        ScriptedPlatform platform;
+        ScriptedCore platform;
         ASSERT_TRUE(StartIn(folder, &device));
-        EXPECT_FALSE(DecodeAheadRunning());
-        SaverStop();
+        EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
+        SaverStop(gSaver);
     }
     SetDecodeAheadEnabled(true);
-    ScriptedPlatform platform;
-    gPlatform.peekRandom = nullptr;
+    ScriptedCore platform;
+    gSaver.platform.peekRandom = nullptr;
     ASSERT_TRUE(StartIn(folder, &device));
-    EXPECT_FALSE(DecodeAheadRunning());
-    SaverStop();
+    EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
+    SaverStop(gSaver);
     // A failed start leaves none either.
     FreshSaverState();
-    EXPECT_EQ(SaverBegin(), 0);
-    EXPECT_FALSE(DecodeAheadRunning());
+    EXPECT_EQ(SaverBegin(gSaver), 0);
+    EXPECT_FALSE(DecodeAheadRunning(gSaver.textures.decodeAhead));
     device.ReleaseEverything();
 }
 

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <stdexcept>
 
 #include "tests/textures/fixtures.h"
+#include "textures/decode_outcome.h"
 #include "textures/decoder_gdk.h"
 #include "textures/slots.h"
 #include "tidepool/memory_texture.h"
@@ -454,6 +456,49 @@ TEST_F(DecoderTest, DecodingStartsNoThreads) {
         Load(path);
     }
     EXPECT_EQ(ThreadCount(), before);
+}
+
+// The outcome code both decoders share (the Windows one is checked under
+// Wine): an exception inside a decode becomes a reason and a null texture,
+// the first reason stays, and a quarter turn swaps the shown size.
+TEST(DecodeOutcome, NothingThrowsAndTheFirstReasonStays) {
+    struct Case {
+        const char* what;
+        std::function<Texture*()> decode;
+        DecodeFailure want;
+    };
+    const Case cases[] = {
+        {"out of memory", []() -> Texture* { throw std::bad_alloc(); }, DecodeFailure::TooBig},
+        {"anything else", []() -> Texture* { throw std::runtime_error("codec"); },
+         DecodeFailure::Damaged},
+        {"a reason given before the throw stays",
+         []() -> Texture* { throw std::length_error("vector"); }, DecodeFailure::EndsEarly},
+    };
+    for (const Case& c : cases) {
+        DecodeReport report;
+        if (c.want == DecodeFailure::EndsEarly) report.failure = DecodeFailure::EndsEarly;
+        const DecodeControl control{nullptr, nullptr, &report};
+        EXPECT_EQ(DecodeWithoutThrowing(control, c.decode), nullptr) << c.what;
+        EXPECT_EQ(report.failure, c.want) << c.what;
+    }
+    // No report to write to: still no throw.
+    EXPECT_EQ(DecodeWithoutThrowing(DecodeControl{}, []() -> Texture* { throw std::bad_alloc(); }),
+              nullptr);
+
+    struct Turn {
+        int orientation;
+        uint32_t shownWidth, shownHeight;
+        bool turned;
+    };
+    for (const Turn t : {Turn{0, 40, 30, false}, Turn{1, 40, 30, false}, Turn{4, 40, 30, false},
+                         Turn{5, 30, 40, true}, Turn{6, 30, 40, true}, Turn{8, 30, 40, true},
+                         Turn{9, 40, 30, false}}) {
+        DecodeReport report;
+        NoteShownSize(DecodeControl{nullptr, nullptr, &report}, 40, 30, t.orientation);
+        EXPECT_EQ(report.shownWidth, t.shownWidth) << t.orientation;
+        EXPECT_EQ(report.shownHeight, t.shownHeight) << t.orientation;
+        EXPECT_EQ(report.turned, t.turned) << t.orientation;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "shell/state.h"
+#include "tests/shell/fresh_state.h"
 #include "tidepool/host.h"
 
 namespace tp::test {
@@ -303,7 +303,7 @@ bool StartIn(const ScratchFolder& folder, Device* device) {
     properties.viewWidth = 640;
     properties.viewHeight = 480;
     properties.addonDirectory = dir.c_str();  // copied by Create
-    return SaverCreate(&properties) == 0 && SaverBegin() == 1;
+    return SaverCreate(gSaver, &properties) == 0 && SaverBegin(gSaver) == 1;
 }
 
 Rgba SlotPixel(const uint8_t* slot, int x, int y) {

@@ -99,13 +99,15 @@ std::vector<uint8_t> EncodePng(const Image& image, int colourType, int depth);
 class LibraryPickTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        StopDecodeAhead();
+        StopDecodeAhead(textures.decodeAhead);
         FreeLibrary(&textures.library);
         FreeSlots(textures.slots);
     }
     void Begin(const std::string& folder) {
+        textures.slots.platform = &platform.platform;
         ScanImageFolder(textures.slots, folder.c_str());
-        ASSERT_TRUE(BeginLibrary(&textures.library, &textures.slots, folder.c_str(), false));
+        ASSERT_TRUE(BeginLibrary(&textures.library, platform.platform, &textures.slots,
+                                 folder.c_str(), false));
     }
     // The frame at smoothed time t.
     void At(float t) { AdvanceImageCycle(textures, nullptr, tunables, t); }
@@ -230,9 +232,9 @@ struct ManyNames {
 
 TEST_F(LibraryPickTest, PastTheFifteenBitDrawEveryEntryIsReachable) {
     ManyNames::count = 40000;
-    gPlatform.openFolder = ManyNames::Open;
-    gPlatform.readFolder = ManyNames::Read;
-    gPlatform.closeFolder = ManyNames::Close;
+    platform.platform.openFolder = ManyNames::Open;
+    platform.platform.readFolder = ManyNames::Read;
+    platform.platform.closeFolder = ManyNames::Close;
     // One of them real, for the prefetch below; the rest are never opened.
     ScratchFolder scratch;
     scratch.Write("p32773.png", EncodePng(Solid(8, 8, {9, 9, 9, 255}), PNG_COLOR_TYPE_RGB, 8));
@@ -261,11 +263,11 @@ TEST_F(LibraryPickTest, PastTheFifteenBitDrawEveryEntryIsReachable) {
     // changed in the last 100 ms never counts as unchanged: let it age.)
     if (!DecodeAheadEnabled()) GTEST_SKIP() << "decoding ahead is off";
     usleep(150000);
-    const DecodeAheadCounts before = GetDecodeAheadCounts();
+    const DecodeAheadCounts before = GetDecodeAheadCounts(textures.decodeAhead);
     platform.script = {1, 5};
-    StartDecodeAhead(textures.slots, lib);
+    StartDecodeAhead(textures.decodeAhead, textures.slots, lib);
     At(0);
-    EXPECT_EQ(GetDecodeAheadCounts().used, before.used + 1);
+    EXPECT_EQ(GetDecodeAheadCounts(textures.decodeAhead).used, before.used + 1);
 }
 
 // ---- formats ----
@@ -544,7 +546,8 @@ TEST(LibraryFormats, EachFormatShowsItsTrueColoursUpright) {
         // A name that says another format: the content picks the loader.
         const std::string path = folder.Write("fixture.jpg", row.bytes);
         TextureSlots slots;
-        ASSERT_TRUE(LoadLibraryImage(slots, nullptr, path.c_str(), 0)) << row.label;
+        DecodeAhead none;
+        ASSERT_TRUE(LoadLibraryImage(none, slots, nullptr, path.c_str(), 0)) << row.label;
         ExpectQuadrants(slots.pixels[0], *row.stored, row.orientation, row.tolerance, row.label);
         const PictureCheck check = CheckPicture(path.c_str());
         EXPECT_TRUE(check.decodes) << row.label << ": " << check.reason;
@@ -624,7 +627,9 @@ TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
             EXPECT_STREQ(check.reason, row.reason) << row.label;
         }
         TextureSlots slots;
-        EXPECT_EQ(LoadLibraryImage(slots, nullptr, path.c_str(), 0), row.decodes) << row.label;
+        DecodeAhead none;
+        EXPECT_EQ(LoadLibraryImage(none, slots, nullptr, path.c_str(), 0), row.decodes)
+            << row.label;
         FreeSlots(slots);
     }
 }
@@ -719,15 +724,16 @@ TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
     LibraryRun run(scratch, ReadingThrough<SlowReader>());
     ASSERT_NO_FATAL_FAILURE(run.Start());
     Session& session = run.session;
+    const SaverState& core = *LiveSessionState();
     EXPECT_EQ(session.libraryStats().entriesAtFirstPick, 0u);
-    EXPECT_EQ(gSaver.textures.slots.pixels[0], nullptr);
-    for (int i = 0; i < 500 && gSaver.textures.slots.pixels[0] == nullptr; ++i) {
+    EXPECT_EQ(core.textures.slots.pixels[0], nullptr);
+    for (int i = 0; i < 500 && core.textures.slots.pixels[0] == nullptr; ++i) {
         usleep(10000);
         session.Render();
     }
-    ASSERT_NE(gSaver.textures.slots.pixels[0], nullptr);
-    EXPECT_LT(gSaver.motion.clock.smoothedClock, 20.0f);  // well before the first fade
-    EXPECT_NEAR(SlotPixel(gSaver.textures.slots.pixels[0], 5, 5).g, 200, 10);
+    ASSERT_NE(core.textures.slots.pixels[0], nullptr);
+    EXPECT_LT(core.motion.clock.smoothedClock, 20.0f);  // well before the first fade
+    EXPECT_NEAR(SlotPixel(core.textures.slots.pixels[0], 5, 5).g, 200, 10);
     session.Stop();
 }
 

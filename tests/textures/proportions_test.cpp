@@ -223,7 +223,7 @@ std::vector<double> MeasureDisc(const ScratchFolder& folder, const ViewCase& vie
     tunables.holdSeconds = 10000.0f;
     tunables.qualityLevel = 0;  // 512 x 512 frames, to measure finer
     std::vector<double> ratios;
-    Session session(tunables);
+    Session session(tunables, platform.platform);
     MemoryDevice device;
     session.UseDevice(&device);
     session.UsePictureFolder(folder.path().c_str());
@@ -237,7 +237,7 @@ std::vector<double> MeasureDisc(const ScratchFolder& folder, const ViewCase& vie
         device.drawn = false;
         session.Render();
         if (!device.drawn || device.drawnTexture == nullptr) continue;
-        if (!FrameIs(motion, gSaver.motion.weights)) continue;
+        if (!FrameIs(motion, LiveSessionState()->motion.weights)) continue;
         const double ratio = ShownAxisRatio(*device.drawnTexture, view.width, view.height);
         if (ratio > 0) ratios.push_back(ratio);
         k += 40;  // the next measured frame a while later

@@ -78,7 +78,7 @@ TEST(Upright, AStillFrameShowsTheMarkedTopWhereTheSessionAsks) {
         ScriptedPlatform platform;  // looks ahead, so the worker runs
         MemoryDevice device;
         {
-            Session session;
+            Session session(Tunables{}, platform.platform);
             session.UseDevice(&device);
             session.UsePictureFolder(folder.path().c_str());
             if (c.library) session.UseLibrary(false);
@@ -90,11 +90,13 @@ TEST(Upright, AStillFrameShowsTheMarkedTopWhereTheSessionAsks) {
             properties.viewHeight = 256;
             ASSERT_EQ(session.Create(properties), 0);
             ASSERT_EQ(session.Begin(), 1);
-            gSaver.motion.nodeLoop = StillNodes;
+            SaverState& core = *LiveSessionState();
+            core.motion.nodeLoop = StillNodes;
             device.drawn = false;
-            const uint32_t usedBefore = GetDecodeAheadCounts().used;
+            const uint32_t usedBefore = GetDecodeAheadCounts(core.textures.decodeAhead).used;
             session.Render();
-            EXPECT_EQ(GetDecodeAheadCounts().used - usedBefore, c.decodeAhead ? 1u : 0u);
+            EXPECT_EQ(GetDecodeAheadCounts(core.textures.decodeAhead).used - usedBefore,
+                      c.decodeAhead ? 1u : 0u);
             ASSERT_TRUE(device.drawn && device.drawnTexture != nullptr);
             // The quad puts the target's first row at the top of the view.
             ASSERT_LT(device.drawnQuad[0].v, device.drawnQuad[2].v);

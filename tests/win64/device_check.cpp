@@ -27,14 +27,6 @@ using namespace tp::saver;
 
 constexpr int kFrames = 150;       // 5 s at 30 frames a second: the first picture up
 constexpr uint32_t kFrameMs = 33;  // virtual time per frame
-uint32_t gTick = 0;
-
-uint32_t FrameTick() {
-    return gTick;
-}
-int64_t FixedCalendar() {
-    return 1'700'000'000;
-}
 
 // The level-0 bytes of the Direct3D texture bound for the last draw.
 bool ReadBoundTexture(IDirect3DDevice9* device, std::vector<unsigned char>* bytes) {
@@ -64,10 +56,11 @@ bool ReadBoundTexture(IDirect3DDevice9* device, std::vector<unsigned char>* byte
 // One run on presenter's device, or on memory when it is given.
 bool Draw(D3dPresenter* presenter, MemoryDevice* memory, const std::string& moduleDir,
           std::vector<unsigned char>* shown) {
-    Platform platform = NativePlatform();
-    platform.tickMs = FrameTick;
-    platform.calendarSeconds = FixedCalendar;
-    gTick = 1000;
+    // A virtual clock and a fixed calendar (the generator's draws with them).
+    PlatformState clock;
+    clock.tickMs = 1000;
+    clock.calendarSeconds = 1'700'000'000;
+    const Platform platform = VirtualPlatform(NativePlatform(), &clock);
     SaverSettings settings;
     settings.fadeTimeMs = 1000;
     Session session(TunablesOf(settings), platform);
@@ -80,7 +73,7 @@ bool Draw(D3dPresenter* presenter, MemoryDevice* memory, const std::string& modu
     if (session.Create(properties) != 0 || session.Begin() != 1) return false;
     bool read = false;
     for (int frame = 1; frame <= kFrames; ++frame) {
-        gTick += kFrameMs;
+        clock.tickMs += kFrameMs;
         if (memory != nullptr) {
             memory->drawn = false;
             session.Render();

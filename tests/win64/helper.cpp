@@ -9,6 +9,7 @@
 //   tidepool_wine_helper preview SCR STOP-FILE [SWITCH...]
 //   tidepool_wine_helper preview-child SCR STOP-FILE [SWITCH...]
 //   tidepool_wine_helper walk FOLDER
+//   tidepool_wine_helper decode FILE...
 //
 // load prints the settings as /s would read them, one "name value" a line,
 // in the stats file's names. dialog waits (at most a minute) for the
@@ -18,6 +19,9 @@
 // box=ID waits for the dialog's message box, prints "box: TEXT" and clicks
 // its button ID (6 yes, 7 no); status 1 when the dialog, a control or the
 // box is missing or a click goes unanswered.
+// decode prints, for each FILE, the Windows decoder's outcome as the
+// library asks for it: "NAME REASON SHOWN-WIDTHxSHOWN-HEIGHT turned|upright"
+// (REASON "none" for a picture).
 // preview starts SCR /p PARENT [SWITCH...], prints "started", then once
 // STOP-FILE exists (at most a minute) destroys the parent and prints
 // "ended MS" once the screensaver has exited (or "still running" after
@@ -30,11 +34,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "platform/win64_paths.h"
 #include "screensaver/settings_registry.h"
 #include "screensaver/windows_text.h"
+#include "textures/decoder_gdk.h"
 #include "tidepool/embed.h"
 
 namespace {
@@ -221,6 +227,26 @@ int Walk(int argc, wchar_t** argv) {
     return status;
 }
 
+int Decode(int argc, wchar_t** argv) {
+    static const char* const kReasons[] = {"none",      "unreadable",  "not-file",  "empty",
+                                           "too-large", "not-picture", "no-loader", "too-big",
+                                           "damaged",   "ends-early",  "cancelled"};
+    tp::DecodeLimits limits;
+    limits.libraryFormats = true;
+    for (int i = 2; i < argc; ++i) {
+        const std::string path = Narrow(argv[i]);
+        tp::DecodeReport report;
+        tp::Texture* texture = tp::DecodeImageFile(path.c_str(), 256, 256, limits,
+                                                   tp::DecodeControl{nullptr, nullptr, &report});
+        if (texture != nullptr) texture->Release();
+        const auto reason = static_cast<size_t>(report.failure);
+        std::printf("%s %s %ux%u %s\n", path.substr(path.find_last_of("\\/") + 1).c_str(),
+                    reason < std::size(kReasons) ? kReasons[reason] : "?", report.shownWidth,
+                    report.shownHeight, report.turned ? "turned" : "upright");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -231,8 +257,9 @@ int wmain(int argc, wchar_t** argv) {
         (std::wstring(argv[1]) == L"preview" || std::wstring(argv[1]) == L"preview-child"))
         return Preview(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"walk") return Walk(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"decode") return Decode(argc, argv);
     std::fprintf(stderr,
                  "usage: save FOLDER PICTURE_MS FADE_MS TRAILS SPEED | load | dialog STEP... | "
-                 "preview[-child] SCR STOP-FILE [SWITCH...] | walk FOLDER\n");
+                 "preview[-child] SCR STOP-FILE [SWITCH...] | walk FOLDER | decode FILE...\n");
     return 2;
 }

@@ -414,6 +414,52 @@ STEPS
     [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
     echo "ended on the mode change of $output to 600x600 (monitor at start: $(stat_value monitor))"
     ;;
+  decode-reasons)
+    # The Windows decoder's outcome for each kind of file the library may
+    # meet: a picture, its turn, and the reason for each refusal (before,
+    # "damaged" or none for a picture too big to decode).
+    d=$work/decode
+    mkdir -p "$d/folder.png"
+    convert -size 40x30 xc:red "$d/ok.png"
+    convert -size 40x30 xc:blue "$d/plain.jpg"
+    : >"$d/empty.png"
+    head -c 3000 /dev/urandom >"$d/garbage.jpg"
+    python3 - "$d" <<'PY' || fail "the fixtures were not made"
+import struct, sys, zlib
+d = sys.argv[1]
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+def png(width, height, idat):
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", idat) + chunk(b"IEND", b"")
+# It says 30000 x 30000: its decode would need far past the budget.
+open(f"{d}/huge.png", "wb").write(png(30000, 30000, zlib.compress(b"\0" * 1000)))
+# Its header is sound, its pixels are not.
+open(f"{d}/damaged.png", "wb").write(png(40, 30, b"\x78\x9c" + b"\xff" * 200))
+# The plain JPEG with an orientation tag of 6 (a quarter turn) in its Exif.
+jpeg = open(f"{d}/plain.jpg", "rb").read()
+tiff = b"II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHIHH", 0x0112, 3, 1, 6, 0) + struct.pack("<I", 0)
+exif = b"Exif\0\0" + tiff
+open(f"{d}/turned.jpg", "wb").write(jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif + jpeg[2:])
+PY
+    files=()
+    for f in ok.png turned.jpg huge.png damaged.png garbage.jpg empty.png folder.png; do files+=("$(winpath "$d/$f")"); done
+    timeout 60 wine "$helper" decode "${files[@]}" | tr -d '\r' >"$work/decode.txt" || fail "the decode check did not run"
+    cat "$work/decode.txt"
+    while read -r name want; do
+      got=$(awk -v n="$name" '$1 == n {$1 = ""; sub(/^ /, ""); print}' "$work/decode.txt")
+      [ "$got" = "$want" ] || fail "$name: '$got', not '$want'"
+    done <<WANT
+ok.png none 40x30 upright
+turned.jpg none 30x40 turned
+huge.png too-big 0x0 upright
+damaged.png damaged 0x0 upright
+garbage.jpg not-picture 0x0 upright
+empty.png empty 0x0 upright
+folder.png not-file 0x0 upright
+WANT
+    echo "every file gave its reason"
+    ;;
   fallback)
     # An empty folder shows the bundled pictures, from the .scr's resources.
     mkdir -p "$work/empty"
