@@ -16,10 +16,10 @@
 // settings dialog to show, then takes each STEP in turn: a control's number
 // clicks that button, NUMBER=TEXT sets that control's text, NUMBER! clicks
 // without waiting for the answer (a click that opens a message box), and
-// box=ID waits for the dialog's message box, prints "box: TEXT" and clicks
-// its button ID (6 yes, 7 no); status 1 when the dialog, a control or the
-// box is missing or a click goes unanswered.
-// decode prints, for each FILE, the Windows decoder's outcome as the
+// NUMBER@POSITION drags that slider there, ticks=NUMBER prints "ticks
+// NUMBER COUNT" for that slider, and box=ID waits for the dialog's message box, prints "box: TEXT"
+// and clicks its button ID (6 yes, 7 no); status 1 when the dialog, a control or the box is missing
+// or a click goes unanswered. decode prints, for each FILE, the Windows decoder's outcome as the
 // library asks for it: "NAME REASON SHOWN-WIDTHxSHOWN-HEIGHT turned|upright"
 // (REASON "none" for a picture).
 // preview starts SCR /p PARENT [SWITCH...], prints "started", then once
@@ -29,6 +29,8 @@
 // left; for preview-child it is a child window at 40,30 of a 400 x 300
 // top-level one, as the display settings' preview monitor is.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +113,23 @@ int Dialog(int argc, wchar_t** argv) {
         return 1;
     }
     for (int i = 2; i < argc; ++i) {
+        if (std::wcsncmp(argv[i], L"ticks=", 6) == 0) {
+            const int id = static_cast<int>(std::wcstol(argv[i] + 6, nullptr, 10));
+            std::printf(
+                "ticks %d %d\n", id,
+                static_cast<int>(SendMessageW(GetDlgItem(dialog, id), TBM_GETNUMTICS, 0, 0)));
+            continue;
+        }
+        if (wchar_t* at = std::wcschr(argv[i], L'@')) {
+            // A slider dragged to a position, as the dialog hears it.
+            HWND bar = GetDlgItem(dialog, static_cast<int>(std::wcstol(argv[i], nullptr, 10)));
+            const long position = std::wcstol(at + 1, nullptr, 10);
+            SendMessageW(bar, TBM_SETPOS, TRUE, position);
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
+                                reinterpret_cast<LPARAM>(bar), SMTO_NORMAL, 20'000, &answer);
+            continue;
+        }
         if (std::wcsncmp(argv[i], L"box=", 4) == 0) {
             if (!AnswerBox(static_cast<int>(std::wcstol(argv[i] + 4, nullptr, 10)))) return 1;
             continue;

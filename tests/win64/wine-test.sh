@@ -290,7 +290,8 @@ case "$scenario" in
     # typed and leaves the unmoved sliders' finer values; Defaults then OK
     # saves every default. None of them touches the stats file's value. OK
     # on a folder that is not there, or holds no picture (the prefix's empty
-    # Pictures), asks first: No keeps the dialog open, Yes saves.
+    # Pictures), asks first: No keeps the dialog open, Yes saves. Speed's
+    # slider is logarithmic: position 15 of 60 is 10^-0.5, 60 is 10x.
     folder=1001 defaults=1011 ok=1 cancel=2 yes=6 no=7
     mkdir -p "$work/pics" "$work/other" "$work/nothing/sub"
     cp "$fixtures/one/"* "$work/other/"
@@ -320,7 +321,18 @@ $folder=$typed $ok! box=$no $cancel|There is no folder|folder=$other $saved
 $folder=$nothing $ok! box=$no $cancel|There is no picture|folder=$other $saved
 $folder=$typed $ok! box=$yes|There is no folder|folder=$typed $saved
 $defaults $ok! box=$yes|There is no picture|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100 KeepProportions=1 Detail=auto
+1009@15 1007@2 $ok! box=$yes|There is no picture|folder=(Pictures) Trails=2 SpeedPercent=32
+1009@60 $ok! box=$yes|There is no picture|folder=(Pictures) SpeedPercent=1000
 STEPS
+    # Ticks: one per Trails step (0 to 10), and Speed's at 0.1x, 1.0x, 10x.
+    timeout 120 wine "$scr" /c >/dev/null 2>&1 &
+    saver_pid=$!
+    timeout 90 wine "$helper" dialog ticks=1007 ticks=1009 $cancel | tr -d '\r' >"$work/dialog.txt" 2>&1 ||
+      { cat "$work/dialog.txt"; fail "the ticks were not read"; }
+    wait_end 20 || fail "the dialog did not close"
+    grep -qx 'ticks 1007 11' "$work/dialog.txt" && grep -qx 'ticks 1009 3' "$work/dialog.txt" ||
+      fail "ticks: $(tr '\n' ' ' <"$work/dialog.txt")"
+    echo "$(tr '\n' ' ' <"$work/dialog.txt")"
     ;;
   single-instance)
     start_saver /s
