@@ -92,9 +92,14 @@ struct Avx512 {
         }
     }
 
+    // Without optimisation GCC's header makes the gather a macro whose own
+    // mask argument trips -Wsign-conversion; the conversion is the header's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
     static Reg Gather32(const uint32_t* base, Reg index) {
         return _mm512_i32gather_epi32(index, base, 4);
     }
+#pragma GCC diagnostic pop
     static __m128i Quad(const uint32_t* base, uint32_t pair) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2 * size_t{pair}));
     }
