@@ -23,7 +23,7 @@
 
 #include "bench/find_run.h"
 #include "player/library_check.h"
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #include "tidepool/embed.h"
 
 namespace {

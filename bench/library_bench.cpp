@@ -16,7 +16,7 @@
 
 #include "bench/find_run.h"
 #include "textures/catalogue.h"
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #include "textures/library.h"
 
 namespace {

@@ -86,12 +86,12 @@ namespace {
 // One reading of the folder: every name in it, sorted. The module's list
 // and the other entries both come from it, so that a file added or removed
 // meanwhile cannot be in one list and missing from the other.
-struct FolderEntry {
+struct ReadName {
     std::string name;
     bool isFolder;
 };
 
-bool ReadFolder(const std::string& folder, std::vector<FolderEntry>* entries, std::string* error) {
+bool ReadFolder(const std::string& folder, std::vector<ReadName>* entries, std::string* error) {
     entries->clear();
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
@@ -115,7 +115,7 @@ bool ReadFolder(const std::string& folder, std::vector<FolderEntry>* entries, st
         return false;
     }
     std::sort(entries->begin(), entries->end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+              [](const ReadName& a, const ReadName& b) { return a.name < b.name; });
     return true;
 }
 
@@ -123,7 +123,7 @@ bool ReadFolder(const std::string& folder, std::vector<FolderEntry>* entries, st
 // each of its patterns from the names read, as the native one answers from
 // the folder (a name ending in the pattern's extension, any letter case, of
 // fewer than 260 bytes, in byte order).
-const std::vector<FolderEntry>* gReadNames = nullptr;
+const std::vector<ReadName>* gReadNames = nullptr;
 struct NameListing {
     std::vector<const std::string*> names;
     size_t next = 0;
@@ -142,7 +142,7 @@ FindHandle FindFirstRead(const char* pattern, FindEntry* out) {
         return kFindNone;
     const size_t e = std::strlen(star + 1);
     auto* listing = new NameListing;
-    for (const FolderEntry& entry : *gReadNames) {
+    for (const ReadName& entry : *gReadNames) {
         const std::string& n = entry.name;
         if (n.size() >= e && n.size() < sizeof(out->name) &&
             strcasecmp(n.c_str() + n.size() - e, star + 1) == 0) {
@@ -165,7 +165,7 @@ void FindCloseRead(FindHandle handle) {
 }
 
 // The files the module's scan finds among the names read from folder.
-bool CatalogueOf(const std::string& folder, const std::vector<FolderEntry>& entries,
+bool CatalogueOf(const std::string& folder, const std::vector<ReadName>& entries,
                  std::vector<std::string>* files, std::string* error) {
     files->clear();
     // Through the module's own directory, so that its path limit applies.
@@ -200,7 +200,7 @@ bool CatalogueOf(const std::string& folder, const std::vector<FolderEntry>& entr
 
 bool CatalogueFiles(const std::string& folder, std::vector<std::string>* files,
                     std::string* error) {
-    std::vector<FolderEntry> entries;
+    std::vector<ReadName> entries;
     if (!ReadFolder(folder, &entries, error)) {
         *error = QuoteName(folder) + ": cannot be read: " + *error;
         files->clear();
@@ -217,12 +217,12 @@ bool Decodes(const std::string& path) {
 namespace {
 
 // The entries read other than the given files, in name order.
-std::vector<FolderEntry> OtherEntries(const std::vector<FolderEntry>& entries,
-                                      const std::vector<std::string>& files) {
+std::vector<ReadName> OtherEntries(const std::vector<ReadName>& entries,
+                                   const std::vector<std::string>& files) {
     std::set<std::string> listed;
     for (const std::string& file : files) listed.insert(file.substr(file.rfind('/') + 1));
-    std::vector<FolderEntry> others;
-    for (const FolderEntry& entry : entries) {
+    std::vector<ReadName> others;
+    for (const ReadName& entry : entries) {
         if (listed.count(entry.name) == 0) others.push_back(entry);
     }
     return others;
@@ -242,7 +242,7 @@ int RunCheck(const std::string& folder, std::FILE* out) {
                      QuoteName(folder).c_str());
         return 1;
     }
-    std::vector<FolderEntry> entries;
+    std::vector<ReadName> entries;
     std::vector<std::string> files;
     std::string error;
     if (!ReadFolder(folder, &entries, &error)) {

@@ -60,51 +60,12 @@ class TargetUpload {
             return false;
         }
         const size_t rows = static_cast<size_t>(height);
-        Visual* visual = nullptr;
-        XVisualInfo want{};
-        want.screen = DefaultScreen(display_);
-        want.depth = 24;
-        want.c_class = TrueColor;
-        int count = 0;
-        XVisualInfo* found = XGetVisualInfo(
-            display_, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
-        if (found != nullptr && count > 0) visual = found[0].visual;
-        if (found != nullptr) XFree(found);
+        Visual* visual = TrueColorVisual();
         if (visual == nullptr) {
             *error = "the display has no 24-bit TrueColor visual";
             return false;
         }
-        if (useShm) {
-            image_ = XShmCreateImage(display_, visual, 24, ZPixmap, nullptr, &shm_,
-                                     static_cast<unsigned>(width), static_cast<unsigned>(height));
-            if (image_ != nullptr) {
-                shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * rows,
-                                    IPC_CREAT | 0600);
-                shm_.shmaddr =
-                    shm_.shmid >= 0 ? static_cast<char*>(shmat(shm_.shmid, nullptr, 0)) : nullptr;
-                if (shm_.shmaddr == reinterpret_cast<char*>(-1)) shm_.shmaddr = nullptr;
-                shm_.readOnly = True;
-                // A display on another machine refuses the attach with an error.
-                const int before = gXError;
-                bool attached = shm_.shmaddr != nullptr && XShmAttach(display_, &shm_);
-                if (attached) {
-                    XSync(display_, False);
-                    attached = gXError == before;
-                    gXError = before;
-                }
-                if (attached) {
-                    shmctl(shm_.shmid, IPC_RMID, nullptr);  // gone once both sides detach
-                    image_->data = shm_.shmaddr;
-                    attached_ = true;
-                } else {
-                    if (shm_.shmaddr != nullptr) shmdt(shm_.shmaddr);
-                    if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);
-                    shm_ = {};
-                    XDestroyImage(image_);
-                    image_ = nullptr;
-                }
-            }
-        }
+        if (useShm) MakeSharedImage(visual, width, height);
         if (image_ == nullptr) {
             image_ =
                 XCreateImage(display_, visual, 24, ZPixmap, 0, nullptr,
@@ -176,6 +137,54 @@ class TargetUpload {
     }
 
   private:
+    Visual* TrueColorVisual() const {
+        Visual* visual = nullptr;
+        XVisualInfo want{};
+        want.screen = DefaultScreen(display_);
+        want.depth = 24;
+        want.c_class = TrueColor;
+        int count = 0;
+        XVisualInfo* found = XGetVisualInfo(
+            display_, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
+        if (found != nullptr && count > 0) visual = found[0].visual;
+        if (found != nullptr) XFree(found);
+        return visual;
+    }
+
+    // The image in memory shared with the server, when the server can
+    // attach it; else no image, and the caller makes a plain one.
+    void MakeSharedImage(Visual* visual, int width, int height) {
+        image_ = XShmCreateImage(display_, visual, 24, ZPixmap, nullptr, &shm_,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (image_ == nullptr) return;
+        shm_.shmid = shmget(
+            IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(height),
+            IPC_CREAT | 0600);
+        shm_.shmaddr =
+            shm_.shmid >= 0 ? static_cast<char*>(shmat(shm_.shmid, nullptr, 0)) : nullptr;
+        if (shm_.shmaddr == reinterpret_cast<char*>(-1)) shm_.shmaddr = nullptr;
+        shm_.readOnly = True;
+        // A display on another machine refuses the attach with an error.
+        const int before = gXError;
+        bool attached = shm_.shmaddr != nullptr && XShmAttach(display_, &shm_);
+        if (attached) {
+            XSync(display_, False);
+            attached = gXError == before;
+            gXError = before;
+        }
+        if (attached) {
+            shmctl(shm_.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+            image_->data = shm_.shmaddr;
+            attached_ = true;
+            return;
+        }
+        if (shm_.shmaddr != nullptr) shmdt(shm_.shmaddr);
+        if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);
+        shm_ = {};
+        XDestroyImage(image_);
+        image_ = nullptr;
+    }
+
     void Free() {
         if (picture_ != 0) XRenderFreePicture(display_, picture_);
         if (gc_ != nullptr) XFreeGC(display_, gc_);
@@ -209,7 +218,7 @@ class TargetUpload {
     bool straight_ = false;  // put onto the window itself
 };
 
-uint64_t NowMs() {
+uint64_t SteadyMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec / 1000000);
@@ -303,7 +312,7 @@ bool PresentFrame(const Options& options, std::span<const std::string> note, con
         if (!straight)
             f->upload.Composite(x->destination, device->drawnQuad, view.width, view.height);
     }
-    const uint64_t now = NowMs();
+    const uint64_t now = SteadyMs();
     if (options.showFps) f->meter.Frame(now);
     if (options.showFps || !note.empty()) {
         LayOutOverlay(options.showFps ? &f->meter.text() : nullptr, note, view.width, view.height,

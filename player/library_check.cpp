@@ -93,9 +93,10 @@ struct CheckJob {
 
 }  // namespace
 
-int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err,
-                    PictureChecker check) {
-    const std::string shownFolder = QuoteName(folder);
+namespace {
+
+// The folder's own trouble, said on out; 0 when it is a folder.
+int FolderRefusal(const std::string& folder, const std::string& shownFolder, std::FILE* out) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0) {
         std::fprintf(out, "%s: no such folder; the player would show its own pictures\n",
@@ -107,27 +108,24 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err,
                      shownFolder.c_str());
         return 1;
     }
-    InstallQuitSignals();
-    Progress progress(err);
+    return 0;
+}
 
-    // The walk: each folder read once, no picture opened.
-    const auto job = std::make_shared<CheckJob>(folder);
-    LibraryWalk& walk = job->walk;
+// The walk: each folder read once, no picture opened; false when a quit
+// request stopped it.
+bool WalkWithProgress(LibraryWalk& walk, Progress& progress) {
     while (!walk.done()) {
         if (QuitRequested()) walk.Stop();
         progress.Say("tidepool: looking for pictures: %u so far", walk.found());
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     walk.Wait();
-    const uint32_t n = walk.size();
-    const Session::LibraryStats stats = walk.stats();
-    if (QuitRequested()) {
-        progress.Clear();
-        std::fprintf(out, "stopped while looking for pictures: %u found so far\n", n);
-        return 130;
-    }
+    return !QuitRequested();
+}
 
-    // The pictures, decoded on a few threads, reported in order.
+// The pictures, decoded on a few threads that share the job.
+std::vector<std::thread> StartCheckers(const std::shared_ptr<CheckJob>& job, uint32_t n,
+                                       PictureChecker check) {
     job->checks.resize(n);
     job->said.resize(n);
     job->ready = std::make_unique<std::atomic<bool>[]>(n);
@@ -143,32 +141,65 @@ int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err,
             }
         });
     }
-    const std::vector<PictureCheck>& checks = job->checks;
-    std::fprintf(out,
-                 "%s: %u picture%s in %u folder%s, in the order the player keeps them "
-                 "(* a host loading the module shows it too)\n",
-                 shownFolder.c_str(), n, n == 1 ? "" : "s", stats.folders,
-                 stats.folders == 1 ? "" : "s");
-    uint32_t shown = 0, reported = 0;
+    return pool;
+}
+
+// One line per picture, in the walk's order, as each is ready; the number
+// reported (short of all on a quit request), and how many show.
+uint32_t ReportInOrder(CheckJob& job, uint32_t n, Progress& progress, std::FILE* out,
+                       uint32_t* shown) {
+    const LibraryWalk& walk = job.walk;
+    uint32_t reported = 0;
     for (; reported < n; ++reported) {
-        while (!job->ready[reported].load(std::memory_order_acquire) && !QuitRequested()) {
+        while (!job.ready[reported].load(std::memory_order_acquire) && !QuitRequested()) {
             progress.Say("tidepool: checking %u of %u", reported + 1, n);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (QuitRequested()) break;
         progress.Clear();
-        const PictureCheck& c = checks[reported];
+        const PictureCheck& c = job.checks[reported];
         const std::string name = QuoteName(walk.path(reported));
         const char* mark = walk.moduleShows(reported) ? "*" : " ";
         if (c.decodes) {
-            ++shown;
+            ++*shown;
             std::fprintf(out, "%s %s: %s %ux%u%s\n", mark, name.c_str(), c.format, c.shownWidth,
                          c.shownHeight, c.turned ? " (turned upright by its orientation tag)" : "");
         } else {
             std::fprintf(out, "%s %s: skipped: %s\n", mark, name.c_str(),
-                         ReasonOf(c, job->said[reported]).c_str());
+                         ReasonOf(c, job.said[reported]).c_str());
         }
     }
+    return reported;
+}
+
+}  // namespace
+
+int RunLibraryCheck(const std::string& folder, std::FILE* out, std::FILE* err,
+                    PictureChecker check) {
+    const std::string shownFolder = QuoteName(folder);
+    if (const int refused = FolderRefusal(folder, shownFolder, out)) return refused;
+    InstallQuitSignals();
+    Progress progress(err);
+
+    const auto job = std::make_shared<CheckJob>(folder);
+    LibraryWalk& walk = job->walk;
+    const bool walked = WalkWithProgress(walk, progress);
+    const uint32_t n = walk.size();
+    const Session::LibraryStats stats = walk.stats();
+    if (!walked) {
+        progress.Clear();
+        std::fprintf(out, "stopped while looking for pictures: %u found so far\n", n);
+        return 130;
+    }
+
+    std::vector<std::thread> pool = StartCheckers(job, n, check);
+    std::fprintf(out,
+                 "%s: %u picture%s in %u folder%s, in the order the player keeps them "
+                 "(* a host loading the module shows it too)\n",
+                 shownFolder.c_str(), n, n == 1 ? "" : "s", stats.folders,
+                 stats.folders == 1 ? "" : "s");
+    uint32_t shown = 0;
+    const uint32_t reported = ReportInOrder(*job, n, progress, out, &shown);
     job->stop.store(true);
     // A stop leaves the threads still decoding to end by themselves.
     for (std::thread& t : pool) reported < n ? t.detach() : t.join();

@@ -411,6 +411,60 @@ std::string Refusal(const std::string& target, const struct stat& st) {
 // XScreenSaver saves its settings) before it gives up.
 constexpr int kEditTries = 3;
 
+// An add reads XScreenSaver's defaults when the file has no list of its
+// own; read anyway so that a missing XScreenSaver is named before anything
+// is written. False, with the reason, when they cannot be read.
+bool ReadDefaultsForAdd(ListEdit edit, bool exists, const std::string& text,
+                        const std::string& defaultsFile, std::string* defaults,
+                        std::string* error) {
+    if (edit != ListEdit::Add || (exists && ListsTidepool(text))) return true;
+    Resource r;
+    if (exists && FindPrograms(SplitLines(text).text, &r)) return true;
+    if (ReadWhole(defaultsFile, defaults, nullptr, error)) return true;
+    *error += " (XScreenSaver's default settings; is it installed?)";
+    return false;
+}
+
+// What a link names; false when it names nothing.
+bool ResolveLink(const std::string& link, std::string* target) {
+    char* resolved = realpath(link.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    *target = resolved;
+    std::free(resolved);
+    return true;
+}
+
+// The start of a settings file made by an add.
+std::string NewFileText(const std::string& defaultsFile) {
+    return "# XScreenSaver's settings: the default list of programs from " +
+           QuoteName(defaultsFile) +
+           ",\n# with Tidepool added by tidepool --add-to-xscreensaver.\n";
+}
+
+// Still the file that was read (or still none): otherwise XScreenSaver
+// saved its settings meanwhile, and the rename would undo that save.
+bool StillAsRead(const std::string& file, const std::string& target, bool existed,
+                 const struct stat& then, const std::string& text) {
+    struct stat now {};
+    if (!existed) return lstat(file.c_str(), &now) != 0 && errno == ENOENT;
+    std::string again, error;
+    return ReadWhole(target, &again, &now, &error) && SameFile(then, now) && again == text;
+}
+
+// The edit done, as the user is told.
+void SayEdited(std::FILE* out, ListEdit edit, const std::string& target, bool existed,
+               bool madeBackup, const std::string& backup) {
+    const std::string before = !existed ? " (made from XScreenSaver's defaults)"
+                                        : " (the file before " +
+                                              std::string(madeBackup ? "" : "the first edit ") +
+                                              "is in " + QuoteName(backup) + ")";
+    std::fprintf(out, "tidepool: %s Tidepool %s the programs: list in %s%s\n",
+                 edit == ListEdit::Add ? "added" : "removed", edit == ListEdit::Add ? "to" : "from",
+                 QuoteName(target).c_str(), before.c_str());
+    std::fprintf(out,
+                 "Reopen XScreenSaver's settings (xscreensaver-settings) to see the change.\n");
+}
+
 }  // namespace
 
 int EditXScreenSaverList(ListEdit edit, const std::string& home, const std::string& defaultsFile,
@@ -431,35 +485,19 @@ int EditXScreenSaverList(ListEdit edit, const std::string& home, const std::stri
 
         // A link (dotfiles kept elsewhere) stays a link: its target is written.
         std::string target = file;
-        if (exists && S_ISLNK(st.st_mode)) {
-            char* resolved = realpath(file.c_str(), nullptr);
-            if (resolved == nullptr)
-                return fail(shown + " is a link to a missing file; change that file instead");
-            target = resolved;
-            std::free(resolved);
-        }
+        if (exists && S_ISLNK(st.st_mode) && !ResolveLink(file, &target))
+            return fail(shown + " is a link to a missing file; change that file instead");
 
         std::string text, defaults, result;
         if (exists && !ReadWhole(target, &text, &st, &error)) return fail(error);
-        if (edit == ListEdit::Add && (!exists || !ListsTidepool(text))) {
-            // Needed only when the file has no list of its own; read anyway so
-            // that a missing XScreenSaver is named before anything is written.
-            Resource r;
-            if (!exists || !FindPrograms(SplitLines(text).text, &r)) {
-                if (!ReadWhole(defaultsFile, &defaults, nullptr, &error))
-                    return fail(error + " (XScreenSaver's default settings; is it installed?)");
-            }
-        }
+        if (!ReadDefaultsForAdd(edit, exists, text, defaultsFile, &defaults, &error))
+            return fail(error);
         if (!exists && edit == ListEdit::Remove) {
             std::fprintf(out, "tidepool: there is no %s, so nothing lists Tidepool\n",
                          shown.c_str());
             return 0;
         }
-        if (!exists) {
-            text = "# XScreenSaver's settings: the default list of programs from " +
-                   QuoteName(defaultsFile) +
-                   ",\n# with Tidepool added by tidepool --add-to-xscreensaver.\n";
-        }
+        if (!exists) text = NewFileText(defaultsFile);
         switch (EditProgramsText(edit, text, defaults, &result, &error)) {
             case ListEditResult::Failed:
                 return fail(error + " (" + QuoteName(defaultsFile) + ")");
@@ -489,14 +527,7 @@ int EditXScreenSaverList(ListEdit edit, const std::string& home, const std::stri
             return fail(error);
         }
         if (beforeRename) beforeRename();
-        // Still the file that was read: otherwise (XScreenSaver saved its
-        // settings meanwhile) the rename would undo that save.
-        struct stat now {};
-        std::string again;
-        const bool unchanged =
-            exists ? ReadWhole(target, &again, &now, &error) && SameFile(st, now) && again == text
-                   : lstat(file.c_str(), &now) != 0 && errno == ENOENT;
-        if (!unchanged) {
+        if (!StillAsRead(file, target, exists, st, text)) {
             unlink(temporary.c_str());
             if (madeBackup) unlink(backup.c_str());
             continue;
@@ -506,16 +537,7 @@ int EditXScreenSaverList(ListEdit edit, const std::string& home, const std::stri
             unlink(temporary.c_str());
             return fail("cannot write " + QuoteName(target) + ": " + std::strerror(saved));
         }
-        const std::string before = !exists ? " (made from XScreenSaver's defaults)"
-                                           : " (the file before " +
-                                                 std::string(madeBackup ? "" : "the first edit ") +
-                                                 "is in " + QuoteName(backup) + ")";
-        std::fprintf(out, "tidepool: %s Tidepool %s the programs: list in %s%s\n",
-                     edit == ListEdit::Add ? "added" : "removed",
-                     edit == ListEdit::Add ? "to" : "from", QuoteName(target).c_str(),
-                     before.c_str());
-        std::fprintf(out,
-                     "Reopen XScreenSaver's settings (xscreensaver-settings) to see the change.\n");
+        SayEdited(out, edit, target, exists, madeBackup, backup);
         return 0;
     }
     return fail(shown +

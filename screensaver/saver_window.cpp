@@ -149,7 +149,7 @@ HWND MakeWindow(Run* run) {
 
 // Frames paced by the present when it waits for the display; by a timer
 // where it does not (a virtual display).
-struct Pacer {
+struct PresentPacing {
     HANDLE timer = nullptr;
     bool byTimer = false;
     double periodMs = 1000.0 / 60;
@@ -159,7 +159,7 @@ struct Pacer {
 // Windows 10 1803 and later; older systems refuse it and get the plain timer.
 constexpr DWORD kHighResolutionTimer = 0x00000002;
 
-void NoteInterval(Pacer* pacer, double intervalMs) {
+void NoteInterval(PresentPacing* pacer, double intervalMs) {
     if (pacer->byTimer || pacer->judge.Waits(intervalMs)) {
         return;
     }
@@ -214,7 +214,7 @@ void NoteFirstFrame(Run* run, HWND window, ULONGLONG startTick) {
 // Frames until the window ends: each drawn by the core, then presented.
 void FrameLoop(Run* run, HWND window, Presenter* presenter, FrameSource* frames,
                ULONGLONG startTick) {
-    Pacer pacer;
+    PresentPacing pacer;
     if (presenter->d3d.refreshHz >= 24 && presenter->d3d.refreshHz <= 500)
         pacer.periodMs = 1000.0 / presenter->d3d.refreshHz;
     pacer.judge = host::PresentJudge(pacer.periodMs);

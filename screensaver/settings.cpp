@@ -5,8 +5,8 @@
 
 namespace tp::saver {
 
-uint32_t ReadNumber(const NumberSetting& setting, ValueKind kind, uint32_t value) {
-    if (kind != ValueKind::Dword || value < setting.low || value > setting.high)
+uint32_t ReadNumber(const NumberSetting& setting, RegistryKind kind, uint32_t value) {
+    if (kind != RegistryKind::Dword || value < setting.low || value > setting.high)
         return setting.fallback;
     return value;
 }

@@ -57,9 +57,9 @@ struct SaverSettings {
 };
 
 // How one value came out of the registry.
-enum class ValueKind { Missing, Dword, OtherType };
+enum class RegistryKind { Missing, Dword, OtherType };
 // The stored value when it is a DWORD inside the range, else the default.
-uint32_t ReadNumber(const NumberSetting& setting, ValueKind kind, uint32_t value);
+uint32_t ReadNumber(const NumberSetting& setting, RegistryKind kind, uint32_t value);
 
 // The dialog's Speed slider: a logarithmic scale, 0.1x at position 0, 1.0x
 // at kSpeedMiddle and 10x at twice that, so that slower and faster get half

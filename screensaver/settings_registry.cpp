@@ -16,10 +16,10 @@ uint32_t ReadDword(HKEY key, const NumberSetting& setting) {
     DWORD type = 0, value = 0, size = sizeof(value);
     const LONG status = RegQueryValueExW(key, Wide(setting.name).c_str(), nullptr, &type,
                                          reinterpret_cast<BYTE*>(&value), &size);
-    ValueKind kind = ValueKind::Missing;
+    RegistryKind kind = RegistryKind::Missing;
     if (status == ERROR_SUCCESS)
-        kind = type == REG_DWORD && size == 4 ? ValueKind::Dword : ValueKind::OtherType;
-    if (status == ERROR_MORE_DATA) kind = ValueKind::OtherType;
+        kind = type == REG_DWORD && size == 4 ? RegistryKind::Dword : RegistryKind::OtherType;
+    if (status == ERROR_MORE_DATA) kind = RegistryKind::OtherType;
     return ReadNumber(setting, kind, value);
 }
 

@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #if !defined(TIDEPOOL_D3DX_DECODER)
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #endif
 #include "shell/render_targets.h"
 #include "shell/state.h"

@@ -21,7 +21,7 @@
 #include "platform/platform.h"
 #include "platform/thread.h"
 #include "textures/catalogue.h"
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #include "textures/slots.h"
 #include "tidepool/decode_ahead_setting.h"
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 
 namespace tp {
 

@@ -1,6 +1,6 @@
 // The device contract's decoder entry, for the builds whose decoder works on
-// the CPU (decoder_gdk.h): the device plays no part.
-#include "textures/decoder_gdk.h"
+// the CPU (image_decoder.h): the device plays no part.
+#include "textures/image_decoder.h"
 #include "textures/texture_from_file.h"
 
 namespace tp {

@@ -3,8 +3,6 @@
 // loaders installed beside them can be reached from the image folder. Each
 // file is read once, up to a fixed cap, and a decode whose working memory
 // would pass a fixed budget is refused before the loader allocates it.
-#include "textures/decoder_gdk.h"
-
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
@@ -17,6 +15,7 @@
 #include <cstring>
 
 #include "textures/decode_outcome.h"
+#include "textures/image_decoder.h"
 #include "textures/image_header.h"
 #include "textures/resample.h"
 #include "tidepool/memory_texture.h"

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/win64_paths.h"
 #include "textures/decode_outcome.h"
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #include "textures/image_header.h"
 #include "textures/resample.h"
 #include "textures/tga.h"

@@ -54,27 +54,27 @@ TEST(SaverCommand, RefusesWhatItCannotRun) {
 TEST(SaverSettings, StoredNumbersOutsideTheirRangeOrTypeReadAsDefaults) {
     const struct {
         NumberSetting setting;
-        ValueKind kind;
+        RegistryKind kind;
         uint32_t stored, read;
     } cases[] = {
-        {kPictureTime, ValueKind::Dword, 30'000, 30'000},
-        {kPictureTime, ValueKind::Dword, 0, 20'000},  // a picture must be held for some time
-        {kPictureTime, ValueKind::Dword, 86'400'001, 20'000},
-        {kPictureTime, ValueKind::Missing, 1, 20'000},
-        {kPictureTime, ValueKind::OtherType, 30'000, 20'000},
-        {kFadeTime, ValueKind::Dword, 100, 100},
-        {kFadeTime, ValueKind::Dword, 99, 5'000},  // the fade divides by its length
-        {kTrails, ValueKind::Dword, 0, 0},
-        {kTrails, ValueKind::Dword, 10, 10},
-        {kTrails, ValueKind::Dword, 11, 7},
-        {kTrails, ValueKind::Dword, 0xFFFFFFFFu, 7},
-        {kSpeed, ValueKind::Dword, 9, 100},
-        {kSpeed, ValueKind::Dword, 1000, 1000},
-        {kSpeed, ValueKind::Dword, 1001, 100},
-        {kKeepProportions, ValueKind::Dword, 0, 0},
-        {kKeepProportions, ValueKind::Dword, 2, 1},
-        {kKeepProportions, ValueKind::Missing, 0, 1},
-        {kKeepProportions, ValueKind::OtherType, 0, 1},
+        {kPictureTime, RegistryKind::Dword, 30'000, 30'000},
+        {kPictureTime, RegistryKind::Dword, 0, 20'000},  // a picture must be held for some time
+        {kPictureTime, RegistryKind::Dword, 86'400'001, 20'000},
+        {kPictureTime, RegistryKind::Missing, 1, 20'000},
+        {kPictureTime, RegistryKind::OtherType, 30'000, 20'000},
+        {kFadeTime, RegistryKind::Dword, 100, 100},
+        {kFadeTime, RegistryKind::Dword, 99, 5'000},  // the fade divides by its length
+        {kTrails, RegistryKind::Dword, 0, 0},
+        {kTrails, RegistryKind::Dword, 10, 10},
+        {kTrails, RegistryKind::Dword, 11, 7},
+        {kTrails, RegistryKind::Dword, 0xFFFFFFFFu, 7},
+        {kSpeed, RegistryKind::Dword, 9, 100},
+        {kSpeed, RegistryKind::Dword, 1000, 1000},
+        {kSpeed, RegistryKind::Dword, 1001, 100},
+        {kKeepProportions, RegistryKind::Dword, 0, 0},
+        {kKeepProportions, RegistryKind::Dword, 2, 1},
+        {kKeepProportions, RegistryKind::Missing, 0, 1},
+        {kKeepProportions, RegistryKind::OtherType, 0, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadNumber(c.setting, c.kind, c.stored), c.read)

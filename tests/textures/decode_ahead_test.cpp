@@ -29,7 +29,7 @@
 #include "tests/support/scripted_platform.h"
 #include "tests/support/strict_device.h"
 #include "tests/textures/fixtures.h"
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #include "tidepool/decode_ahead_setting.h"
 
 namespace tp::test {

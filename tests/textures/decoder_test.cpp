@@ -13,7 +13,7 @@
 
 #include "tests/textures/fixtures.h"
 #include "textures/decode_outcome.h"
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #include "textures/slots.h"
 #include "tidepool/memory_texture.h"
 

@@ -13,7 +13,7 @@
 #include "shell/state.h"
 #include "tests/support/scripted_platform.h"
 #include "tests/textures/fixtures.h"
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #include "textures/resample.h"
 #include "tidepool/embed.h"
 #include "tidepool/memory_device.h"

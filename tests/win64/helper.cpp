@@ -42,7 +42,7 @@
 #include "platform/win64_paths.h"
 #include "screensaver/settings_registry.h"
 #include "screensaver/windows_text.h"
-#include "textures/decoder_gdk.h"
+#include "textures/image_decoder.h"
 #include "tidepool/embed.h"
 
 namespace {
