@@ -41,10 +41,12 @@ set(TIDEPOOL_SIMD_FLAGS_AVX2 -mavx2 -mno-fma)
 # AVX-512F implies FMA, and clang's -mno-fma would take AVX-512 away again;
 # these files do integer work only, and -ffp-contract=off (top level) keeps
 # any float from being fused. GCC 12's own AVX-512 headers trip
-# -Wmaybe-uninitialized (their _mm512_undefined_epi32 pass-through), so that
-# warning is off in these files.
+# -Wmaybe-uninitialized, and under the sanitizers -Wuninitialized (their
+# _mm512_undefined_epi32 pass-through, `__m512i __Y = __Y;`), so those two
+# warnings are off in these files.
 set(TIDEPOOL_SIMD_FLAGS_AVX512 -mavx512f -mavx512bw -mavx512vl
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-uninitialized>)
 set(TIDEPOOL_SIMD_FLAGS_NEON "")
 
 foreach(_tp_path IN LISTS TIDEPOOL_SIMD_PATHS)

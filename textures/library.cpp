@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "platform/platform.h"
 #include "platform/thread.h"
@@ -39,6 +38,9 @@ struct LibraryWalker {
     std::chrono::steady_clock::time_point began;
     Thread thread;
     bool threadStarted = false;
+    // The walk's end, for a Stop that waits for it a while.
+    Mutex endMutex;
+    Condition ended;
 };
 
 namespace {
@@ -169,7 +171,11 @@ void NoteSkip(PictureLibrary& lib, WalkSkip reason, const char* folder,
     std::snprintf(lib.note + length, sizeof(lib.note) - length, " %s", kWhy[kind]);
 }
 
-LibraryFolder& FolderAt(const PictureLibrary& lib, uint32_t index) {
+const LibraryFolder& FolderAt(const PictureLibrary& lib, uint32_t index) {
+    return lib.folders[index / kLibraryFolderChunk][index % kLibraryFolderChunk];
+}
+
+LibraryFolder& FolderAt(PictureLibrary& lib, uint32_t index) {
     return lib.folders[index / kLibraryFolderChunk][index % kLibraryFolderChunk];
 }
 
@@ -401,7 +407,9 @@ void FinishWalk(PictureLibrary& lib) {
     w.seen = nullptr;
     w.bytesCapacity = w.nameCapacity = w.pendingCapacity = w.seenCapacity = 0;
     w.bytesUsed = w.nameCount = w.pendingCount = w.seenCount = 0;
+    MutexLock lock(&w.endMutex);
     lib.done.store(true, std::memory_order_release);
+    BroadcastCondition(&w.ended);
 }
 
 // Walks every pending folder, publishing after each.
@@ -455,7 +463,11 @@ bool NamedAsPicture(const char* name) {
     return false;
 }
 
-LibraryEntry& LibraryEntryAt(const PictureLibrary& lib, uint32_t index) {
+const LibraryEntry& LibraryEntryAt(const PictureLibrary& lib, uint32_t index) {
+    return lib.entries[index / kLibraryEntryChunk][index % kLibraryEntryChunk];
+}
+
+LibraryEntry& LibraryEntryAt(PictureLibrary& lib, uint32_t index) {
     return lib.entries[index / kLibraryEntryChunk][index % kLibraryEntryChunk];
 }
 
@@ -482,12 +494,14 @@ void StopWalk(PictureLibrary* library, int patienceMs) {
     library->stop.store(true);
     LibraryWalker& w = *library->walker;
     if (w.threadStarted) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
-        while (patienceMs >= 0 && !library->done.load(std::memory_order_acquire) &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (patienceMs >= 0) {
+            const int64_t until = MonotonicNs() + int64_t{patienceMs} * 1'000'000;
+            MutexLock lock(&w.endMutex);
+            while (!library->done.load(std::memory_order_acquire) &&
+                   WaitConditionUntil(&w.ended, &w.endMutex, until)) {
+            }
+            if (!library->done.load(std::memory_order_acquire)) return;
         }
-        if (patienceMs >= 0 && !library->done.load(std::memory_order_acquire)) return;
         JoinThread(&w.thread);
         w.threadStarted = false;
     }

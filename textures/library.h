@@ -134,7 +134,9 @@ int64_t DrawLibraryIndex(const PictureLibrary& library);
 // look ahead.
 int64_t PeekLibraryIndex(const PictureLibrary& library, int ahead, int* used);
 
-LibraryEntry& LibraryEntryAt(const PictureLibrary& library, uint32_t index);
+const LibraryEntry& LibraryEntryAt(const PictureLibrary& library, uint32_t index);
+// The same entry, to mark (the host's thread).
+LibraryEntry& LibraryEntryAt(PictureLibrary& library, uint32_t index);
 const char* LibraryText(const PictureLibrary& library, uint32_t position);
 // The entry's full path, into `buffer`; false when it does not fit.
 bool FormLibraryPath(const PictureLibrary& library, uint32_t index, char* buffer, size_t size);

@@ -97,7 +97,13 @@ struct Avx512 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-conversion"
     static Reg Gather32(const uint32_t* base, Reg index) {
+        // Unoptimised, GCC's header makes the gather a macro that passes its
+        // all-lanes mask as a signed short here, which -Wsign-conversion
+        // would blame on this line.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
         return _mm512_i32gather_epi32(index, base, 4);
+#pragma GCC diagnostic pop
     }
 #pragma GCC diagnostic pop
     static __m128i Quad(const uint32_t* base, uint32_t pair) {

@@ -99,7 +99,7 @@ std::vector<uint8_t> EncodePng(const Image& image, int colourType, int depth);
 class LibraryPickTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        StopDecodeAhead(textures.decodeAhead);
+        EndDecodeAhead(textures.decodeAhead);  // frees the worker's record too
         FreeLibrary(&textures.library);
         FreeSlots(textures.slots);
     }
