@@ -122,9 +122,53 @@ std::string FolderProblem(const std::string& folder) {
                 : "No picture was found in " + folder + " within 2 seconds.";
 }
 
+// The check on a thread of its own, for at most about 2.5 s: a folder on a
+// server that does not answer (a UNC path) or a slow top-level listing
+// must not hang the dialog. A check still running is left to finish on the
+// state it shares with nobody but this record.
+struct FolderCheck {
+    std::string folder, problem;
+    HANDLE done = nullptr;
+    volatile LONG holders = 2;  // the dialog and the thread
+};
+
+void LetGo(FolderCheck* check) {
+    if (InterlockedDecrement(&check->holders) != 0) return;
+    CloseHandle(check->done);
+    delete check;
+}
+
+DWORD WINAPI RunFolderCheck(void* argument) {
+    auto* check = static_cast<FolderCheck*>(argument);
+    check->problem = FolderProblem(check->folder);
+    SetEvent(check->done);
+    LetGo(check);
+    return 0;
+}
+
+std::string CheckFolderInTime(const std::string& folder) {
+    auto* check = new (std::nothrow) FolderCheck{folder, {}, nullptr};
+    if (check == nullptr) return {};
+    check->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = check->done != nullptr
+                        ? CreateThread(nullptr, 0, RunFolderCheck, check, 0, nullptr)
+                        : nullptr;
+    if (thread == nullptr) {
+        if (check->done != nullptr) CloseHandle(check->done);
+        delete check;
+        return {};
+    }
+    CloseHandle(thread);
+    const bool answered = WaitForSingleObject(check->done, 2500) == WAIT_OBJECT_0;
+    const std::string problem =
+        answered ? check->problem : "The folder " + folder + " did not answer within 2 seconds.";
+    LetGo(check);
+    return problem;
+}
+
 // On OK: true when the folder shows pictures, or the user saves it anyway.
 bool ConfirmFolder(HWND dialog, const std::string& typed) {
-    const std::string problem = FolderProblem(typed.empty() ? PicturesFolder() : typed);
+    const std::string problem = CheckFolderInTime(typed.empty() ? PicturesFolder() : typed);
     if (problem.empty()) return true;
     const std::string text =
         problem + "\n\nTidepool shows its own pictures instead. Save this folder anyway?";

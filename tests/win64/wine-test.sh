@@ -291,7 +291,8 @@ case "$scenario" in
     # saves every default. None of them touches the stats file's value. OK
     # on a folder that is not there, or holds no picture (the prefix's empty
     # Pictures), asks first: No keeps the dialog open, Yes saves. Speed's
-    # slider is logarithmic: position 15 of 60 is 10^-0.5, 60 is 10x.
+    # slider is logarithmic: position 15 of 60 is 10^-0.5, 60 is 10x. A
+    # device or an unreachable UNC path gets its answer within seconds.
     folder=1001 defaults=1011 ok=1 cancel=2 yes=6 no=7
     mkdir -p "$work/pics" "$work/other" "$work/nothing/sub"
     cp "$fixtures/one/"* "$work/other/"
@@ -319,6 +320,8 @@ $folder=$typed $cancel||folder=$(winpath "$work/pics") $saved
 $folder=$other $ok||folder=$other $saved
 $folder=$typed $ok! box=$no $cancel|There is no folder|folder=$other $saved
 $folder=$nothing $ok! box=$no $cancel|There is no picture|folder=$other $saved
+$folder=\\\\.\\NUL $ok! box=$no $cancel|There is no folder|folder=$other $saved
+$folder=\\\\nosuchhost\\share $ok! box=$no $cancel|nosuchhost|folder=$other $saved
 $folder=$typed $ok! box=$yes|There is no folder|folder=$typed $saved
 $defaults $ok! box=$yes|There is no picture|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100 KeepProportions=1 Detail=auto
 1009@15 1007@2 $ok! box=$yes|There is no picture|folder=(Pictures) Trails=2 SpeedPercent=32
