@@ -75,7 +75,7 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
     tunables.bilinearSampling = run.bilinear;
     bool ok = false;
     {
-        Session session(tunables);
+        Session session(tunables, platform.platform);
         if (run.width > 0) session.SetFrameSize(run.width, run.height);
         session.SetSlotSize(run.slot);
         session.SetThreads(run.threads);
