@@ -202,11 +202,8 @@ int32_t SaverBegin(SaverState& s) {
     DrawBehaviourSeeds(s.motion.seeds, s.tunables.rotationRate, platform);
     shell.running = true;
     // After the last of the start's draws: the next one is a pick.
-    if (textures.library != nullptr) {
-        StartDecodeAhead(textures.decodeAhead, textures.slots, *textures.library);
-    } else {
-        StartDecodeAhead(textures.decodeAhead, textures.slots);
-    }
+    StartDecodeAhead(textures.decodeAhead, textures.slots,
+                     PictureSource{&textures.slots, textures.library});
     return 1;
 }
 

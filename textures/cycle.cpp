@@ -3,44 +3,49 @@
 #include "textures/cycle.h"
 
 #include "platform/platform.h"
-#include "textures/catalogue.h"
 #include "textures/decode_ahead.h"
+#include "textures/picture_source.h"
 #include "textures/slots.h"
 
 namespace tp {
 namespace {
 
-// A library pick into `slot`. An entry that does not decode is marked and
-// never shown again; the pick draws again, up to kLibraryRedraws times, and
-// then keeps the picture in `keep` (when there is one), else black as the
-// module's failed load would. An empty library draws nothing, as the
-// module's empty catalogue. New entries of the walk join after the pick.
-void LoadLibraryPick(TextureState& textures, Device* device, int slot, int keep) {
-    PictureLibrary& lib = *textures.library;
+PictureSource SourceOf(TextureState& textures) {
+    return PictureSource{&textures.slots, textures.library};
+}
+
+// A pick into `slot`: the source's draw, then the loader. An entry that does
+// not decode is marked bad; the pick draws again as often as the source
+// allows, and then keeps the picture in `keep` when the source keeps one
+// (the library), else black as the module's failed load is. An empty source
+// draws nothing: the first pick leaves its slot as it was, a later one goes
+// black. Entries found since join after the pick; then the next prediction.
+void LoadPick(TextureState& textures, Device* device, int slot, int keep) {
+    PictureSource source = SourceOf(textures);
     TextureSlots& slots = textures.slots;
-    if (!lib.firstPickSeen) {
-        lib.firstPickSeen = true;
-        lib.entriesAtFirstPick = lib.visible;
-    }
-    bool drew = false, loaded = false;
-    for (int attempt = 0; attempt <= kLibraryRedraws && !loaded; ++attempt) {
-        const int64_t index = DrawLibraryIndex(lib);
-        if (index < 0) break;
+    char* path = textures.pickPath;
+    bool drew = false, tried = false, loaded = false;
+    for (int attempt = 0; attempt <= PictureRedraws(source) && !loaded; ++attempt) {
+        uint32_t entry = 0;
+        const Drawn drawn = DrawPicture(source, path, sizeof(textures.pickPath), &entry);
+        if (drawn == Drawn::Nothing) break;
         drew = true;
-        LibraryEntry& entry = LibraryEntryAt(lib, static_cast<uint32_t>(index));
-        if ((entry.flags & kEntryBad) != 0) continue;
-        loaded = FormLibraryPath(lib, static_cast<uint32_t>(index), lib.pickPath,
-                                 sizeof(lib.pickPath)) &&
-                 LoadLibraryImage(textures.decodeAhead, slots, device, lib.pickPath, slot);
-        if (!loaded) entry.flags |= kEntryBad;
+        if (drawn == Drawn::Bad) continue;
+        tried = true;
+        loaded = LoadPickedImage(textures.decodeAhead, slots, device, path,
+                                 ShowsLibraryFormats(source), slot);
+        if (!loaded) MarkPictureBad(source, entry);
     }
-    if (loaded) ++lib.shown;
+    if (loaded) NotePictureShown(source);
     if (!loaded && (drew || slot != 0)) {
-        const bool keepShown = drew && keep >= 0 && slots.pixels[keep] != nullptr;
-        PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);
+        const bool keepShown =
+            KeepsPictureOnFailure(source) && drew && keep >= 0 && slots.pixels[keep] != nullptr;
+        // A failed decode has left the slot black already.
+        if (keepShown || !tried)
+            PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);
     }
-    RefreshLibrary(lib);
-    PredictLibraryPick(textures.decodeAhead, slots, lib);
+    RefreshPictures(source);
+    PredictPick(textures.decodeAhead, slots, source);
 }
 
 // Until a picture has shown, the entries not tried yet are tried at once,
@@ -63,10 +68,13 @@ bool TryUntriedEntries(TextureState& textures, Device* device) {
         LibraryEntry& entry = LibraryEntryAt(lib, lib.untriedFrom++);
         if ((entry.flags & kEntryBad) != 0) continue;
         tried = true;
-        if (FormLibraryPath(lib, lib.untriedFrom - 1, lib.pickPath, sizeof(lib.pickPath)) &&
-            LoadLibraryImage(textures.decodeAhead, textures.slots, device, lib.pickPath, 0)) {
-            ++lib.shown;
-            PredictLibraryPick(textures.decodeAhead, textures.slots, lib);
+        if (FormLibraryPath(lib, lib.untriedFrom - 1, textures.pickPath,
+                            sizeof(textures.pickPath)) &&
+            LoadPickedImage(textures.decodeAhead, textures.slots, device, textures.pickPath, true,
+                            0)) {
+            PictureSource source = SourceOf(textures);
+            NotePictureShown(source);
+            PredictPick(textures.decodeAhead, textures.slots, source);
             return true;
         }
         entry.flags |= kEntryBad;
@@ -91,11 +99,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         cycle.firstImagePending = false;
         cycle.fadeSwapped = false;
         cycle.lastChangeTime = t;
-        if (textures.library != nullptr) {
-            LoadLibraryPick(textures, device, 0, -1);
-        } else if (const char* path = PickRandomImage(slots)) {
-            LoadPickedImage(textures.decodeAhead, slots, device, path, 0);
-        }
+        LoadPick(textures, device, 0, -1);
     }
 
     // A library whose top level holds no picture: the first one comes as
@@ -106,7 +110,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         PictureLibrary& lib = *textures.library;
         if (lib.visible == 0) RefreshLibrary(lib);
         if (lib.visible > 0) {
-            LoadLibraryPick(textures, device, 0, -1);
+            LoadPick(textures, device, 0, -1);
             cycle.lastChangeTime = t;
         }
     }
@@ -130,11 +134,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
             }
             cycle.fadeSwapped = true;
             SwapSlots(slots, 0, 2);  // the image on show becomes the outgoing one
-            if (textures.library != nullptr) {
-                LoadLibraryPick(textures, device, 1, 2);
-            } else {
-                LoadPickedImage(textures.decodeAhead, slots, device, PickRandomImage(slots), 1);
-            }
+            LoadPick(textures, device, 1, 2);
         }
         const float x = (age - hold) / fade;
         BlendSlots(slots, 2, 1, 0, x);

@@ -37,6 +37,7 @@ struct TextureState {
     // done, so that no frame stalls; runs whose frames must not depend on
     // the machine's speed (records, tests) keep it on.
     bool picksWait = true;
+    char pickPath[kLibraryMaxPath] = {};  // the path of the last picture a pick asked for
 };
 
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.

@@ -20,7 +20,6 @@
 
 #include "platform/platform.h"
 #include "platform/thread.h"
-#include "textures/catalogue.h"
 #include "textures/image_decoder.h"
 #include "textures/slots.h"
 #include "tidepool/decode_ahead_setting.h"
@@ -232,16 +231,6 @@ void Request(DecodeAhead& ahead, const char* path, bool library, float crop) {
     SignalCondition(&w.wake);
 }
 
-// Hands the worker the entry the generator's next draw would pick.
-void PredictNextPick(DecodeAhead& ahead, const TextureSlots& slots) {
-    const Platform& p = *slots.platform;
-    if (Started(ahead) == nullptr || p.peekRandom == nullptr) return;
-    if (slots.head == nullptr || slots.count <= 0) return;
-    const char* path = CatalogueEntryForDraw(slots, p.peekRandom(p.context));
-    if (path == nullptr) return;
-    Request(ahead, path, false, slots.cropAspect);
-}
-
 // Under the mutex: the prediction's decode is yet to finish.
 bool PredictionPending(const Worker& w) {
     return w.predicted && w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId);
@@ -304,8 +293,7 @@ bool StartWorker(DecodeAhead& ahead, const Platform& platform, int32_t size) {
 
 // A pick of `path` into `slot`, from the prefetch when it is this one; true
 // when it decoded.
-bool LoadPicked(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path, int slot,
-                bool library) {
+bool LoadPicked(DecodeAhead& ahead, TextureSlots& slots, const char* path, int slot, bool library) {
     bool used = false, decoded = false;
     if (Worker* run = Started(ahead); run != nullptr && path != nullptr) {
         Worker& w = *run;
@@ -316,8 +304,9 @@ bool LoadPicked(DecodeAhead& ahead, TextureSlots& slots, Device* device, const c
         if (!used) w.cancel.store(true);
     }
     if (used) return decoded;
-    // The device's decoder stretches the whole picture; a cut one is decoded here.
-    if (!library && !(slots.cropAspect > 0.0f)) return LoadSlot(slots, device, path, slot);
+    if (path == nullptr) return PlaceDecodedTexture(slots, nullptr, slot);
+    // Both sources decode here, as the worker does (the device's decoder in
+    // this build is the same CPU decoder with no limits).
     DecodeLimits limits;
     limits.libraryFormats = library;
     limits.cropAspect = slots.cropAspect;
@@ -342,13 +331,8 @@ void SetDecodeAheadHook(void (*hook)(const char* path)) {
     gDecodeHook.store(hook);
 }
 
-void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots) {
-    if (StartWorker(ahead, *slots.platform, slots.size)) PredictNextPick(ahead, slots);
-}
-
-void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots,
-                      const PictureLibrary& library) {
-    if (StartWorker(ahead, library.platform, slots.size)) PredictLibraryPick(ahead, slots, library);
+void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots, const PictureSource& source) {
+    if (StartWorker(ahead, PicturePlatform(source), slots.size)) PredictPick(ahead, slots, source);
 }
 
 void StopDecodeAhead(DecodeAhead& ahead) {
@@ -386,33 +370,16 @@ void EndDecodeAhead(DecodeAhead& ahead) {
     ahead.run = nullptr;
 }
 
-void LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
-                     int slot) {
-    LoadPicked(ahead, slots, device, path, slot, false);
-    PredictNextPick(ahead, slots);
+bool LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device*, const char* path,
+                     bool libraryFormats, int slot) {
+    return LoadPicked(ahead, slots, path, slot, libraryFormats);
 }
 
-bool LoadLibraryImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
-                      int slot) {
-    return LoadPicked(ahead, slots, device, path, slot, true);
-}
-
-void PredictLibraryPick(DecodeAhead& ahead, const TextureSlots& slots,
-                        const PictureLibrary& library) {
+void PredictPick(DecodeAhead& ahead, const TextureSlots& slots, const PictureSource& source) {
     if (Started(ahead) == nullptr) return;
-    int drawsAhead = 0;
-    for (int attempt = 0; attempt <= kLibraryRedraws; ++attempt) {
-        int used = 0;
-        const int64_t index = PeekLibraryIndex(library, drawsAhead, &used);
-        if (index < 0) return;
-        drawsAhead += used;
-        if ((LibraryEntryAt(library, static_cast<uint32_t>(index)).flags & kEntryBad) != 0)
-            continue;
-        char path[kMaxRequestPath];
-        if (FormLibraryPath(library, static_cast<uint32_t>(index), path, sizeof(path)))
-            Request(ahead, path, true, slots.cropAspect);
-        return;
-    }
+    char path[kMaxRequestPath];
+    if (PeekPicture(source, path, sizeof(path)))
+        Request(ahead, path, ShowsLibraryFormats(source), slots.cropAspect);
 }
 
 bool DecodeAheadPickPending(const DecodeAhead& ahead) {

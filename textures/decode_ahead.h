@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "textures/library.h"
+#include "textures/picture_source.h"
 #include "textures/slots.h"
 #include "tidepool/device.h"
 
@@ -42,11 +42,8 @@ struct DecodeAhead {
     DecodeAheadCounts counts;
 };
 
-// A successful start: the worker, and the first prediction from the
-// catalogue in `slots`.
-void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots);
-// The same for a library start: the first prediction from `library`.
-void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots, const PictureLibrary& library);
+// A successful start: the worker, and the first prediction from `source`.
+void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots, const PictureSource& source);
 // Stop and a new start: cancels the decode in flight and joins the worker,
 // waiting 30 ms at most; a worker inside a stretch that cannot be
 // cancelled (a loader's set-up of a huge picture) is left to finish it on
@@ -56,26 +53,20 @@ void StopDecodeAhead(DecodeAhead& ahead);
 // worker still finishing.
 void EndDecodeAhead(DecodeAhead& ahead);
 
-// A pick: `path` (or none) into `slot` exactly as LoadSlot would put it,
-// taken from the prefetch when that is this entry and still current (waiting
-// for it when it is being decoded); then the next prediction.
-void LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
-                     int slot);
+// A pick: `path` into `slot` exactly as LoadSlot would put it (with every
+// format the library shows when `libraryFormats`), taken from the prefetch
+// when that is this entry and still current (waiting for it when it is
+// being decoded); true when it decoded (else the slot is black). Makes no
+// prediction: the pick may draw again.
+bool LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
+                     bool libraryFormats, int slot);
+// After a pick: hands the worker the path the next pick will take.
+void PredictPick(DecodeAhead& ahead, const TextureSlots& slots, const PictureSource& source);
 
 // True while the picture the next pick is predicted to take is still being
 // decoded ahead: a pick now would wait for it. Hosts that must not stall a
 // frame keep the picture on show until this turns false.
 bool DecodeAheadPickPending(const DecodeAhead& ahead);
-
-// A library pick: `path` into `slot` with every format the library shows,
-// from the prefetch when it is this entry; true when it decoded (else the
-// slot is black). Makes no prediction: the pick may draw again.
-bool LoadLibraryImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
-                      int slot);
-// After a library pick: hands the worker the entry the next pick will take,
-// past entries known not to decode.
-void PredictLibraryPick(DecodeAhead& ahead, const TextureSlots& slots,
-                        const PictureLibrary& library);
 
 DecodeAheadCounts GetDecodeAheadCounts(const DecodeAhead& ahead);
 bool DecodeAheadRunning(const DecodeAhead& ahead);

@@ -9,22 +9,17 @@ bool DecodeAheadEnabled() {
 }
 void SetDecodeAheadEnabled(bool) {}
 void SetDecodeAheadHook(void (*)(const char*)) {}
-void StartDecodeAhead(DecodeAhead&, const TextureSlots&) {}
-void StartDecodeAhead(DecodeAhead&, const TextureSlots&, const PictureLibrary&) {}
+void StartDecodeAhead(DecodeAhead&, const TextureSlots&, const PictureSource&) {}
 void StopDecodeAhead(DecodeAhead&) {}
 void EndDecodeAhead(DecodeAhead&) {}
-void LoadPickedImage(DecodeAhead&, TextureSlots& slots, Device* device, const char* path,
+bool LoadPickedImage(DecodeAhead&, TextureSlots& slots, Device* device, const char* path, bool,
                      int slot) {
-    LoadSlot(slots, device, path, slot);
+    return LoadSlot(slots, device, path, slot);
 }
+void PredictPick(DecodeAhead&, const TextureSlots&, const PictureSource&) {}
 bool DecodeAheadPickPending(const DecodeAhead&) {
     return false;  // no worker: a pick never waits for one
 }
-bool LoadLibraryImage(DecodeAhead&, TextureSlots& slots, Device* device, const char* path,
-                      int slot) {
-    return LoadSlot(slots, device, path, slot);
-}
-void PredictLibraryPick(DecodeAhead&, const TextureSlots&, const PictureLibrary&) {}
 DecodeAheadCounts GetDecodeAheadCounts(const DecodeAhead&) {
     return DecodeAheadCounts{};
 }

@@ -84,7 +84,6 @@ struct PictureLibrary {
     uint32_t visible = 0;               // entries the picks draw from
     char prefix[kLibraryMaxPath] = {};  // the folder and one separator
     size_t prefixLength = 0;
-    char pickPath[kLibraryMaxPath] = {};  // the path of the last entry asked for
     uint32_t entriesAtFirstPick = 0;
     bool firstPickSeen = false;
     uint32_t shown = 0;  // picks that put a picture on show

@@ -265,7 +265,7 @@ TEST_F(LibraryPickTest, PastTheFifteenBitDrawEveryEntryIsReachable) {
     usleep(150000);
     const DecodeAheadCounts before = GetDecodeAheadCounts(textures.decodeAhead);
     platform.script = {1, 5};
-    StartDecodeAhead(textures.decodeAhead, textures.slots, lib);
+    StartDecodeAhead(textures.decodeAhead, textures.slots, PictureSource{&textures.slots, &lib});
     At(0);
     EXPECT_EQ(GetDecodeAheadCounts(textures.decodeAhead).used, before.used + 1);
 }
@@ -547,7 +547,7 @@ TEST(LibraryFormats, EachFormatShowsItsTrueColoursUpright) {
         const std::string path = folder.Write("fixture.jpg", row.bytes);
         TextureSlots slots;
         DecodeAhead none;
-        ASSERT_TRUE(LoadLibraryImage(none, slots, nullptr, path.c_str(), 0)) << row.label;
+        ASSERT_TRUE(LoadPickedImage(none, slots, nullptr, path.c_str(), true, 0)) << row.label;
         ExpectQuadrants(slots.pixels[0], *row.stored, row.orientation, row.tolerance, row.label);
         const PictureCheck check = CheckPicture(path.c_str());
         EXPECT_TRUE(check.decodes) << row.label << ": " << check.reason;
@@ -628,7 +628,7 @@ TEST(LibraryFormats, CutShortOrTooBigIsSkippedWithAReason) {
         }
         TextureSlots slots;
         DecodeAhead none;
-        EXPECT_EQ(LoadLibraryImage(none, slots, nullptr, path.c_str(), 0), row.decodes)
+        EXPECT_EQ(LoadPickedImage(none, slots, nullptr, path.c_str(), true, 0), row.decodes)
             << row.label;
         FreeSlots(slots);
     }

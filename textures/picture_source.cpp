@@ -1,0 +1,90 @@
+// The two picture sources behind one set of questions.
+#include "textures/picture_source.h"
+
+#include <cstring>
+
+#include "textures/catalogue.h"
+
+namespace tp {
+namespace {
+
+bool CopyPath(const char* from, char* path, size_t size) {
+    const size_t length = std::strlen(from);
+    if (length >= size) return false;
+    std::memcpy(path, from, length + 1);
+    return true;
+}
+
+}  // namespace
+
+Drawn DrawPicture(PictureSource& source, char* path, size_t size, uint32_t* entry) {
+    *entry = 0;
+    if (source.library == nullptr) {
+        const char* picked = PickRandomImage(*source.slots);
+        if (picked == nullptr) return Drawn::Nothing;
+        return CopyPath(picked, path, size) ? Drawn::Picture : Drawn::Bad;
+    }
+    PictureLibrary& lib = *source.library;
+    if (!lib.firstPickSeen) {
+        lib.firstPickSeen = true;
+        lib.entriesAtFirstPick = lib.visible;
+    }
+    const int64_t index = DrawLibraryIndex(lib);
+    if (index < 0) return Drawn::Nothing;
+    *entry = static_cast<uint32_t>(index);
+    if ((LibraryEntryAt(lib, *entry).flags & kEntryBad) != 0) return Drawn::Bad;
+    if (FormLibraryPath(lib, *entry, path, size)) return Drawn::Picture;
+    MarkPictureBad(source, *entry);
+    return Drawn::Bad;
+}
+
+bool PeekPicture(const PictureSource& source, char* path, size_t size) {
+    if (source.library == nullptr) {
+        const TextureSlots& slots = *source.slots;
+        const Platform& p = *slots.platform;
+        if (p.peekRandom == nullptr || slots.head == nullptr || slots.count <= 0) return false;
+        const char* next = CatalogueEntryForDraw(slots, p.peekRandom(p.context));
+        return next != nullptr && CopyPath(next, path, size);
+    }
+    const PictureLibrary& lib = *source.library;
+    int drawsAhead = 0;
+    for (int attempt = 0; attempt <= kLibraryRedraws; ++attempt) {
+        int used = 0;
+        const int64_t index = PeekLibraryIndex(lib, drawsAhead, &used);
+        if (index < 0) return false;
+        drawsAhead += used;
+        if ((LibraryEntryAt(lib, static_cast<uint32_t>(index)).flags & kEntryBad) != 0) continue;
+        return FormLibraryPath(lib, static_cast<uint32_t>(index), path, size);
+    }
+    return false;
+}
+
+void MarkPictureBad(PictureSource& source, uint32_t entry) {
+    if (source.library != nullptr) LibraryEntryAt(*source.library, entry).flags |= kEntryBad;
+}
+
+void NotePictureShown(PictureSource& source) {
+    if (source.library != nullptr) ++source.library->shown;
+}
+
+int PictureRedraws(const PictureSource& source) {
+    return source.library != nullptr ? kLibraryRedraws : 0;
+}
+
+bool ShowsLibraryFormats(const PictureSource& source) {
+    return source.library != nullptr;
+}
+
+bool KeepsPictureOnFailure(const PictureSource& source) {
+    return source.library != nullptr;
+}
+
+void RefreshPictures(PictureSource& source) {
+    if (source.library != nullptr) RefreshLibrary(*source.library);
+}
+
+const Platform& PicturePlatform(const PictureSource& source) {
+    return source.library != nullptr ? source.library->platform : *source.slots->platform;
+}
+
+}  // namespace tp
