@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,7 @@
 #include "textures/catalogue.h"
 #include "textures/cycle.h"
 #include "textures/decode_ahead.h"
+#include "textures/picture_source.h"
 #include "tidepool/embed.h"
 
 namespace tp::test {
@@ -116,6 +118,45 @@ class LibraryPickTest : public ::testing::Test {
     TextureState textures;
     Tunables tunables;
 };
+
+// The decode-ahead decodes what PeekPicture names: for each source it must be
+// the picture the next DrawPicture gives, a library's entries known bad
+// passed over as the pick's redraws pass them, or every prefetch is wasted.
+TEST_F(LibraryPickTest, EachSourcePeeksThePictureItsNextDrawGives) {
+    ScratchFolder scratch;
+    for (const char* name : {"a.jpg", "b.jpg", "c.png"}) scratch.Write(name, std::string("x"));
+    Begin(scratch.path().string());  // catalogue: b.jpg, a.jpg; library: then c.png
+    LibraryEntryAt(*textures.library, 1).flags |= kEntryBad;
+    const struct {
+        const char* label;
+        PictureLibrary* library;
+        std::deque<int> script;
+        int bad;  // draws of bad entries before the picture
+    } table[] = {
+        {"catalogue", nullptr, {1}, 0},
+        {"library", textures.library, {2}, 0},
+        {"library past a bad entry", textures.library, {1, 0}, 1},
+    };
+    for (const auto& row : table) {
+        PictureSource source{&textures.slots, row.library};
+        platform.script = row.script;
+        char peeked[kLibraryMaxPath], drawn[kLibraryMaxPath];
+        ASSERT_TRUE(PeekPicture(source, peeked, sizeof(peeked))) << row.label;
+        uint32_t entry = 0;
+        for (int i = 0; i < row.bad; ++i)
+            EXPECT_EQ(DrawPicture(source, drawn, sizeof(drawn), &entry), Drawn::Bad) << row.label;
+        ASSERT_EQ(DrawPicture(source, drawn, sizeof(drawn), &entry), Drawn::Picture) << row.label;
+        EXPECT_STREQ(peeked, drawn) << row.label;
+        EXPECT_TRUE(platform.script.empty()) << row.label;
+    }
+    // A path that does not fit is not drawn as a picture, and a library marks it.
+    PictureSource library{&textures.slots, textures.library};
+    platform.script = {0};
+    char tiny[4];
+    uint32_t entry = 0;
+    EXPECT_EQ(DrawPicture(library, tiny, sizeof(tiny), &entry), Drawn::Bad);
+    EXPECT_NE(LibraryEntryAt(*textures.library, entry).flags & kEntryBad, 0);
+}
 
 TEST_F(LibraryPickTest, PicturesThatFailAreMarkedAndDrawnPast) {
     ScratchFolder scratch;
