@@ -202,8 +202,7 @@ int32_t SaverBegin(SaverState& s) {
     DrawBehaviourSeeds(s.motion.seeds, s.tunables.rotationRate, platform);
     shell.running = true;
     // After the last of the start's draws: the next one is a pick.
-    StartDecodeAhead(textures.decodeAhead, textures.slots,
-                     PictureSource{&textures.slots, textures.library});
+    StartPicks(textures);
     return 1;
 }
 

@@ -20,6 +20,15 @@ PictureSource SourceOf(TextureState& textures) {
 // (the library), else black as the module's failed load is. An empty source
 // draws nothing: the first pick leaves its slot as it was, a later one goes
 // black. Entries found since join after the pick; then the next prediction.
+// Hands the decode-ahead the picture the next pick will take.
+void PredictPick(TextureState& textures, const PictureSource& source) {
+    if (!DecodeAheadRunning(textures.decodeAhead)) return;
+    char next[kLibraryMaxPath];
+    if (PeekPicture(source, next, sizeof(next)))
+        PrefetchPicture(textures.decodeAhead, next, ShowsLibraryFormats(source),
+                        textures.slots.cropAspect);
+}
+
 void LoadPick(TextureState& textures, Device* device, int slot, int keep) {
     PictureSource source = SourceOf(textures);
     TextureSlots& slots = textures.slots;
@@ -45,7 +54,7 @@ void LoadPick(TextureState& textures, Device* device, int slot, int keep) {
             PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);
     }
     RefreshPictures(source);
-    PredictPick(textures.decodeAhead, slots, source);
+    PredictPick(textures, source);
 }
 
 // Until a picture has shown, the entries not tried yet are tried at once,
@@ -74,7 +83,7 @@ bool TryUntriedEntries(TextureState& textures, Device* device) {
                             0)) {
             PictureSource source = SourceOf(textures);
             NotePictureShown(source);
-            PredictPick(textures.decodeAhead, textures.slots, source);
+            PredictPick(textures, source);
             return true;
         }
         entry.flags |= kEntryBad;
@@ -83,6 +92,12 @@ bool TryUntriedEntries(TextureState& textures, Device* device) {
 }
 
 }  // namespace
+
+void StartPicks(TextureState& textures) {
+    const PictureSource source = SourceOf(textures);
+    StartDecodeAhead(textures.decodeAhead, PicturePlatform(source), textures.slots.size);
+    PredictPick(textures, source);
+}
 
 void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,
                        float clock) {

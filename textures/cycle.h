@@ -40,6 +40,8 @@ struct TextureState {
     char pickPath[kLibraryMaxPath] = {};  // the path of the last picture a pick asked for
 };
 
+// After a start's last draw: the decode-ahead, and its first prediction.
+void StartPicks(TextureState& textures);
 // One frame of the schedule at smoothedClock `clock`; decodes with `device`.
 void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& tunables,
                        float clock);

@@ -21,13 +21,14 @@
 #include "platform/platform.h"
 #include "platform/thread.h"
 #include "textures/image_decoder.h"
+#include "textures/library.h"
 #include "textures/slots.h"
 #include "tidepool/decode_ahead_setting.h"
 
 namespace tp {
 namespace {
 
-// Longer than any catalogue path (a 259-character folder and a name).
+// Any path a pick can ask for (a library path is the longest).
 constexpr size_t kMaxRequestPath = kLibraryMaxPath;
 
 bool ReadEnabledAtLoad() {
@@ -331,8 +332,8 @@ void SetDecodeAheadHook(void (*hook)(const char* path)) {
     gDecodeHook.store(hook);
 }
 
-void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots, const PictureSource& source) {
-    if (StartWorker(ahead, PicturePlatform(source), slots.size)) PredictPick(ahead, slots, source);
+void StartDecodeAhead(DecodeAhead& ahead, const Platform& platform, int32_t size) {
+    StartWorker(ahead, platform, size);
 }
 
 void StopDecodeAhead(DecodeAhead& ahead) {
@@ -375,11 +376,8 @@ bool LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device*, const cha
     return LoadPicked(ahead, slots, path, slot, libraryFormats);
 }
 
-void PredictPick(DecodeAhead& ahead, const TextureSlots& slots, const PictureSource& source) {
-    if (Started(ahead) == nullptr) return;
-    char path[kMaxRequestPath];
-    if (PeekPicture(source, path, sizeof(path)))
-        Request(ahead, path, ShowsLibraryFormats(source), slots.cropAspect);
+void PrefetchPicture(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect) {
+    if (Started(ahead) != nullptr) Request(ahead, path, libraryFormats, cropAspect);
 }
 
 bool DecodeAheadPickPending(const DecodeAhead& ahead) {

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "textures/picture_source.h"
 #include "textures/slots.h"
 #include "tidepool/device.h"
+#include "tidepool/platform.h"
 
 namespace tp {
 
@@ -42,8 +42,8 @@ struct DecodeAhead {
     DecodeAheadCounts counts;
 };
 
-// A successful start: the worker, and the first prediction from `source`.
-void StartDecodeAhead(DecodeAhead& ahead, const TextureSlots& slots, const PictureSource& source);
+// A start: the worker, when `platform` can look ahead, for N x N pictures.
+void StartDecodeAhead(DecodeAhead& ahead, const Platform& platform, int32_t size);
 // Stop and a new start: cancels the decode in flight and joins the worker,
 // waiting 30 ms at most; a worker inside a stretch that cannot be
 // cancelled (a loader's set-up of a huge picture) is left to finish it on
@@ -60,8 +60,10 @@ void EndDecodeAhead(DecodeAhead& ahead);
 // prediction: the pick may draw again.
 bool LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
                      bool libraryFormats, int slot);
-// After a pick: hands the worker the path the next pick will take.
-void PredictPick(DecodeAhead& ahead, const TextureSlots& slots, const PictureSource& source);
+// Hands the worker the path the next pick will take, cut to `cropAspect`;
+// nothing when it does not run. It knows nothing of where paths come from:
+// it keeps one decoded picture for one path, or has none.
+void PrefetchPicture(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect);
 
 // True while the picture the next pick is predicted to take is still being
 // decoded ahead: a pick now would wait for it. Hosts that must not stall a

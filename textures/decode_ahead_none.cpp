@@ -9,14 +9,14 @@ bool DecodeAheadEnabled() {
 }
 void SetDecodeAheadEnabled(bool) {}
 void SetDecodeAheadHook(void (*)(const char*)) {}
-void StartDecodeAhead(DecodeAhead&, const TextureSlots&, const PictureSource&) {}
+void StartDecodeAhead(DecodeAhead&, const Platform&, int32_t) {}
 void StopDecodeAhead(DecodeAhead&) {}
 void EndDecodeAhead(DecodeAhead&) {}
 bool LoadPickedImage(DecodeAhead&, TextureSlots& slots, Device* device, const char* path, bool,
                      int slot) {
     return LoadSlot(slots, device, path, slot);
 }
-void PredictPick(DecodeAhead&, const TextureSlots&, const PictureSource&) {}
+void PrefetchPicture(DecodeAhead&, const char*, bool, float) {}
 bool DecodeAheadPickPending(const DecodeAhead&) {
     return false;  // no worker: a pick never waits for one
 }

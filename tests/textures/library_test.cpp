@@ -306,7 +306,7 @@ TEST_F(LibraryPickTest, PastTheFifteenBitDrawEveryEntryIsReachable) {
     usleep(150000);
     const DecodeAheadCounts before = GetDecodeAheadCounts(textures.decodeAhead);
     platform.script = {1, 5};
-    StartDecodeAhead(textures.decodeAhead, textures.slots, PictureSource{&textures.slots, &lib});
+    StartPicks(textures);
     At(0);
     EXPECT_EQ(GetDecodeAheadCounts(textures.decodeAhead).used, before.used + 1);
 }
