@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/session_runner.h"
 #include "player/library_line.h"
 #include "player/quote.h"
 #include "tidepool/decode_ahead_setting.h"
@@ -100,80 +101,51 @@ bool Follows(const CoreDetail& detail) {
     return detail.follow == Detail::Auto || detail.follow == Detail::Full;
 }
 
+host::SessionSetup SetupOf(const Tunables& tunables, const Platform* platform, Pictures pictures,
+                           bool live, const CoreDetail& detail) {
+    host::SessionSetup setup;
+    setup.tunables = tunables;
+    setup.pictures = pictures == Pictures::Flat      ? host::Pictures::Catalogue
+                     : pictures == Pictures::Library ? host::Pictures::Library
+                                                     : host::Pictures::LibraryWalkedFirst;
+    setup.pickWithoutWaiting = live;
+    setup.upright = detail.upright;
+    setup.crop = detail.crop;
+    setup.frameWidth = detail.frameWidth;
+    setup.frameHeight = detail.frameHeight;
+    setup.slotSize = detail.slotSize;
+    setup.threads = detail.threads;
+    setup.followView = Follows(detail);
+    setup.detail = CoreDetailOf(detail.follow);
+    if (platform != nullptr) {
+        setup.hasPlatform = true;
+        setup.platform = *platform;
+    }
+    return setup;
+}
+
+// The core in-process, through the hosts' one session runner.
 class SessionSaver final : public HostedSaver {
   public:
-    SessionSaver(const Tunables& tunables, const Platform* platform, Pictures pictures, bool live,
-                 const CoreDetail& detail = {})
-        : tunables_(tunables), pictures_(pictures), live_(live), detail_(detail) {
-        if (platform != nullptr) platform_ = *platform;
-        hasPlatform_ = platform != nullptr;
-        Reload();
-    }
-    std::string LibraryLine() const override { return DescribeLibrary(session_->libraryStats()); }
-    bool NothingShowable() override {
-        if (showed_) return false;
-        const Session::LibraryStats s = session_->libraryStats();
-        showed_ = s.shown > 0;
-        return LibraryShowsNothing(s);
-    }
+    explicit SessionSaver(const host::SessionSetup& setup) : runner_(setup) {}
+    std::string LibraryLine() const override { return DescribeLibrary(runner_.libraryStats()); }
+    bool NothingShowable() override { return runner_.NothingToShow(); }
     std::string NothingReason() const override {
-        const Session::LibraryStats s = session_->libraryStats();
+        const Session::LibraryStats s = runner_.libraryStats();
         if (s.entries == 0) return "the folder and its subfolders hold no picture";
         return "none of the " + std::to_string(s.entries) +
                (s.entries == 1 ? " picture" : " pictures") + " found decodes";
     }
-    int PictureShown() override {
-        if (pictures_ == Pictures::Flat) return -1;
-        if (!showed_) showed_ = session_->libraryStats().shown > 0;
-        return showed_ ? 1 : 0;
-    }
-    void Reload() override {
-        showed_ = false;
-        session_.reset();  // one session at a time
-        session_ = hasPlatform_ ? std::make_unique<Session>(tunables_, platform_)
-                                : std::make_unique<Session>(tunables_);
-        if (pictures_ != Pictures::Flat) session_->UseLibrary(pictures_ == Pictures::Library);
-        session_->PickWithoutWaiting(live_);
-        setupError_.clear();
-        slotChosen_ = false;
-        if (detail_.frameWidth > 0 || detail_.frameHeight > 0)
-            session_->SetFrameSize(detail_.frameWidth, detail_.frameHeight, &setupError_);
-        if (setupError_.empty() && !Follows(detail_))
-            session_->SetSlotSize(detail_.slotSize, &setupError_);
-        if (setupError_.empty()) session_->SetThreads(detail_.threads, &setupError_);
-        session_->UseUprightPictures(detail_.upright);
-        session_->UseFit(detail_.crop ? Session::Fit::Crop : Session::Fit::Squeeze);
-    }
-    std::string SetupError() const override { return setupError_; }
-    int32_t Create(const HostProperties& properties) override {
-        if (Follows(detail_)) FollowView(properties.viewWidth, properties.viewHeight);
-        return session_->Create(properties);
-    }
-    int32_t Begin() override { return session_->Begin(); }
-    void Render() override { session_->Render(); }
-    void End() override { session_->Stop(); }
+    int PictureShown() override { return runner_.PictureShown(); }
+    void Reload() override { runner_.Reload(); }
+    std::string SetupError() const override { return runner_.setupError(); }
+    int32_t Create(const HostProperties& properties) override { return runner_.Create(properties); }
+    int32_t Begin() override { return runner_.Begin(); }
+    void Render() override { runner_.Render(); }
+    void End() override { runner_.Stop(); }
 
   private:
-    // The frame of the view's size, or of its shape within the budget; the
-    // pictures' size once, before the first start.
-    void FollowView(int32_t width, int32_t height) {
-        const FramePlan plan = PlanFrame(CoreDetailOf(detail_.follow), width, height);
-        if (plan.width <= 0) return;
-        if (!slotChosen_) session_->SetSlotSize(plan.slotSize, &setupError_);
-        slotChosen_ = true;
-        session_->SetFrameSize(plan.width, plan.height, &setupError_);
-    }
-
-    Tunables tunables_;
-    Platform platform_{};
-    bool hasPlatform_ = false;
-    Pictures pictures_;
-    bool live_;  // on a screen: no frame waits for a decode ahead
-    CoreDetail detail_;
-    bool slotChosen_ = false;
-    std::string setupError_;
-    std::unique_ptr<Session> session_;
-    bool showed_ = false;  // a picture has shown: nothing left to ask
+    host::SessionRunner runner_;
 };
 
 }  // namespace
@@ -183,53 +155,21 @@ std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, bool flat,
     // --flat shows what a host loading the module shows, mirror included.
     CoreDetail shown = detail;
     shown.upright = !flat;
-    return std::make_unique<SessionSaver>(tunables, nullptr,
-                                          flat ? Pictures::Flat : Pictures::Library, true, shown);
+    return std::make_unique<SessionSaver>(
+        SetupOf(tunables, nullptr, flat ? Pictures::Flat : Pictures::Library, true, shown));
 }
 
 std::unique_ptr<HostedSaver> InProcessSaver(const Tunables& tunables, const Platform& platform,
                                             Pictures pictures, const CoreDetail& detail) {
-    return std::make_unique<SessionSaver>(tunables, &platform, pictures, false, detail);
+    return std::make_unique<SessionSaver>(SetupOf(tunables, &platform, pictures, false, detail));
 }
 
 std::string DescribeLibrary(const Session::LibraryStats& s) {
-    if (!s.active) return {};
-    char line[512];
-    if (!s.walkDone) {
-        std::snprintf(line, sizeof(line),
-                      "pictures: %u found so far, walk not finished; %u at the first frame",
-                      s.entries, s.entriesAtFirstPick);
-        return line;
-    }
-    std::snprintf(line, sizeof(line),
-                  "pictures: %u in %u folder%s, walked in %.1f ms; %u at the first frame; %u did "
-                  "not decode",
-                  s.entries, s.folders, s.folders == 1 ? "" : "s", s.walkMs, s.entriesAtFirstPick,
-                  s.bad);
-    std::string text = line;
-    const std::string leftOut = DescribeLeftOut(s);
-    if (!leftOut.empty()) text += "; left out: " + leftOut;
-    return text;
+    return host::LibraryLine(s, QuoteName);
 }
 
 std::string DescribeLeftOut(const Session::LibraryStats& s) {
-    if (s.foldersLeftOut + s.entriesLeftOut == 0) return {};
-    static const char* const kWhy[Session::LibraryStats::Reasons] = {
-        "cannot be read", "too deep", "past the limits", "with too long a path",
-        "not a regular file"};
-    std::string text =
-        std::to_string(s.foldersLeftOut) + (s.foldersLeftOut == 1 ? " folder, " : " folders, ") +
-        std::to_string(s.entriesLeftOut) + (s.entriesLeftOut == 1 ? " picture" : " pictures");
-    const char* join = ": ";
-    for (int reason = 0; reason < Session::LibraryStats::Reasons; ++reason) {
-        const uint32_t n = s.leftOut[reason];
-        if (n == 0) continue;
-        // The first holds a name from the disk: escaped, as every name shown.
-        text += join + std::to_string(n) + " " + kWhy[reason] + " (" +
-                (n > 1 ? "the first: " : "") + QuoteName(s.firstLeftOut[reason]) + ")";
-        join = ", ";
-    }
-    return text;
+    return host::LeftOutLine(s, QuoteName);
 }
 
 std::unique_ptr<HostedSaver> LoadedSaver(const std::string& path, std::string* error) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/session_runner.h"
 #include "screensaver/settings.h"
 #include "tidepool/embed.h"
 #include "tidepool/memory_device.h"
@@ -14,7 +15,7 @@
 namespace tp::saver {
 
 struct FrameSource {
-    std::unique_ptr<Session> session;
+    std::unique_ptr<host::SessionRunner> runner;
     bool running = false;
     std::string pictures;     // the folder the session shows (UTF-8)
     bool fallback = false;    // the bundled pictures, because the folder gave none
@@ -24,13 +25,9 @@ struct FrameSource {
     // session, which leaves its render targets to it.
     std::unique_ptr<MemoryDevice> memory;
     int width = 0, height = 0;
-    Tunables tunables;
-    bool crop = true;  // photos kept in proportion (KeepProportions)
-    SaverDetail detail = SaverDetail::Auto;
-    FramePlan plan;        // the frame the core draws (PlanFrame of the detail)
-    uint32_t frames = 0;   // rendered since the start
-    bool settled = false;  // no more checks whether to fall back
-    std::string note;      // why the folder was not shown, when it was not
+    FramePlan plan;       // the frame the core draws (PlanFrame of the detail)
+    uint32_t frames = 0;  // rendered since the start
+    std::string note;     // why the folder was not shown, when it was not
     // The library at the run's end: pictures found, picks shown, walk time.
     uint32_t entries = 0, shown = 0;
     double walkMs = 0;
