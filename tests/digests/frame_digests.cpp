@@ -3,7 +3,12 @@
 // the module starts and k * 1000 / fps at frame k, the calendar time reads
 // the seed. The digest is 64-bit FNV-1a of the presented target's bytes.
 //
-// usage: frame_digests OUTPUT [SOURCE_DIR]
+// With --generated the slots get pictures this tool makes from each file's
+// name instead of the decoder's, with no decode ahead: builds whose decoders
+// differ (GdkPixbuf, the Windows Imaging Component) then start from the same
+// slot pixels, so the lists compare the cores alone.
+//
+// usage: frame_digests [--generated] OUTPUT [SOURCE_DIR]
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -11,10 +16,61 @@
 
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
+#include "textures/decode_ahead.h"
+#include "textures/image_decoder.h"
+#include "textures/texture_from_file.h"
 #include "tidepool/embed.h"
 #include "tidepool/host.h"
 
 namespace tp {
+namespace {
+
+bool gGenerated = false;
+
+// A picture of side x side made from the file's name alone (not its
+// folder, whose form differs between systems): smooth ramps and a
+// hashed speckle, so that every warp, mix and filter has detail to show.
+MemoryTexture* GeneratedPicture(const char* path, uint32_t side) {
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') name = c + 1;
+    }
+    uint32_t key = 2166136261u;
+    for (const char* c = name; *c != '\0'; ++c) key = (key ^ static_cast<uint8_t>(*c)) * 16777619u;
+    MemoryTexture* picture = MemoryTexture::Create(side, side);
+    if (picture == nullptr) return nullptr;
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x) {
+            uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ key;
+            h = (h ^ (h >> 13)) * 0x5bd1e995u;
+            const uint32_t r = (x * 255u / side + (key & 0xffu)) & 0xffu;
+            const uint32_t g = (y * 255u / side + ((key >> 8) & 0xffu)) & 0xffu;
+            const uint32_t b = (h >> 24) & 0xffu;
+            picture->pixels[size_t{y} * side + x] = 0xff000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
+// The tool's own stand-in for the build's decoder entry (the core's copy
+// in decoder_entry.cpp is then not linked): the generated pictures, or the
+// decoder's as that entry gives them.
+DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, uint32_t height,
+                                     uint32_t, uint32_t, Format format, Pool, uint32_t, uint32_t,
+                                     uint32_t, void*, void*, Texture** texture) {
+    *texture = nullptr;
+    if (format == Format::A8R8G8B8) {
+        if (!gGenerated) {
+            *texture = DecodeImageFile(path, width, height, DecodeLimits{});
+        } else if (width == height) {
+            *texture = GeneratedPicture(path, width);
+        }
+    }
+    return *texture != nullptr ? kDeviceOk : kDeviceFail;
+}
+
 namespace {
 
 struct Run {
@@ -76,6 +132,10 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
     bool ok = false;
     {
         Session session(tunables, platform.platform);
+        // The test device itself, whatever device back end the build has:
+        // the Windows build would take HostProperties::device for a
+        // Direct3D 9 device and call through its table.
+        session.UseDevice(&device);
         if (run.width > 0) session.SetFrameSize(run.width, run.height);
         session.SetSlotSize(run.slot);
         session.SetThreads(run.threads);
@@ -105,13 +165,21 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
 }  // namespace tp
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--generated") == 0) {
+        tp::gGenerated = true;
+        // Picks then decode in the slots, through the entry above.
+        tp::SetDecodeAheadEnabled(false);
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: frame_digests OUTPUT [SOURCE_DIR]\n");
+        std::fprintf(stderr, "usage: frame_digests [--generated] OUTPUT [SOURCE_DIR]\n");
         return 2;
     }
     // The module finds its pictures in <directory>/resources/textures.
     const std::string moduleDirectory = argc == 3 ? argv[2] : TIDEPOOL_SOURCE_DIR;
-    FILE* out = std::fopen(argv[1], "w");
+    // Binary, so that a Windows build writes the same bytes (no CR).
+    FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
         std::perror(argv[1]);
         return 1;
