@@ -45,8 +45,12 @@ class SessionRunner {
     // A fresh session on the setup (the next start is a first one, its first
     // picture at once), after Stop.
     void Reload();
-    // The pictures of the next Reload: a folder, or "" for the module's.
-    void UsePictureFolder(const std::string& folder) { setup_.folder = folder; }
+    // The pictures from the next start or Reload on: a folder, or "" for
+    // the module directory's own.
+    void UsePictureFolder(const std::string& folder) {
+        setup_.folder = folder;
+        session_->UsePictureFolder(folder.c_str());
+    }
 
     int32_t Create(const HostProperties& properties);
     int32_t Begin() { return session_->Begin(); }

@@ -55,8 +55,15 @@ std::vector<std::string> FallbackNote(const std::string& folder) {
             "To learn why: tidepool --check " + shown};
 }
 
-bool PictureFallback::Prepare(const std::string& images, bool checkFirst, PrivateModuleDir* dir) {
-    dir_ = dir;
+bool PictureFallback::Show(const std::string& pictures, std::string* error) {
+    if (target_.saver != nullptr) return target_.saver->UsePictureFolder(pictures);
+    return target_.dir->path().empty() ? target_.dir->Make(pictures, error)
+                                       : target_.dir->Relink(pictures, error);
+}
+
+bool PictureFallback::Prepare(const std::string& images, bool checkFirst,
+                              const PictureTarget& target) {
+    target_ = target;
     std::string pictures, error;
     if (!ChoosePictures(images, &pictures, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
@@ -65,7 +72,7 @@ bool PictureFallback::Prepare(const std::string& images, bool checkFirst, Privat
     chosen_ = images.empty() ? std::string() : pictures;
     const bool fallBack = checkFirst && !chosen_.empty() && !AnyPictureShows(pictures, true);
     if (fallBack) pictures = BundledPictures();
-    if (!dir->Make(pictures, &error)) {
+    if (!Show(pictures, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
         return false;
     }
@@ -81,9 +88,9 @@ bool PictureFallback::Prepare(const std::string& images, bool checkFirst, Privat
 }
 
 bool PictureFallback::SwitchToBundled() {
-    if (chosen_.empty() || dir_ == nullptr) return false;
+    if (chosen_.empty() || (target_.dir == nullptr && target_.saver == nullptr)) return false;
     std::string error;
-    if (!dir_->Relink(BundledPictures(), &error)) {
+    if (!Show(BundledPictures(), &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
         return false;
     }

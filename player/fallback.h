@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "player/module_host.h"
 #include "player/private_dir.h"
 #include "player/text_face.h"
 
@@ -32,16 +33,25 @@ std::vector<std::string> FallbackNote(const std::string& folder);
 // How long the note stays up.
 inline constexpr std::chrono::seconds kNoteTime{10};
 
+// Where window and hack mode put the pictures: a loaded module (--module)
+// reads them from its private folder (dir); the core in-process is given
+// them as its picture folder (saver).
+struct PictureTarget {
+    PrivateModuleDir* dir = nullptr;
+    HostedSaver* saver = nullptr;
+};
+
 class PictureFallback {
   public:
-    // PrepareModuleDir for window and hack mode. images is the folder given,
-    // or chosen for XScreenSaver (empty: the bundled pictures). With
-    // checkFirst (a module, or the module's own catalogue), the folder is
-    // checked before the start; the picture library decides instead once
-    // its walk and first picks are done, through SwitchToBundled.
-    bool Prepare(const std::string& images, bool checkFirst, PrivateModuleDir* dir);
-    // Points the module's folder at the bundled pictures and says so; false
-    // when there is nothing to switch to.
+    // Chooses the pictures for window and hack mode and hands them to the
+    // target. images is the folder given, or chosen for XScreenSaver
+    // (empty: the bundled pictures). With checkFirst (a module, or the
+    // module's own catalogue), the folder is checked before the start; the
+    // picture library decides instead once its walk and first picks are
+    // done, through SwitchToBundled.
+    bool Prepare(const std::string& images, bool checkFirst, const PictureTarget& target);
+    // Points the target at the bundled pictures, for its next start, and
+    // says so; false when there is nothing to switch to.
     bool SwitchToBundled();
     // The note while it lasts, else nothing.
     std::span<const std::string> Note() const;
@@ -49,7 +59,9 @@ class PictureFallback {
   private:
     void Warn() const;
 
-    PrivateModuleDir* dir_ = nullptr;
+    bool Show(const std::string& pictures, std::string* error);
+
+    PictureTarget target_;
     std::string chosen_;  // the folder given; empty for the bundled ones
     std::vector<std::string> note_;
     std::chrono::steady_clock::time_point since_;

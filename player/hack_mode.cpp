@@ -356,16 +356,19 @@ int HackMain(const Options& options) {
     XTarget x;
     if (!OpenTarget(options, &x)) return 1;
 
+    // A private folder only for a loaded module, as in window mode.
     PrivateModuleDir moduleDir;
-    std::unique_ptr<HostedSaver> saver;
+    std::unique_ptr<HostedSaver> saver = OpenSaver(options);
+    const bool loaded = !options.module.empty();
     // Without --images, the folder the user picked for XScreenSaver's image hacks.
     const std::string images =
         options.images.empty() ? UserXScreenSaverImageFolder(stderr) : options.images;
     PictureFallback fallback;
-    if (!fallback.Prepare(images, options.flat || !options.module.empty(), &moduleDir) ||
-        (saver = OpenSaver(options)) == nullptr)
+    if (saver == nullptr || !fallback.Prepare(images, options.flat || loaded,
+                                              loaded ? PictureTarget{.dir = &moduleDir}
+                                                     : PictureTarget{.saver = saver.get()}))
         return 1;
-    RemoveOnDisplayLoss(&moduleDir);
+    RemoveOnDisplayLoss(&moduleDir);  // says so; removes the folder when there is one
 
     MemoryDevice device;
     HackFrames frames(x.display, x.window, FrameIntervalMs(kFrameMs, options.delayUs));
@@ -374,7 +377,7 @@ int HackMain(const Options& options) {
     HostView view{.device = static_cast<Device*>(&device),
                   .width = x.attributes.width,
                   .height = x.attributes.height,
-                  .moduleDir = moduleDir.path()};
+                  .moduleDir = loaded ? moduleDir.path() : BundledModuleDir()};
     FrameStats stats;
     if (options.stats) view.stats = &stats;
     view.fallBack = [&] { return fallback.SwitchToBundled(); };

@@ -138,6 +138,10 @@ class SessionSaver final : public HostedSaver {
     }
     int PictureShown() override { return runner_.PictureShown(); }
     void Reload() override { runner_.Reload(); }
+    bool UsePictureFolder(const std::string& folder) override {
+        runner_.UsePictureFolder(folder);
+        return true;
+    }
     std::string SetupError() const override { return runner_.setupError(); }
     int32_t Create(const HostProperties& properties) override { return runner_.Create(properties); }
     int32_t Begin() override { return runner_.Begin(); }

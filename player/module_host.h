@@ -57,6 +57,10 @@ class HostedSaver {
     // Library unload and load again, so that the next start is a first one
     // (its first picture at once), after End.
     virtual void Reload() {}
+    // The pictures from the next start on: folder (an in-process core's
+    // Session::UsePictureFolder); false for a loaded module, which reads
+    // only its own directory's.
+    virtual bool UsePictureFolder(const std::string& /*folder*/) { return false; }
     // Why the saver cannot run as asked (a detail the core refused); empty
     // when it can.
     virtual std::string SetupError() const { return {}; }

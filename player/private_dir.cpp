@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "player/fallback.h"
 #include "player/quote.h"
 #include "player/signals.h"
 #include "tidepool/embed.h"
@@ -164,6 +163,14 @@ std::string BundledPictures() {
     return TIDEPOOL_SOURCE_PICTURES;
 }
 
+std::string BundledModuleDir() {
+    const std::string pictures = BundledPictures();
+    const std::string below = "/resources/textures";
+    const bool ends = pictures.size() > below.size() &&
+                      pictures.compare(pictures.size() - below.size(), below.size(), below) == 0;
+    return ends ? pictures.substr(0, pictures.size() - below.size()) : pictures;
+}
+
 bool ChoosePictures(const std::string& images, std::string* folder, std::string* error) {
     *folder = images.empty() ? BundledPictures() : images;
     if (!IsFolder(*folder)) {
@@ -171,16 +178,6 @@ bool ChoosePictures(const std::string& images, std::string* folder, std::string*
                  QuoteName(*folder);
         return false;
     }
-    return true;
-}
-
-bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir, bool flat) {
-    std::string pictures, error;
-    if (!ChoosePictures(images, &pictures, &error) || !dir->Make(pictures, &error)) {
-        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
-        return false;
-    }
-    WarnWhenNothingDecodes(pictures, stderr, flat);
     return true;
 }
 

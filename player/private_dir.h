@@ -33,12 +33,11 @@ void RemoveStaleModuleDirs(const std::string& parent);
 // The folder of the bundled pictures: beside an installed player's module,
 // else the source tree it was built from.
 std::string BundledPictures();
+// The module directory those pictures are the image folder of: what an
+// in-process core, given its pictures as a picture folder, is started on.
+std::string BundledModuleDir();
 
 // pictures given with --images, or the bundled ones; checked to be a folder.
 bool ChoosePictures(const std::string& images, std::string* folder, std::string* error);
-
-// ChoosePictures, then dir->Make; says why on stderr when it fails, and
-// warns when no picture there decodes.
-bool PrepareModuleDir(const std::string& images, PrivateModuleDir* dir, bool flat = true);
 
 }  // namespace tp::player

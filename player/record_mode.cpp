@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "player/fallback.h"
 #include "player/module_host.h"
 #include "player/png_writer.h"
 #include "player/private_dir.h"
@@ -101,6 +102,7 @@ bool RunRecording(const RecordSettings& settings, const FrameSink& sink, std::st
         *error = refused;
         return false;
     }
+    if (!settings.pictureFolder.empty()) core->UsePictureFolder(settings.pictureFolder);
     RecordClock saver(std::move(core), settings.fps, &device, &clock);
     HostView host{.device = static_cast<Device*>(&device),
                   .width = settings.width,
@@ -379,7 +381,7 @@ namespace {
 
 // What a recording writes to, opened before its first frame.
 struct RecordOutput {
-    PrivateModuleDir moduleDir;
+    std::string pictures;  // the chosen folder, given to the core as it stands
     // The run's frames, inside the output folder, until the run completes:
     // a run cut short leaves the folder as the one before left it, never a
     // mix of the two.
@@ -390,7 +392,7 @@ struct RecordOutput {
     std::vector<uint8_t> rgba;  // a target in PNG order, kept from frame to frame
 };
 
-// The output folder, the module's folder and ffmpeg; false having said why.
+// The output folder, the pictures and ffmpeg; false having said why.
 bool OpenRecording(const Options& options, RecordOutput* out) {
     std::string error;
     if (IsDanglingLink(options.recordDir, &error)) {
@@ -412,7 +414,11 @@ bool OpenRecording(const Options& options, RecordOutput* out) {
         return false;
     }
     out->staging = pattern;
-    if (!PrepareModuleDir(options.images, &out->moduleDir, options.flat)) return false;
+    if (!ChoosePictures(options.images, &out->pictures, &error)) {
+        std::fprintf(stderr, "tidepool: %s\n", error.c_str());
+        return false;
+    }
+    WarnWhenNothingDecodes(out->pictures, stderr, options.flat);
     if (!options.video.empty() &&
         !out->video.Start(options.video, options.width, options.height, options.fps, &error)) {
         std::fprintf(stderr, "tidepool: %s\n", error.c_str());
@@ -532,7 +538,8 @@ int RecordMain(const Options& given) {
                        .upright = options.upright,
                        .crop = FitsByCrop(options),
                        .follow = DetailOf(options)};
-    settings.moduleDir = out.moduleDir.path();
+    settings.moduleDir = BundledModuleDir();
+    settings.pictureFolder = out.pictures;
     settings.tunables = options.tunables;
     settings.flat = options.flat;
     FrameStats stats;

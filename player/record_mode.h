@@ -24,6 +24,7 @@ struct RecordSettings {
     int width = 1280;
     int height = 720;
     std::string moduleDir;        // handed over as the module's directory
+    std::string pictureFolder;    // the pictures (Session::UsePictureFolder); empty: moduleDir's
     Tunables tunables;            // the module's own unless the host asks for others
     FrameStats* stats = nullptr;  // times each frame's render when set
     bool flat = false;            // the module's catalogue, not the picture library

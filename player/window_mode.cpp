@@ -244,11 +244,15 @@ int WindowMain(const Options& options) {
     // Before the private folder exists, so that a signal during the start
     // still ends in the cleanup; SDL installs no signal handlers (below).
     EndPromptlyAfterQuit();
+    // A private folder only for a loaded module; the core in-process is
+    // given its pictures.
     PrivateModuleDir moduleDir;
-    std::unique_ptr<HostedSaver> saver;
+    std::unique_ptr<HostedSaver> saver = OpenSaver(options);
+    const bool loaded = !options.module.empty();
     PictureFallback fallback;
-    if (!fallback.Prepare(options.images, options.flat || !options.module.empty(), &moduleDir) ||
-        (saver = OpenSaver(options)) == nullptr)
+    if (saver == nullptr || !fallback.Prepare(options.images, options.flat || loaded,
+                                              loaded ? PictureTarget{.dir = &moduleDir}
+                                                     : PictureTarget{.saver = saver.get()}))
         return 1;
 
     // Ours stay: SIGTERM ends the loop and the cleanup runs.
@@ -260,7 +264,7 @@ int WindowMain(const Options& options) {
     HostView view{.device = static_cast<Device*>(&device),
                   .width = window.width,
                   .height = window.height,
-                  .moduleDir = moduleDir.path()};
+                  .moduleDir = loaded ? moduleDir.path() : BundledModuleDir()};
     FrameStats stats;
     if (options.stats) view.stats = &stats;
     view.fallBack = [&] { return fallback.SwitchToBundled(); };

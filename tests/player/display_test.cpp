@@ -169,6 +169,27 @@ class Display : public ::testing::Test {
         EXPECT_TRUE(std::filesystem::is_empty(tmp_.path)) << "the private folder is left behind";
     }
 
+    // Until the child, run with args, is under way: a loaded module's
+    // private folder made (just before its pictures are tried); else, the
+    // in-process core being given its pictures at once, its window made, or
+    // for --root its listening for the root's changes (which no other client
+    // of this server does). False when none came within the deadline.
+    bool WaitUntilStarted(const std::vector<std::string>& args) {
+        const auto has = [&](const char* arg) {
+            return std::find(args.begin(), args.end(), arg) != args.end();
+        };
+        if (has("--module"))
+            return Within(30000, [&] { return !std::filesystem::is_empty(tmp_.path); });
+        if (has("--root")) {
+            return Within(30000, [&] {
+                XWindowAttributes root{};
+                return XGetWindowAttributes(display_, DefaultRootWindow(display_), &root) != 0 &&
+                       (root.all_event_masks & StructureNotifyMask) != 0;
+            });
+        }
+        return Within(30000, [&] { return ChildWindow() != 0; });
+    }
+
     // The child's TMPDIR, where its private folder goes.
     std::string TmpEnv() { return "TMPDIR=" + tmp_.path; }
 
@@ -197,6 +218,8 @@ TEST_F(Display, WindowModeDrawsFollowsResizesAndQuitsOnSigterm) {
         << "lit share " << (window != 0 ? LitShare(window, 0, 0, 320, 200) : 0.0) << "\n"
         << Said();
     ASSERT_NE(window, 0u);
+    // The core in-process is given its pictures: no private folder.
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_.path));
     // Drawn into, so the renderer's window: a bigger window gets a bigger
     // quad, as the player hands the new size over.
     XResizeWindow(display_, window, 400, 300);
@@ -489,20 +512,19 @@ TEST_F(Display, DelayCapsTheFrameRate) {
     XSync(display_, False);
 }
 
-// A quit signal that comes while the player is still starting, as soon as
-// its private folder is made, still ends it cleanly with the folder gone.
+// A quit signal that comes while the player is still starting (for a loaded
+// module, as soon as its private folder is made) still ends it cleanly with
+// nothing left behind.
 TEST_F(Display, ASignalDuringTheStartLeavesNothingBehind) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--root"}, std::vector<std::string>{"--size", "160x100"}}) {
+         {std::vector<std::string>{"--root"}, std::vector<std::string>{"--size", "160x100"},
+          std::vector<std::string>{"--root", "--module", TIDEPOOL_MODULE_LIB}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         std::vector<std::string> argv = {TIDEPOOL_PLAYER_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
         child_ = Spawn(argv, {"XSCREENSAVER_WINDOW=", TmpEnv()}, LogPath());
         ASSERT_GT(child_.pid, 0);
-        for (int polls = 0; polls < 30000 && std::filesystem::is_empty(tmp_.path); ++polls) {
-            const timespec pause{0, 500 * 1000};
-            nanosleep(&pause, nullptr);
-        }
+        EXPECT_TRUE(WaitUntilStarted(args)) << Said();
         ExpectPromptExit(15000);
     }
 }
@@ -570,11 +592,7 @@ TEST_F(Display, ASignalDuringASlowDecodeEndsThePlayerPromptly) {
                         std::string("TIDEPOOL_DECODE_AHEAD=") + c.decodeAhead},
                        LogPath());
         ASSERT_GT(child_.pid, 0);
-        // Its private folder is made just before the pictures are tried.
-        for (int polls = 0; polls < 30000 && std::filesystem::is_empty(tmp_.path); ++polls) {
-            const timespec pause{0, 500 * 1000};
-            nanosleep(&pause, nullptr);
-        }
+        EXPECT_TRUE(WaitUntilStarted(c.args)) << Said();
         ExpectPromptExit(700);
     }
 }
@@ -649,8 +667,10 @@ TEST_F(Display, LosingTheServerRemovesThePrivateFolder) {
         const char* window;  // the window it draws, by name; null: the root
         int width, height;
     };
-    for (const Case& c : {Case{"hack", {"--root"}, nullptr, 320, 240},
-                          Case{"window", {"--size", "160x100"}, "Tidepool", 160, 100}}) {
+    for (const Case& c :
+         {Case{"hack", {"--root"}, nullptr, 320, 240},
+          Case{"hack --module", {"--root", "--module", TIDEPOOL_MODULE_LIB}, nullptr, 320, 240},
+          Case{"window", {"--size", "160x100"}, "Tidepool", 160, 100}}) {
         SCOPED_TRACE(c.mode);
         OwnServer server;
         ASSERT_FALSE(server.name.empty()) << ReadFile(server.dir.path + "/out");
