@@ -5,24 +5,28 @@
 # free number and then starting a server on it races with the other test
 # runs on this machine, and the loser would share the winner's screen.
 start_private_xvfb() {
-  local dir number=""
+  local dir status=0
   dir=$(mktemp -d)
   Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$dir/display" >/dev/null 2>&1 &
   xvfb_pid=$!
+  await_private_display "$dir/display" || status=1
+  rm -rf "$dir"
+  return "$status"
+}
+
+# await_private_display FILE: for the server xvfb_pid started with
+# -displayfd writing to FILE, exports DISPLAY once it answers; otherwise
+# (30 s, or the server died) kills it, clears xvfb_pid and gives status 1.
+await_private_display() {
   local deadline=$((SECONDS + 30))
-  # The number arrives, newline-terminated, once the server listens.
   while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
-    [ "$(wc -l <"$dir/display")" -ge 1 ] && number=$(head -1 "$dir/display") && break
+    # The number arrives, newline-terminated, once the server listens.
+    if [ "$(wc -l <"$1")" -ge 1 ]; then
+      export DISPLAY=":$(head -1 "$1")"
+      xdpyinfo >/dev/null 2>&1 && return 0
+    fi
     sleep 0.1
   done
-  rm -rf "$dir"
-  if [ -n "$number" ]; then
-    export DISPLAY=":$number"
-    while [ "$SECONDS" -lt "$deadline" ]; do
-      xdpyinfo >/dev/null 2>&1 && return 0
-      sleep 0.1
-    done
-  fi
   kill "$xvfb_pid" 2>/dev/null
   xvfb_pid=""
   return 1

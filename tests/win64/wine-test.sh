@@ -63,17 +63,7 @@ CONF
   Xorg -displayfd 3 -noreset -nolisten tcp -config "$work/xorg.conf" -configdir "$work/xorg.d" \
     -logfile "$work/xorg.log" 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
-  local deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
-    if [ "$(wc -l <"$work/display")" -ge 1 ]; then
-      export DISPLAY=":$(head -1 "$work/display")"
-      xdpyinfo >/dev/null 2>&1 && return 0
-    fi
-    sleep 0.1
-  done
-  kill "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-  return 1
+  await_private_display "$work/display"
 }
 if [ "$scenario" = mode-change ]; then
   command -v Xorg >/dev/null && command -v xrandr >/dev/null &&
