@@ -61,7 +61,7 @@ bool SessionRunner::NothingToShow() {
 
 int SessionRunner::PictureShown() {
     if (setup_.pictures == Pictures::Catalogue) return -1;
-    if (!showed_) showed_ = session_->libraryStats().shown > 0;
+    if (!showed_) showed_ = session_->picturesShown() > 0;
     return showed_ ? 1 : 0;
 }
 

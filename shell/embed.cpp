@@ -233,7 +233,17 @@ bool LibraryShowsNothing(const Session::LibraryStats& s) {
 }
 
 bool Session::ShowsNothing() const {
-    return LibraryShowsNothing(libraryStats());
+    // Hosts ask every frame until a picture shows: answer from the two
+    // counts that rule it out before building the whole record (its notes
+    // and a count over every entry).
+    const PictureLibrary* lib = core_ != nullptr ? core_->textures.library : nullptr;
+    if (lib == nullptr || lib->shown > 0 || !GetWalkStats(*lib).done) return false;
+    return LibraryShowsNothing(StatsOf(*lib));
+}
+
+uint32_t Session::picturesShown() const {
+    const PictureLibrary* lib = core_ != nullptr ? core_->textures.library : nullptr;
+    return lib != nullptr ? lib->shown : 0;
 }
 
 void Session::WaitForLibrary() {

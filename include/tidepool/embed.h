@@ -158,6 +158,8 @@ class Session {
         std::string firstLeftOut[Reasons];
     };
     LibraryStats libraryStats() const;
+    // libraryStats().shown, without the rest of the record.
+    uint32_t picturesShown() const;
     // The one rule for a host to fall back to other pictures: a library
     // start's walk has ended, no picture has shown, and none of what it
     // found can be (it found none, or every one failed). Until a picture
