@@ -253,7 +253,13 @@ void FrameLoop(Run* run, HWND window, Presenter* presenter, FrameSource* frames,
         if (!run->preview)
             NotePresent(&run->stats, static_cast<float>(presenter->monitors.mainMs),
                         static_cast<float>(presenter->monitors.othersMs));
-        if (first) NoteFirstFrame(run, window, startTick);
+        if (first) {
+            // Written once now as well as at the end: that the run is
+            // drawing, and what it read, can be seen while it runs.
+            NoteFirstFrame(run, window, startTick);
+            run->stats.exit = "running";
+            WriteStats(*run);
+        }
         first = false;
         NoteFrame(&run->stats, static_cast<float>(drawn - begin), static_cast<float>(interval));
         NoteInterval(&pacer, interval);

@@ -1,5 +1,5 @@
-// What a run read and did, written to the stats file at its end (for tests,
-// and for a user asking why nothing shows).
+// What a run read and did, written to the stats file at its first frame and
+// at its end (for tests, and for a user asking why nothing shows).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,8 @@ struct SaverStats {
     double stopMs = 0;         // the core's Stop
     double unloadMs = 0;       // the session's end after it, which joins the core's threads
     // "clean", or "cut off": the end ran out of its budget, so the process
-    // ended without waiting for the core's threads (unload_ms then stays 0).
+    // ended without waiting for the core's threads (unload_ms then stays 0);
+    // "running" in the copy written at the first frame.
     std::string exit;
     double startMs = 0;  // from the program's start to the first frame
     // Full screen: how frames reach the monitors.

@@ -20,8 +20,9 @@ start_private_xvfb() {
 await_private_display() {
   local deadline=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
-    # The number arrives, newline-terminated, once the server listens.
-    if [ "$(wc -l <"$1")" -ge 1 ]; then
+    # The number arrives, newline-terminated, once the server listens (the
+    # file itself only once the server's start has opened it).
+    if [ -s "$1" ] && [ "$(wc -l <"$1")" -ge 1 ]; then
       export DISPLAY=":$(head -1 "$1")"
       xdpyinfo >/dev/null 2>&1 && return 0
     fi

@@ -14,6 +14,7 @@ fixtures=$(realpath "$5")
 export WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
 work=$(mktemp -d)
+stats=$work/stats.txt  # the stats file the settings name
 xvfb_pid="" saver_pid=""
 
 cleanup() {
@@ -23,7 +24,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/stats.txt" ] && sed 's/^/  stats: /' "$work/stats.txt"; exit 1; }
+fail() { echo "FAIL: $*"; [ -f "$stats" ] && sed 's/^/  stats: /' "$stats"; exit 1; }
 
 # A display of our own. The monitors scenario gets two screens joined by
 # Xinerama, without RandR: with RandR Wine lists its one output and never
@@ -83,17 +84,29 @@ reg() { timeout 30 wine reg "$@" >/dev/null 2>&1; }
 # There is no window manager on this display: without this, Wine hands a
 # full-screen window to one and waits 2 s for it at every window's end.
 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
+# Wine links the user's Pictures to $HOME where no XDG Pictures folder is
+# named, so the default folder would be whatever this machine's home holds
+# today: a tree that takes a minute to walk, or a dark or transparent icon,
+# and /s shows black; a picture there, and the dialog no longer asks about
+# an empty Pictures. Each run gets an empty one of its own.
+for pictures in "$WINEPREFIX"/drive_c/users/*/Pictures; do
+  case $pictures in */users/Public/*) continue ;; esac
+  rm -f "$pictures" 2>/dev/null || [ ! -e "$pictures" ] || rmdir "$pictures" 2>/dev/null ||
+    fail "the prefix's $pictures is a folder with files in it"
+  ln -s "$work/pictures" "$pictures"
+done
+mkdir -p "$work/pictures"
 reset_settings() {
   reg delete "$key" /f
-  reg add "$key" /v StatsFile /t REG_SZ /d "$(winpath "$work/stats.txt")" /f
+  reg add "$key" /v StatsFile /t REG_SZ /d "$(winpath "$stats")" /f
 }
 # The value named $1 in the stats file (or in file $2).
-stat_value() { awk -v k="$1" '$1 == k {$1 = ""; sub(/^ /, ""); print; exit}' "${2:-$work/stats.txt}"; }
+stat_value() { awk -v k="$1" '$1 == k {$1 = ""; sub(/^ /, ""); print; exit}' "${2:-$stats}"; }
 
 # Starts /s (or other arguments) in the background; the pointer first rests
 # at a known place.
 start_saver() {
-  rm -f "$work/stats.txt"
+  rm -f "$stats"
   xdotool mousemove 400 300
   timeout 120 wine "$scr" "$@" >/dev/null 2>&1 &
   saver_pid=$!
@@ -107,24 +120,45 @@ wait_end() {
   done
   wait "$saver_pid"; saver_pid=""
   # The stats file is written just before the exit.
-  for _ in $(seq 20); do [ -s "$work/stats.txt" ] && break; sleep 0.1; done
+  for _ in $(seq 20); do [ "$(stat_value exit)" != running ] && [ -s "$stats" ] && break; sleep 0.1; done
   return 0
 }
-# Waits until the screensaver shows frames: the screen's middle not black.
+# The share (0 to 1) of IMAGE's pixels that are not black: any channel above
+# 2 of 255. Every picture the tests show lights nearly all of the screen,
+# however dark, where a mean brightness depends on the picture and the part
+# of it the warp happens to show.
+lit() { convert "$1" -channel RGB -separate -evaluate-sequence max -threshold 1% -format '%[fx:mean]' info:; }
+is_lit() { awk -v f="$(lit "$1")" 'BEGIN { exit !(f >= 0.25) }'; }
+# Waits (at most $1 seconds, 120 unless given) until the started
+# screensaver has presented its first frame, which its stats file says
+# ("exit running") from then on; fails with what it saw otherwise: the run
+# over before it, or still without a frame.
+wait_drawing() {
+  local deadline=$((SECONDS + ${1:-120}))
+  until [ "$(stat_value exit 2>/dev/null)" = running ]; do
+    if ! kill -0 "$saver_pid" 2>/dev/null; then
+      wait "$saver_pid"
+      fail "the screensaver ended (status $?) before its first frame"
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || fail "no first frame within ${1:-120} s"
+    sleep 0.2
+  done
+}
+# Waits until the screensaver draws and the screen shows it: not black.
 wait_frames() {
-  local deadline=$((SECONDS + ${1:-60}))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    import -window root -crop 200x200+300+200 "$work/probe.png" 2>/dev/null &&
-      [ "$(identify -format '%[fx:int(255*mean)]' "$work/probe.png" 2>/dev/null)" -gt 8 ] && return 0
+  wait_drawing "$@"
+  local deadline=$((SECONDS + ${1:-120}))
+  until import -window root "$work/probe.png" 2>/dev/null && is_lit "$work/probe.png"; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "frames drawn, but the screen stayed black for ${1:-120} s ($(lit "$work/probe.png") of it lit)"
     sleep 0.5
   done
-  return 1
 }
 # Captures the root (or its CROP) into INTO until it differs from BEFORE in
-# more than MIN pixels, for at most 20 s; the count in $changed. The
+# more than MIN pixels, for at most 60 s; the count in $changed. The
 # screensaver's frame rate on a loaded machine is nobody's promise.
 capture_change() {  # capture_change BEFORE CROP MIN INTO
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + 60))
   while :; do
     if [ -n "$2" ]; then import -window root -crop "$2" "$4"; else import -window root "$4"; fi
     changed=$(compare -metric AE "$1" "$4" null: 2>&1 >/dev/null)
@@ -143,7 +177,7 @@ colour_error() {  # colour_error CAPTURE PICTURE
   compare -metric MAE "$1" "$work/remapped.png" null: 2>&1 |
     awk '{ gsub(/.*\(|\).*/, ""); printf "%.1f", $0 * 255 }'
 }
-end_with_key() { xdotool key space; wait_end 20 || fail "did not end on a key"; }
+end_with_key() { xdotool key space; wait_end 30 || fail "did not end on a key"; }
 
 reset_settings
 case "$scenario" in
@@ -157,10 +191,15 @@ case "$scenario" in
     picture=$(ls "$work/one/"*)
     timeout 30 wine "$helper" save "$(winpath "$work/one")" 20000 5000 0 100 || fail "settings not saved"
     if [ "$scenario" = draws ]; then start_saver /s; else start_saver /s /nod3d; fi
-    wait_frames || fail "no frame within 60 s"
-    sleep 2
-    import -window root "$work/a.png"
-    capture_change "$work/a.png" "" 1000 "$work/b.png" || fail "captures over 20 s differ in only $changed pixels"
+    wait_frames
+    # Once the first picture has faded in: its colours, for at most 60 s.
+    deadline=$((SECONDS + 60))
+    until import -window root "$work/a.png" &&
+      awk -v e="$(colour_error "$work/a.png" "$picture")" 'BEGIN { exit !(e <= 20) }'; do
+      [ "$SECONDS" -lt "$deadline" ] || break
+      sleep 0.5
+    done
+    capture_change "$work/a.png" "" 1000 "$work/b.png" || fail "captures over 60 s differ in only $changed pixels"
     errors=""
     for shot in a b; do
       error=$(colour_error "$work/$shot.png" "$picture")
@@ -182,23 +221,23 @@ case "$scenario" in
   ends)
     # A key ends it; a one-pixel move does not; a move past 4 px does.
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     xdotool key a
-    wait_end 20 || fail "did not end within 20 s of a key"
+    wait_end 30 || fail "did not end within 30 s of a key"
     [ "$(stat_value end)" = key ] || fail "ended by '$(stat_value end)', not the key"
     echo "key: ended, latency $(stat_value end_latency_ms) ms"
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     xdotool mousemove 401 300
     wait_end 2 && fail "ended on a one-pixel move"
     xdotool mousemove 420 300
-    wait_end 20 || fail "did not end within 20 s of a 20-pixel move"
+    wait_end 30 || fail "did not end within 30 s of a 20-pixel move"
     [ "$(stat_value end)" = mouse ] || fail "ended by '$(stat_value end)', not the mouse"
     echo "one-pixel move: still running after 2 s; 20-pixel move: ended, latency $(stat_value end_latency_ms) ms"
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     xdotool click 1
-    wait_end 20 || fail "did not end within 20 s of a click"
+    wait_end 30 || fail "did not end within 30 s of a click"
     echo "click: ended, latency $(stat_value end_latency_ms) ms; Stop $(stat_value stop_ms) ms; pacing $(stat_value pacing)," \
       "frame interval $(stat_value interval_ms), render $(stat_value render_ms)"
     ;;
@@ -211,13 +250,14 @@ case "$scenario" in
     switches=(); [ "$scenario" = preview-in-memory ] && switches=(/nod3d)
     how=preview-child; at=+40+30; [ "$scenario" = preview ] && { how=preview; at=+0+0; }
     timeout 120 wine "$helper" "$how" "$(winpath "$scr")" "$(winpath "$work/stop")" "${switches[@]}" >"$work/preview.txt" 2>&1 &
-    helper_pid=$!
-    deadline=$((SECONDS + 60))
-    until import -window root -crop "320x240$at" "$work/a.png" 2>/dev/null &&
-      [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ]; do
-      [ "$SECONDS" -lt "$deadline" ] || { touch "$work/stop"; fail "no preview frame within 60 s"; }
+    helper_pid=$! saver_pid=$!
+    wait_drawing
+    deadline=$((SECONDS + 120))
+    until import -window root -crop "320x240$at" "$work/a.png" 2>/dev/null && is_lit "$work/a.png"; do
+      [ "$SECONDS" -lt "$deadline" ] || { touch "$work/stop"; fail "no preview frame on the screen within 120 s"; }
       sleep 0.5
     done
+    saver_pid=""
     capture_change "$work/a.png" "320x240$at" 100 "$work/b.png"
     import -window root -crop 400x300+400+300 "$work/outside.png"
     import -window root -crop 40x300+0+0 "$work/margin.png"
@@ -226,8 +266,7 @@ case "$scenario" in
     cat "$work/preview.txt"
     [ "$rc" -eq 0 ] || fail "the preview did not end with its parent"
     changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 >/dev/null)
-    [ "${changed%%.*}" -gt 100 ] 2>/dev/null || fail "the preview did not move in 20 s ($changed pixels changed)"
-    [ "$(identify -format '%[fx:int(255*mean)]' "$work/a.png")" -gt 8 ] || fail "the preview is black"
+    [ "${changed%%.*}" -gt 100 ] 2>/dev/null || fail "the preview did not move in 60 s ($changed pixels changed)"
     [ "$(identify -format '%[fx:int(255*maxima)]' "$work/outside.png")" -eq 0 ] ||
       fail "something was drawn outside the parent window"
     if [ "$how" = preview-child ]; then
@@ -246,7 +285,7 @@ case "$scenario" in
     cp "$fixtures/one/"* "$work/pics/"
     timeout 30 wine "$helper" save "$(winpath "$work/pics")" 7500 1200 3 250 || fail "settings not saved"
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     end_with_key
     for pair in "folder $(winpath "$work/pics")" "PictureTimeMs 7500" "FadeTimeMs 1200" "Trails 3" \
       "SpeedPercent 250"; do
@@ -265,7 +304,7 @@ case "$scenario" in
     reg add "$key" /v KeepProportions /t REG_SZ /d "no" /f
     reg add "$key" /v Detail /t REG_DWORD /d 2 /f
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     end_with_key
     for pair in "folder (Pictures)" "PictureTimeMs 20000" "FadeTimeMs 5000" "Trails 7" "SpeedPercent 100" \
       "KeepProportions 1" "Detail auto"; do
@@ -297,7 +336,7 @@ case "$scenario" in
         { cat "$work/dialog.txt"; fail "steps '$steps' not taken"; }
       [ -z "$box" ] || grep -q "^box: .*$box" "$work/dialog.txt" ||
         fail "steps '$steps': the box did not say '$box': $(cat "$work/dialog.txt")"
-      wait_end 20 || fail "steps '$steps': the dialog did not close"
+      wait_end 30 || fail "steps '$steps': the dialog did not close"
       timeout 30 wine "$helper" load | tr -d '\r' >"$work/load.txt" || fail "settings not read"
       for pair in $want "StatsFile=$(winpath "$work/stats.txt")"; do
         name=${pair%%=*} value=${pair#*=}
@@ -322,7 +361,7 @@ STEPS
     saver_pid=$!
     timeout 90 wine "$helper" dialog ticks=1007 ticks=1009 $cancel | tr -d '\r' >"$work/dialog.txt" 2>&1 ||
       { cat "$work/dialog.txt"; fail "the ticks were not read"; }
-    wait_end 20 || fail "the dialog did not close"
+    wait_end 30 || fail "the dialog did not close"
     grep -qx 'ticks 1007 11' "$work/dialog.txt" && grep -qx 'ticks 1009 3' "$work/dialog.txt" ||
       fail "ticks: $(tr '\n' ' ' <"$work/dialog.txt")"
     echo "$(tr '\n' ' ' <"$work/dialog.txt")"
@@ -330,7 +369,7 @@ STEPS
   single-instance)
     start_saver /s
     first=$saver_pid
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     start=$SECONDS
     # One that ran instead would run on, with nothing to end it, until its
     # timeout; starting Wine alone takes seconds on a loaded machine.
@@ -361,26 +400,30 @@ STEPS
     shown() { xdotool search --onlyvisible --name '^Tidepool$' >/dev/null 2>&1; }
     start_saver /s
     first=$saver_pid
-    deadline=$((SECONDS + 60))
-    until shown; do [ "$SECONDS" -lt "$deadline" ] || fail "no /s window within 60 s"; sleep 0.2; done
+    # Frames, black ones: the walk has found nothing yet.
+    wait_drawing
+    # The second /s gets a stats file of its own (the first has read its
+    # settings): the first writes its own at its end.
+    reg add "$key" /v StatsFile /t REG_SZ /d "$(winpath "$work/stats2.txt")" /f
     sleep 2  # the walk is inside its first listing by now
     xdotool key space
     deadline=$((SECONDS + 20))
     while shown; do [ "$SECONDS" -lt "$deadline" ] || fail "the window stayed 20 s after a key"; sleep 0.1; done
     left=$SECONDS
+    stats=$work/stats2.txt
     start_saver /s
     second=$saver_pid
-    saver_pid=$first
+    saver_pid=$first stats=$work/stats.txt
     wait_end 30 || fail "the first /s lived on 30 s after it left the screen"
     echo "the first /s ended within $((SECONDS - left)) s of leaving the screen"
-    saver_pid=$second
-    deadline=$((SECONDS + 60))
+    saver_pid=$second stats=$work/stats2.txt
+    deadline=$((SECONDS + 120))
     until shown; do
       kill -0 "$second" 2>/dev/null || fail "the second /s returned: it met the first's guard"
-      [ "$SECONDS" -lt "$deadline" ] || fail "no second /s window within 60 s"
+      [ "$SECONDS" -lt "$deadline" ] || fail "no second /s window within 120 s"
       sleep 0.2
     done
-    sleep 1
+    wait_drawing
     end_with_key
     [ "$(stat_value end)" = key ] || fail "the second /s ended by '$(stat_value end)', not the key"
     echo "second /s: ran and ended on a key; end latency $(stat_value end_latency_ms) ms, Stop $(stat_value stop_ms) ms," \
@@ -398,7 +441,7 @@ STEPS
     cp "$fixtures/one/"* "$long/"
     timeout 30 wine "$helper" save "$(winpath "$long")" 20000 5000 0 100 || fail "settings not saved"
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     end_with_key
     [ "$(stat_value fallback)" = no ] ||
       fail "showed the bundled pictures for a folder of $(winpath "$long" | wc -c) bytes: $(stat_value note)"
@@ -413,9 +456,9 @@ STEPS
     output=$(xrandr | awk '$2 == "connected" {print $1; exit}')
     [ -n "$output" ] || fail "xrandr lists no connected output"
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     xrandr --output "$output" --mode 600x600 || fail "xrandr could not change the mode"
-    wait_end 20 || fail "/s ran on for 20 s after the mode changed"
+    wait_end 30 || fail "/s ran on for 30 s after the mode changed"
     [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
     echo "ended on the mode change of $output to 600x600 (monitor at start: $(stat_value monitor))"
     ;;
@@ -470,7 +513,7 @@ WANT
     mkdir -p "$work/empty"
     timeout 30 wine "$helper" save "$(winpath "$work/empty")" 20000 5000 7 100 || fail "settings not saved"
     start_saver /s
-    wait_frames || fail "no frame within 60 s of starting on an empty folder"
+    wait_frames
     end_with_key
     [ "$(stat_value fallback)" = yes ] || fail "did not fall back to the bundled pictures"
     echo "an empty folder showed the bundled pictures ($(stat_value pictures))"
@@ -483,12 +526,12 @@ WANT
     for path in direct3d gdi; do
       args=(/s); [ "$path" = gdi ] && args=(/s /gdi)
       start_saver "${args[@]}"
-      wait_frames || fail "$path: no frame within 60 s"
+      wait_frames
       import -window root "$work/a.png"
       convert "$work/a.png" -crop 160x600+640+0 +repage "$work/s0-a.png"
       convert "$work/a.png" -crop 640x480+0+0 +repage "$work/s1-a.png"
-      # Later captures until both screens have moved, for at most 20 s.
-      deadline=$((SECONDS + 20)) moved=""
+      # Later captures until both screens have moved, for at most 60 s.
+      deadline=$((SECONDS + 60)) moved=""
       until [ "$moved" = "0 1 " ] || [ "$SECONDS" -ge "$deadline" ]; do
         sleep 0.2
         import -window root "$work/b.png"
@@ -511,10 +554,9 @@ WANT
       mons=$(awk '$1 == "monitor" {$1 = ""; sub(/^ /, ""); print}' "$work/stats.txt" | sort | tr '\n' ,)
       [ "$mons" = "0 0 640 480,0 0 800 600," ] || fail "$path: windows at $mons, not the two screens"
       for screen in 0 1; do
-        [ "$(identify -format '%[fx:int(255*mean)]' "$work/s$screen-a.png")" -gt 8 ] ||
-          fail "$path: screen $screen is black"
+        is_lit "$work/s$screen-a.png" || fail "$path: screen $screen is black ($(lit "$work/s$screen-a.png") lit)"
         changed=$(compare -metric AE "$work/s$screen-a.png" "$work/s$screen-b.png" null: 2>&1 >/dev/null)
-        [ "${changed%%.*}" -gt 200 ] 2>/dev/null || fail "$path: screen $screen did not move in 20 s ($changed pixels)"
+        [ "${changed%%.*}" -gt 200 ] 2>/dev/null || fail "$path: screen $screen did not move in 60 s ($changed pixels)"
       done
       renders=$(stat_value render_ms | cut -d' ' -f1)
       presents=$(stat_value present_ms | cut -d' ' -f1)
@@ -539,8 +581,8 @@ WANT
     grep -q presented "$work/check.txt" ||
       { touch "$work/stop"; cat "$work/check.txt"; fail "the frame was not presented within 60 s"; }
     # The frame reaches the screen some time after the present returns:
-    # captures until all four windows show it, for at most 20 s.
-    deadline=$((SECONDS + 20))
+    # captures until all four windows show it, for at most 60 s.
+    deadline=$((SECONDS + 60))
     while :; do
       import -window root "$work/full.png"
       verdict="" report=""
@@ -548,7 +590,7 @@ WANT
         read -r d3d gdi what <<<"$pair"
         convert "$work/full.png" -crop "$d3d" +repage "$work/d3d.png"
         convert "$work/full.png" -crop "$gdi" +repage "$work/gdi.png"
-        if [ "$(identify -format '%[fx:int(255*mean)]' "$work/d3d.png")" -le 8 ]; then
+        if ! is_lit "$work/d3d.png"; then
           verdict="$what: the Direct3D window is black"
           break
         fi
@@ -565,15 +607,15 @@ WANT
     cat "$work/check.txt"
     grep -q "target bytes identical" "$work/check.txt" || fail "the paths presented different target bytes"
     [ "$rc" -eq 0 ] || fail "the check ended with status $rc"
-    [ -z "$verdict" ] || fail "$verdict (for 20 s)"
+    [ -z "$verdict" ] || fail "$verdict (for 60 s)"
     printf '%s' "$report"
     ;;
   display-change)
     # A monitor coming or going ends /s: its windows no longer match.
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     timeout 30 wine "$helper" display-change || fail "the display change was not sent"
-    wait_end 20 || fail "did not end within 20 s of a display change"
+    wait_end 30 || fail "did not end within 30 s of a display change"
     [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
     echo "a display change ended /s"
     ;;
@@ -591,7 +633,7 @@ WANT
     ln -s "$h" "$h/deep/loop"
     timeout 30 wine "$helper" save "$(winpath "$h")" 1000 100 7 100 || fail "settings not saved"
     start_saver /s
-    wait_frames || fail "no frame within 60 s"
+    wait_frames
     sleep 4  # a few picks through the bad files
     end_with_key
     [ "$(stat_value fallback)" = no ] || fail "fell back although one picture decodes ($(stat_value note))"
@@ -614,7 +656,7 @@ WANT
     [ -n "$found" ] || fail "no settings dialog within 60 s"
     timeout 20 xdotool windowfocus --sync "$found" || fail "the dialog did not take the focus"
     xdotool key Escape
-    wait_end 20 || fail "the dialog did not close on Escape"
+    wait_end 30 || fail "the dialog did not close on Escape"
     echo "/a returned at once; /c showed the settings dialog, which Escape closed"
     ;;
   walk)
