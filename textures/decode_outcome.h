@@ -8,6 +8,7 @@
 #include <new>
 
 #include "textures/image_decoder.h"
+#include "textures/image_header.h"
 
 namespace tp {
 
@@ -26,7 +27,7 @@ inline void FailDecode(const DecodeControl& control, DecodeFailure failure) {
 inline void NoteShownSize(const DecodeControl& control, uint32_t width, uint32_t height,
                           int orientation) {
     if (control.report == nullptr) return;
-    const bool turned = orientation >= 5 && orientation <= 8;
+    const bool turned = TurnsAQuarter(orientation);
     control.report->shownWidth = turned ? height : width;
     control.report->shownHeight = turned ? width : height;
     control.report->turned = turned;

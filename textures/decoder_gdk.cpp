@@ -92,7 +92,7 @@ struct LoadContext {
 
 // The loader's claimed size, turned as shown when its orientation says so.
 bool TurnedByTag(const ImageHeader& header) {
-    return header.format == ImageFormat::Jpeg && header.jpegOrientation >= 5;
+    return header.format == ImageFormat::Jpeg && TurnsAQuarter(header.jpegOrientation);
 }
 
 // The size a picture of width x height must at least be decoded at so that
@@ -359,15 +359,20 @@ GdkPixbuf* ScaleInStrips(GdkPixbuf* pixbuf, uint32_t width, uint32_t height, uin
     return dest;
 }
 
+// The orientation tag (1..8) the loader found, 0 without one.
+int OrientationOption(GdkPixbuf* pixbuf) {
+    const char* orientation = gdk_pixbuf_get_option(pixbuf, "orientation");
+    return orientation != nullptr && orientation[0] >= '1' && orientation[0] <= '8' &&
+                   orientation[1] == '\0'
+               ? orientation[0] - '0'
+               : 0;
+}
+
 // The loaded size, and as shown: turned a quarter when the orientation says so.
 void NoteLoadedSize(GdkPixbuf* pixbuf, const LoadContext& ctx, const DecodeControl& control) {
-    const char* orientation = gdk_pixbuf_get_option(pixbuf, "orientation");
-    const int tag = orientation != nullptr && orientation[0] >= '1' && orientation[0] <= '8' &&
-                            orientation[1] == '\0'
-                        ? orientation[0] - '0'
-                        : 0;
     NoteShownSize(control, static_cast<uint32_t>(ctx.loadedWidth > 0 ? ctx.loadedWidth : 0),
-                  static_cast<uint32_t>(ctx.loadedHeight > 0 ? ctx.loadedHeight : 0), tag);
+                  static_cast<uint32_t>(ctx.loadedHeight > 0 ? ctx.loadedHeight : 0),
+                  OrientationOption(pixbuf));
 }
 
 // The part of the loader's picture that is shown, about its centre, when
@@ -375,8 +380,7 @@ void NoteLoadedSize(GdkPixbuf* pixbuf, const LoadContext& ctx, const DecodeContr
 // orientation) carried over, so the turn still follows.
 GdkPixbuf* CutToShape(GdkPixbuf* pixbuf, float aspect) {
     if (!(aspect > 0.0f)) return pixbuf;
-    const char* orientation = gdk_pixbuf_get_option(pixbuf, "orientation");
-    const bool turned = orientation != nullptr && orientation[0] >= '5' && orientation[0] <= '8';
+    const bool turned = TurnsAQuarter(OrientationOption(pixbuf));
     const auto width = static_cast<uint32_t>(gdk_pixbuf_get_width(pixbuf));
     const auto height = static_cast<uint32_t>(gdk_pixbuf_get_height(pixbuf));
     const CropRect rect = CentreCrop(width, height, aspect, turned);

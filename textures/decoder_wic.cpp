@@ -253,7 +253,7 @@ Texture* Decode(const char* path, uint32_t width, uint32_t height, const DecodeL
         return nullptr;
     }
     const CropRect kept =
-        CentreCrop(picture.width, picture.height, limits.cropAspect, orientation >= 5);
+        CentreCrop(picture.width, picture.height, limits.cropAspect, TurnsAQuarter(orientation));
     if (kept.width != picture.width || kept.height != picture.height) {
         Picture part = CropPicture(picture, kept);
         ScalePicture(part, width, height, texture->bytes());

@@ -44,6 +44,13 @@ ImageHeader ReadPictureHeader(const uint8_t* bytes, size_t size, const char* pat
 // TIFF file, or an Exif block after its "Exif\0\0"); 0 without one.
 int TiffOrientation(const uint8_t* tiff, size_t size);
 
+// Whether an Exif orientation turns the picture a quarter (5 to 8: its
+// stored sides swap as shown); 1 to 4 at most mirror or half-turn it, and 0
+// or any other value leaves it as stored.
+inline bool TurnsAQuarter(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
 // A short name of the format, for messages ("JPEG", "PNG", ...).
 const char* ImageFormatName(ImageFormat format);
 
