@@ -1,4 +1,4 @@
-// The screensaver's one clock for frame and present timings: the
+// The screensaver's one clock for the times it measures and waits for: the
 // performance counter in milliseconds.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "screensaver/clock.h"
 #include "screensaver/resource.h"
 #include "screensaver/settings_registry.h"
 #include "screensaver/windows_text.h"
@@ -112,8 +113,8 @@ std::string FolderProblem(const std::string& folder) {
     if (!FolderExists(folder)) return "There is no folder " + folder + ".";
     auto* walk = new (std::nothrow) LibraryWalk(folder.c_str());
     if (walk == nullptr) return {};
-    const ULONGLONG until = GetTickCount64() + 2000;
-    while (!walk->done() && walk->found() == 0 && GetTickCount64() < until) Sleep(20);
+    const double until = NowMs() + 2000;
+    while (!walk->done() && walk->found() == 0 && NowMs() < until) Sleep(20);
     const bool found = walk->found() > 0, done = walk->done();
     walk->Stop();
     if (walk->done()) delete walk;

@@ -1,13 +1,9 @@
 #include "screensaver/frames.h"
 
-#include <windows.h>
+#include "screensaver/clock.h"
 
 namespace tp::saver {
 namespace {
-
-int64_t MonotonicMs() {
-    return static_cast<int64_t>(GetTickCount64());
-}
 
 Detail CoreDetail(SaverDetail detail) {
     switch (detail) {
@@ -121,18 +117,18 @@ void StopFrames(FrameSource* frames) {
         frames->shown = stats.shown;
         frames->walkMs = stats.walkMs;
     }
-    const int64_t stopping = MonotonicMs();
+    const double stopping = NowMs();
     if (frames->running) frames->runner->Stop();
     frames->running = false;
-    frames->stopMs = static_cast<double>(MonotonicMs() - stopping);
+    frames->stopMs = NowMs() - stopping;
 }
 
 void UnloadFrames(FrameSource* frames) {
     if (frames->running) StopFrames(frames);
-    const int64_t unloading = MonotonicMs();
+    const double unloading = NowMs();
     frames->runner.reset();
     frames->memory.reset();
-    frames->unloadMs = static_cast<double>(MonotonicMs() - unloading);
+    frames->unloadMs = NowMs() - unloading;
 }
 
 }  // namespace tp::saver

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screensaver/arguments.h"
+#include "screensaver/clock.h"
 #include "screensaver/dialog.h"
 #include "screensaver/pictures.h"
 #include "screensaver/saver_window.h"
@@ -27,7 +28,7 @@ std::vector<std::string> Arguments() {
 
 int Run() {
     using namespace tp::saver;
-    const ULONGLONG start = GetTickCount64();
+    const double start = NowMs();
     const std::vector<std::string> args = Arguments();
     const SaverCommand command = ParseSaverCommand(args);
     switch (command.mode) {
@@ -75,7 +76,7 @@ int Run() {
     request.settings = LoadSettings();
     request.picturesFolder = PicturesFolder();
     request.fallbackDir = UnpackBundledPictures();
-    request.startTick = start;
+    request.startMs = start;
     request.guard = guard;
     // The tests' switches: /gdi presents through GDI, as without a usable
     // present; /nod3d draws in memory too, as without any device.

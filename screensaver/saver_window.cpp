@@ -24,7 +24,9 @@ struct Run {
     HWND parent = nullptr;
     MouseWatch mouse;
     bool ending = false;
-    DWORD endInputTime = 0;  // GetMessageTime of the input that ended it
+    // GetMessageTime of the input that ended it: the message clock, the one
+    // timing that cannot be on NowMs's.
+    DWORD endInputTime = 0;
     SaverStats stats;
     std::vector<HWND> windows;  // full screen: one per monitor, the drawing one first
     // Full screen: the monitors the windows were made for, and the list read
@@ -203,17 +205,16 @@ std::vector<const PresenterBackEnd*> BackEnds(const RunRequest& request) {
     return {&kDirect3DPresenter, &kGdiPresenter, &kMemoryPresenter};
 }
 
-void NoteFirstFrame(Run* run, HWND window, ULONGLONG startTick) {
+void NoteFirstFrame(Run* run, HWND window, double startMs) {
     run->stats.focus = GetForegroundWindow() == window ? "foreground"
                        : GetActiveWindow() == window   ? "active"
                        : GetFocus() == window          ? "focus"
                                                        : "none";
-    run->stats.startMs = static_cast<double>(GetTickCount64() - startTick);
+    run->stats.startMs = NowMs() - startMs;
 }
 
 // Frames until the window ends: each drawn by the core, then presented.
-void FrameLoop(Run* run, HWND window, Presenter* presenter, FrameSource* frames,
-               ULONGLONG startTick) {
+void FrameLoop(Run* run, HWND window, Presenter* presenter, FrameSource* frames, double startMs) {
     PresentPacing pacer;
     if (presenter->d3d.refreshHz >= 24 && presenter->d3d.refreshHz <= 500)
         pacer.periodMs = 1000.0 / presenter->d3d.refreshHz;
@@ -256,7 +257,7 @@ void FrameLoop(Run* run, HWND window, Presenter* presenter, FrameSource* frames,
         if (first) {
             // Written once now as well as at the end: that the run is
             // drawing, and what it read, can be seen while it runs.
-            NoteFirstFrame(run, window, startTick);
+            NoteFirstFrame(run, window, startMs);
             run->stats.exit = "running";
             WriteStats(*run);
         }
@@ -319,7 +320,7 @@ int RunSaver(const RunRequest& request) {
                               std::to_string(plan.slotSize);
         }
     }
-    if (status == 0) FrameLoop(&run, window, &presenter, &frames, request.startTick);
+    if (status == 0) FrameLoop(&run, window, &presenter, &frames, request.startMs);
 
     // Gone from the screen at once, and the next start free to run. The
     // rest has a budget: the session's end may wait for a decode or a folder

@@ -16,7 +16,7 @@ struct RunRequest {
     SaverSettings settings;
     std::string picturesFolder;  // the user's Pictures folder (UTF-8)
     std::string fallbackDir;     // the module directory of the bundled pictures
-    ULONGLONG startTick = 0;     // the program's start, GetTickCount64
+    double startMs = 0;          // the program's start, on NowMs's clock (clock.h)
     bool gdi = false;            // /s through GDI, not the device's present (the tests' /gdi)
     bool noDirect3D = false;     // as if no Direct3D 9 device could be made (the tests' /nod3d)
     // The one-instance guard of /s (a mutex held since the start): released
