@@ -17,17 +17,16 @@
 // clicks that button, NUMBER=TEXT sets that control's text, NUMBER! clicks
 // without waiting for the answer (a click that opens a message box), and
 // NUMBER@POSITION drags that slider there, ticks=NUMBER prints "ticks
-// NUMBER COUNT" for that slider, and box=ID waits for the dialog's message box, prints "box: TEXT"
-// and clicks its button ID (6 yes, 7 no); status 1 when the dialog, a control or the box is missing
-// or a click goes unanswered. decode prints, for each FILE, the Windows decoder's outcome as the
-// library asks for it: "NAME REASON SHOWN-WIDTHxSHOWN-HEIGHT turned|upright"
-// (REASON "none" for a picture).
-// preview starts SCR /p PARENT [SWITCH...], prints "started", then once
-// STOP-FILE exists (at most a minute) destroys the parent and prints
-// "ended MS" once the screensaver has exited (or "still running" after
-// 2 s, status 1). The parent is a 320 x 240 top-level window at the top
-// left; for preview-child it is a child window at 40,30 of a 400 x 300
-// top-level one, as the display settings' preview monitor is.
+// NUMBER COUNT" for that slider, box=ID waits for the dialog's message box, prints "box: TEXT"
+// and clicks its button ID (6 yes, 7 no), and picker=NAME waits for Browse's folder picker and
+// picks NAME in the folder it shows; status 1 when the dialog, a control, the box or the picker is
+// missing or a click goes unanswered. decode prints, for each FILE, the Windows decoder's outcome
+// as the library asks for it: "NAME REASON SHOWN-WIDTHxSHOWN-HEIGHT turned|upright" (REASON "none"
+// for a picture). preview starts SCR /p PARENT [SWITCH...], prints "started", then once STOP-FILE
+// exists (at most a minute) destroys the parent and prints "ended MS" once the screensaver has
+// exited (or "still running" after 2 s, status 1). The parent is a 320 x 240 top-level window at
+// the top left; for preview-child it is a child window at 40,30 of a 400 x 300 top-level one, as
+// the display settings' preview monitor is.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -73,16 +72,29 @@ int Load() {
     return 0;
 }
 
+// The shown top-level window of that class (null: any) and title, once it
+// is there (at most a minute); null if it never is.
+HWND AwaitWindow(const wchar_t* windowClass, const wchar_t* title) {
+    for (int i = 0; i < 600; ++i) {
+        HWND found = FindWindowW(windowClass, title);
+        if (found != nullptr && IsWindowVisible(found)) return found;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+// Until the window is gone (at most 20 s).
+bool AwaitGone(HWND window) {
+    for (int i = 0; i < 200 && IsWindow(window); ++i) Sleep(100);
+    return !IsWindow(window);
+}
+
 // The dialog's message box (titled "Tidepool", where the dialog is
 // "Tidepool settings"): its text printed, then its button id clicked.
 bool AnswerBox(int id) {
-    HWND box = nullptr;
-    for (int i = 0; i < 200 && box == nullptr; ++i) {
-        box = FindWindowW(L"#32770", L"Tidepool");
-        if (box == nullptr || !IsWindowVisible(box)) box = nullptr, Sleep(100);
-    }
+    HWND box = AwaitWindow(L"#32770", L"Tidepool");
     if (box == nullptr) {
-        std::printf("no message box within 20 s\n");
+        std::printf("no message box within a minute\n");
         return false;
     }
     wchar_t text[1024] = {};
@@ -94,8 +106,41 @@ bool AnswerBox(int id) {
         std::printf("the message box did not answer a click on %d\n", id);
         return false;
     }
-    for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(100);
-    return !IsWindow(box);
+    return AwaitGone(box);
+}
+
+BOOL CALLBACK FindEdit(HWND child, LPARAM param) {
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (std::wcscmp(name, L"Edit") != 0 || !IsWindowVisible(child)) return TRUE;
+    *reinterpret_cast<HWND*>(param) = child;
+    return FALSE;
+}
+
+// The folder picker that Browse opens (titled "Picture folder"): NAME typed
+// as its file name, a name relative to the folder it shows, then its OK. The
+// folder picked is NAME inside the folder it opened at.
+bool AnswerPicker(const wchar_t* name) {
+    HWND picker = AwaitWindow(nullptr, L"Picture folder");
+    if (picker == nullptr) {
+        std::printf("no folder picker within a minute\n");
+        return false;
+    }
+    HWND edit = nullptr;
+    EnumChildWindows(picker, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    DWORD_PTR answer = 0;
+    if (edit == nullptr || GetDlgItem(picker, IDOK) == nullptr ||
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name), SMTO_NORMAL,
+                            20'000, &answer) == 0) {
+        std::printf("the folder picker has no name field or OK button\n");
+        return false;
+    }
+    PostMessageW(GetDlgItem(picker, IDOK), BM_CLICK, 0, 0);
+    if (!AwaitGone(picker)) {
+        std::printf("the folder picker did not take '%s'\n", Narrow(name).c_str());
+        return false;
+    }
+    return true;
 }
 
 // As a user would: each step waits until the dialog has handled it, so a
@@ -132,6 +177,10 @@ int Dialog(int argc, wchar_t** argv) {
         }
         if (std::wcsncmp(argv[i], L"box=", 4) == 0) {
             if (!AnswerBox(static_cast<int>(std::wcstol(argv[i] + 4, nullptr, 10)))) return 1;
+            continue;
+        }
+        if (std::wcsncmp(argv[i], L"picker=", 7) == 0) {
+            if (!AnswerPicker(argv[i] + 7)) return 1;
             continue;
         }
         wchar_t* text = std::wcschr(argv[i], L'=');

@@ -94,6 +94,8 @@ for pictures in "$WINEPREFIX"/drive_c/users/*/Pictures; do
   rm -f "$pictures" 2>/dev/null || [ ! -e "$pictures" ] || rmdir "$pictures" 2>/dev/null ||
     fail "the prefix's $pictures is a folder with files in it"
   ln -s "$work/pictures" "$pictures"
+  user=${pictures%/Pictures}
+  pictures_folder="C:\\users\\${user##*/}\\Pictures"  # as Windows names it
 done
 mkdir -p "$work/pictures"
 reset_settings() {
@@ -120,7 +122,7 @@ wait_end() {
   done
   wait "$saver_pid"; saver_pid=""
   # The stats file is written just before the exit.
-  for _ in $(seq 20); do [ "$(stat_value exit)" != running ] && [ -s "$stats" ] && break; sleep 0.1; done
+  for _ in $(seq 20); do [ "$(stat_value exit 2>/dev/null)" != running ] && [ -s "$stats" ] && break; sleep 0.1; done
   return 0
 }
 # The share (0 to 1) of IMAGE's pixels that are not black: any channel above
@@ -176,6 +178,16 @@ colour_error() {  # colour_error CAPTURE PICTURE
   convert "$1" +dither -remap "$2" "$work/remapped.png"
   compare -metric MAE "$1" "$work/remapped.png" null: 2>&1 |
     awk '{ gsub(/.*\(|\).*/, ""); printf "%.1f", $0 * 255 }'
+}
+# with_orientation JPEG TAG OUT: JPEG with an Exif orientation tag of TAG.
+with_orientation() {
+  python3 - "$@" <<'PY'
+import struct, sys
+jpeg = open(sys.argv[1], "rb").read()
+tiff = b"II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHIHH", 0x0112, 3, 1, int(sys.argv[2]), 0)
+exif = b"Exif\0\0" + tiff + struct.pack("<I", 0)
+open(sys.argv[3], "wb").write(jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif + jpeg[2:])
+PY
 }
 end_with_key() { xdotool key space; wait_end 30 || fail "did not end on a key"; }
 
@@ -322,12 +334,16 @@ case "$scenario" in
     # Pictures), asks first: No keeps the dialog open, Yes saves. Speed's
     # slider is logarithmic: position 15 of 60 is 10^-0.5, 60 is 10x. A
     # device or an unreachable UNC path gets its answer within seconds.
-    folder=1001 defaults=1011 ok=1 cancel=2 yes=6 no=7
-    mkdir -p "$work/pics" "$work/other" "$work/nothing/sub"
+    # Browse opens at the folder typed, or at Pictures when none is: the
+    # picker is given a name that only that folder holds, and picks it.
+    folder=1001 defaults=1011 ok=1 cancel=2 yes=6 no=7 browse=1002
+    mkdir -p "$work/pics" "$work/other" "$work/nothing/sub" "$work/browse/inside" "$work/pictures/in-pictures"
     cp "$fixtures/one/"* "$work/other/"
+    cp "$fixtures/one/"* "$work/browse/inside/"
     timeout 30 wine "$helper" save "$(winpath "$work/pics")" 7500 1200 3 250 || fail "settings not saved"
     saved="PictureTimeMs=7500 FadeTimeMs=1200 Trails=3 SpeedPercent=250"
     typed='Z:\elsewhere' other=$(winpath "$work/other") nothing=$(winpath "$work/nothing")
+    browsed=$(winpath "$work/browse")
     while IFS='|' read -r steps box want; do
       timeout 120 wine "$scr" /c >/dev/null 2>&1 &
       saver_pid=$!
@@ -355,6 +371,8 @@ $folder=$typed $ok! box=$yes|There is no folder|folder=$typed $saved
 $defaults $ok! box=$yes|There is no picture|folder=(Pictures) PictureTimeMs=20000 FadeTimeMs=5000 Trails=7 SpeedPercent=100 KeepProportions=1 Detail=auto
 1009@15 1007@2 $ok! box=$yes|There is no picture|folder=(Pictures) Trails=2 SpeedPercent=32
 1009@60 $ok! box=$yes|There is no picture|folder=(Pictures) SpeedPercent=1000
+$folder=$browsed $browse! picker=inside $ok||folder=$browsed\\inside SpeedPercent=1000
+$folder= $browse! picker=in-pictures $ok! box=$yes|There is no picture|folder=$pictures_folder\\in-pictures
 STEPS
     # Ticks: one per Trails step (0 to 10), and Speed's at 0.1x, 1.0x, 10x.
     timeout 120 wine "$scr" /c >/dev/null 2>&1 &
@@ -484,12 +502,9 @@ def png(width, height, idat):
 open(f"{d}/huge.png", "wb").write(png(30000, 30000, zlib.compress(b"\0" * 1000)))
 # Its header is sound, its pixels are not.
 open(f"{d}/damaged.png", "wb").write(png(40, 30, b"\x78\x9c" + b"\xff" * 200))
-# The plain JPEG with an orientation tag of 6 (a quarter turn) in its Exif.
-jpeg = open(f"{d}/plain.jpg", "rb").read()
-tiff = b"II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHIHH", 0x0112, 3, 1, 6, 0) + struct.pack("<I", 0)
-exif = b"Exif\0\0" + tiff
-open(f"{d}/turned.jpg", "wb").write(jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif + jpeg[2:])
 PY
+    # The plain JPEG with an orientation tag of 6 (a quarter turn).
+    with_orientation "$d/plain.jpg" 6 "$d/turned.jpg" || fail "the turned fixture was not made"
     files=()
     for f in ok.png turned.jpg huge.png damaged.png garbage.jpg empty.png folder.png; do files+=("$(winpath "$d/$f")"); done
     timeout 60 wine "$helper" decode "${files[@]}" | tr -d '\r' >"$work/decode.txt" || fail "the decode check did not run"
