@@ -15,6 +15,16 @@ bool CopyPath(const char* from, char* path, size_t size) {
     return true;
 }
 
+// A library entry as a draw gives it: Bad when it is known not to show or
+// its path does not fit (then it is marked), else its path.
+Drawn LibraryPicture(PictureLibrary& lib, uint32_t entry, char* path, size_t size) {
+    const PictureLibrary& view = lib;
+    if ((LibraryEntryAt(view, entry).flags & kEntryBad) != 0) return Drawn::Bad;
+    if (FormLibraryPath(view, entry, path, size)) return Drawn::Picture;
+    LibraryEntryAt(lib, entry).flags |= kEntryBad;
+    return Drawn::Bad;
+}
+
 }  // namespace
 
 Drawn DrawPicture(PictureSource& source, char* path, size_t size, uint32_t* entry) {
@@ -32,10 +42,7 @@ Drawn DrawPicture(PictureSource& source, char* path, size_t size, uint32_t* entr
     const int64_t index = DrawLibraryIndex(lib);
     if (index < 0) return Drawn::Nothing;
     *entry = static_cast<uint32_t>(index);
-    if ((LibraryEntryAt(lib, *entry).flags & kEntryBad) != 0) return Drawn::Bad;
-    if (FormLibraryPath(lib, *entry, path, size)) return Drawn::Picture;
-    MarkPictureBad(source, *entry);
-    return Drawn::Bad;
+    return LibraryPicture(lib, *entry, path, size);
 }
 
 bool PeekPicture(const PictureSource& source, char* path, size_t size) {
@@ -104,10 +111,7 @@ Drawn NextUntried(PictureSource& source, PictureDraw& draw) {
     draw.shown = &lib.shown;
     if (lib.untriedFrom >= lib.visible) return Drawn::Nothing;
     draw.entry = lib.untriedFrom++;
-    if ((LibraryEntryAt(lib, draw.entry).flags & kEntryBad) != 0) return Drawn::Bad;
-    if (FormLibraryPath(lib, draw.entry, draw.path, sizeof(draw.path))) return Drawn::Picture;
-    MarkPictureBad(source, draw.entry);
-    return Drawn::Bad;
+    return LibraryPicture(lib, draw.entry, draw.path, sizeof(draw.path));
 }
 
 const Platform& PicturePlatform(const PictureSource& source) {
