@@ -54,9 +54,10 @@ MemoryTexture* GeneratedPicture(const char* path, uint32_t side) {
 
 }  // namespace
 
-// The tool's own stand-in for the build's decoder entry (the core's copy
-// in decoder_entry.cpp is then not linked): the generated pictures, or the
-// decoder's as that entry gives them.
+// The tool's own stand-in for the build's decoder entry, the device
+// contract's and the picks' route (the core's copies in decoder_entry.cpp
+// are then not linked): the generated pictures, or the decoder's as that
+// entry gives them.
 DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, uint32_t height,
                                      uint32_t, uint32_t, Format format, Pool, uint32_t, uint32_t,
                                      uint32_t, void*, void*, Texture** texture) {
@@ -69,6 +70,16 @@ DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, 
         }
     }
     return *texture != nullptr ? kDeviceOk : kDeviceFail;
+}
+
+Texture* DecodePicture(Device*, const char* path, int32_t size, bool libraryFormats,
+                       float cropAspect) {
+    const auto side = static_cast<uint32_t>(size);
+    if (gGenerated) return GeneratedPicture(path, side);
+    DecodeLimits limits;
+    limits.libraryFormats = libraryFormats;
+    limits.cropAspect = cropAspect;
+    return DecodeImageFile(path, side, side, limits);
 }
 
 namespace {
@@ -167,7 +178,7 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--generated") == 0) {
         tp::gGenerated = true;
-        // Picks then decode in the slots, through the entry above.
+        // Picks then decode on the host's thread, through the entry above.
         tp::SetDecodeAheadEnabled(false);
         --argc;
         ++argv;
