@@ -189,6 +189,39 @@ exif = b"Exif\0\0" + tiff + struct.pack("<I", 0)
 open(sys.argv[3], "wb").write(jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif + jpeg[2:])
 PY
 }
+# IMAGE as 200 x 150 samples, one "R G B" line each, row by row.
+samples() { convert "$1" +repage -sample 200x150 -depth 8 rgb:- | od -An -v -tu1 -w3; }
+# band_classes IMAGE: each sample as the band colour it shows (r, g, b, c,
+# m or y; "." for a blend at an edge), on one line.
+band_classes() {
+  samples "$1" | awk '
+    { hi = ($1 > 150) ($2 > 150) ($3 > 150); lo = ($1 < 100) ($2 < 100) ($3 < 100); c = "." }
+    hi == "100" && lo == "011" { c = "r" }
+    hi == "010" && lo == "101" { c = "g" }
+    hi == "001" && lo == "110" { c = "b" }
+    hi == "011" && lo == "100" { c = "c" }
+    hi == "101" && lo == "010" { c = "m" }
+    hi == "110" && lo == "001" { c = "y" }
+    { printf "%s", c }
+    END { print "" }'
+}
+# handedness IMAGE: where red and green give a picture's x and y, at how
+# many samples the picture shows as it is and at how many mirrored (the
+# sign of the map's determinant): "KEPT MIRRORED". Steps across the
+# picture's repeat are left out.
+handedness() {
+  samples "$1" | awk '
+    { u[NR - 1] = $1; v[NR - 1] = $2 }
+    END {
+      for (j = 0; j + 3 < 150; j++) for (i = 0; i + 3 < 200; i++) {
+        p = j * 200 + i; x = p + 3; y = p + 600
+        ux = u[x] - u[p]; uy = u[y] - u[p]; vx = v[x] - v[p]; vy = v[y] - v[p]
+        if (ux * ux > 1600 || uy * uy > 1600 || vx * vx > 1600 || vy * vy > 1600) continue
+        d = ux * vy - uy * vx
+        if (d > 4) kept++; else if (d < -4) mirrored++
+      }
+      print kept + 0, mirrored + 0 }'
+}
 end_with_key() { xdotool key space; wait_end 30 || fail "did not end on a key"; }
 
 reset_settings
@@ -479,6 +512,95 @@ STEPS
     wait_end 30 || fail "/s ran on for 30 s after the mode changed"
     [ "$(stat_value end)" = "display change" ] || fail "ended by '$(stat_value end)', not the display change"
     echo "ended on the mode change of $output to 600x600 (monitor at start: $(stat_value monitor))"
+    ;;
+  upright)
+    # Photos show upright, whatever their orientation tag. The warp spins,
+    # waves and scrolls what it shows, so no one capture says which way is
+    # up, but it never mirrors, and two pictures shown one after the other
+    # get the same warp.
+    # Mirrors: a picture whose red grows to the right and green downwards;
+    # at each point of a capture the two say whether the picture shows as
+    # it is or mirrored. Stored so (the upright rule itself: the module's
+    # own layout would show it mirrored), and stored mirrored the way tags
+    # 2, 4, 5 and 7 undo (5 and 7 also turn it a quarter).
+    python3 -c "
+import sys
+w, h = 640, 480
+sys.stdout.buffer.write(b'P6 %d %d 255\n' % (w, h) + bytes(
+    c for y in range(h) for x in range(w) for c in (x * 255 // (w - 1), y * 255 // (h - 1), 0)))" \
+      >"$work/axes.ppm" || fail "the axes picture was not made"
+    while read -r tag stored; do
+      rm -rf "$work/upright" && mkdir -p "$work/upright"
+      convert "$work/axes.ppm" $stored +repage -quality 95 "$work/stored.jpg"
+      if [ "$tag" = none ]; then
+        cp "$work/stored.jpg" "$work/upright/axes.jpg"
+      else
+        with_orientation "$work/stored.jpg" "$tag" "$work/upright/axes.jpg" || fail "the tag-$tag fixture was not made"
+      fi
+      timeout 30 wine "$helper" save "$(winpath "$work/upright")" 60000 100 0 10 || fail "settings not saved"
+      start_saver /s
+      wait_frames
+      deadline=$((SECONDS + 30))
+      until import -window root "$work/shot.png" && read -r kept mirrored < <(handedness "$work/shot.png") &&
+        [ "$kept" -ge 5000 ] && [ $((mirrored * 10)) -le "$kept" ]; do
+        [ "$SECONDS" -lt "$deadline" ] ||
+          fail "tag $tag: the picture shows mirrored ($kept points as it is, $mirrored mirrored)"
+        sleep 0.5
+      done
+      end_with_key
+      echo "tag $tag: not mirrored ($kept points as it is, $mirrored mirrored)"
+    done <<TAGS
+none +repage
+2 -flop
+4 -flip
+5 -transpose
+7 -transverse
+TAGS
+    # Turns: bands of red, green and blue from the top, stored so, and the
+    # same bands in cyan, magenta and yellow, stored turned (its top at the
+    # left, tagged 6; at the right, tagged 8; upside down, tagged 3).
+    # Across a change from one to the other each part of the screen keeps
+    # its band: cyan where red was, and so on. Shown as stored, the turned
+    # one would put other bands there.
+    convert -size 640x160 xc:red -size 640x160 xc:lime -size 640x160 xc:blue -append +repage \
+      "$work/rgb.ppm"
+    convert -size 640x160 xc:cyan -size 640x160 xc:magenta -size 640x160 xc:yellow -append +repage \
+      "$work/cmy.ppm"
+    while read -r tag turn; do
+      rm -rf "$work/upright" && mkdir -p "$work/upright"
+      convert "$work/rgb.ppm" -quality 95 "$work/upright/bands.jpg"
+      convert "$work/cmy.ppm" -rotate "$turn" +repage -quality 95 "$work/stored.jpg"
+      with_orientation "$work/stored.jpg" "$tag" "$work/upright/turned.jpg" || fail "the tag-$tag fixture was not made"
+      timeout 30 wine "$helper" save "$(winpath "$work/upright")" 2000 100 0 10 || fail "settings not saved"
+      start_saver /s
+      wait_frames
+      # Captures until two in a row show one picture each, for at most 60 s.
+      deadline=$((SECONDS + 60)) last="" agree=""
+      while [ -z "$agree" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "tag $tag: no change between the two pictures seen in 60 s"
+        import -window root "$work/shot.png"
+        now=$(band_classes "$work/shot.png")
+        agree=$(awk -v a="$last" -v b="$now" 'BEGIN {
+          n = length(a); if (n == 0 || n != length(b)) exit
+          for (i = 1; i <= n; i++) {
+            x = substr(a, i, 1); y = substr(b, i, 1)
+            if (x ~ /[rgb]/) ab++; if (x ~ /[cmy]/) ac++; if (y ~ /[rgb]/) bb++; if (y ~ /[cmy]/) bc++
+            if (index("rc gm by cr mg yb", x y) > 0) same++
+          }
+          # One capture of each picture: each nearly all in its own colours.
+          if (!((ab > 0.8 * n && bc > 0.8 * n) || (ac > 0.8 * n && bb > 0.8 * n))) exit
+          printf "%.2f", same / n }')
+        last=$now
+      done
+      end_with_key
+      awk -v a="$agree" 'BEGIN { exit !(a >= 0.7) }' ||
+        fail "tag $tag: across the change only $agree of the screen kept its band"
+      echo "tag $tag: across the change $agree of the screen kept its band"
+    done <<TAGS
+6 -90
+8 90
+3 180
+TAGS
     ;;
   decode-reasons)
     # The Windows decoder's outcome for each kind of file the library may
