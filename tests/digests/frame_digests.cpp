@@ -3,22 +3,37 @@
 // the module starts and k * 1000 / fps at frame k, the calendar time reads
 // the seed. The digest is 64-bit FNV-1a of the presented target's bytes.
 //
-// With --generated the slots get pictures this tool makes from each file's
-// name instead of the decoder's, with no decode ahead: builds whose decoders
-// differ (GdkPixbuf, the Windows Imaging Component) then start from the same
-// slot pixels, so the lists compare the cores alone.
+// With --generated the module folder holds pictures this tool makes from
+// each file's name, as uncompressed BMPs of the slot's size, and there is
+// no decode ahead: builds whose decoders differ (GdkPixbuf, the Windows
+// Imaging Component) decode those alike, so they start from the same slot
+// pixels, and the lists compare the cores alone.
 //
-// usage: frame_digests [--generated] OUTPUT [SOURCE_DIR]
+// With --dump RUN FRAMES the tool writes, for that run's first FRAMES
+// frames alone, every stage of each frame instead: the clock, the seeds,
+// the motion parameters and weights, each grid node, the blend weights, the
+// slot pixels and the shown frame, floats in hexadecimal. Two builds' dumps
+// differ first where their arithmetic does.
+//
+// --paths lists the pixel paths (TIDEPOOL_SIMD values) this build runs here.
+//
+// usage: frame_digests [--generated] [--dump RUN FRAMES] OUTPUT [SOURCE_DIR]
+//        frame_digests --paths
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "shell/state.h"
+#include "simd/simd.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
 #include "textures/decode_ahead.h"
-#include "textures/image_decoder.h"
-#include "textures/texture_from_file.h"
 #include "tidepool/embed.h"
 #include "tidepool/host.h"
 
@@ -26,19 +41,25 @@ namespace tp {
 namespace {
 
 bool gGenerated = false;
+const char* gDumpRun = nullptr;  // --dump: the run, and how many of its frames
+int gDumpFrames = 0;
 
-// A picture of side x side made from the file's name alone (not its
-// folder, whose form differs between systems): smooth ramps and a
-// hashed speckle, so that every warp, mix and filter has detail to show.
-MemoryTexture* GeneratedPicture(const char* path, uint32_t side) {
+const char* BaseName(const char* path) {
     const char* name = path;
     for (const char* c = path; *c != '\0'; ++c) {
         if (*c == '/' || *c == '\\') name = c + 1;
     }
+    return name;
+}
+
+// A picture of side x side made from a file's name alone (not its folder,
+// whose form differs between systems): smooth ramps and a hashed speckle,
+// so that every warp, mix and filter has detail to show. Rows top first,
+// 0xAARRGGBB.
+std::vector<uint32_t> GeneratedPicture(const char* name, uint32_t side) {
     uint32_t key = 2166136261u;
     for (const char* c = name; *c != '\0'; ++c) key = (key ^ static_cast<uint8_t>(*c)) * 16777619u;
-    MemoryTexture* picture = MemoryTexture::Create(side, side);
-    if (picture == nullptr) return nullptr;
+    std::vector<uint32_t> pixels(size_t{side} * side);
     for (uint32_t y = 0; y < side; ++y) {
         for (uint32_t x = 0; x < side; ++x) {
             uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ key;
@@ -46,32 +67,72 @@ MemoryTexture* GeneratedPicture(const char* path, uint32_t side) {
             const uint32_t r = (x * 255u / side + (key & 0xffu)) & 0xffu;
             const uint32_t g = (y * 255u / side + ((key >> 8) & 0xffu)) & 0xffu;
             const uint32_t b = (h >> 24) & 0xffu;
-            picture->pixels[size_t{y} * side + x] = 0xff000000u | (r << 16) | (g << 8) | b;
+            pixels[size_t{y} * side + x] = 0xff000000u | (r << 16) | (g << 8) | b;
         }
     }
-    return picture;
+    return pixels;
 }
 
-}  // namespace
+void PutLittle(std::string* out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xffu));
+}
 
-// The tool's own stand-in for the build's decoder entry (the core's copy
-// in decoder_entry.cpp is then not linked): the generated pictures, or the
-// decoder's as that entry gives them.
-DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, uint32_t height,
-                                     uint32_t, uint32_t, Format format, Pool, uint32_t, uint32_t,
-                                     uint32_t, void*, void*, Texture** texture) {
-    *texture = nullptr;
-    if (format == Format::A8R8G8B8) {
-        if (!gGenerated) {
-            *texture = DecodeImageFile(path, width, height, DecodeLimits{});
-        } else if (width == height) {
-            *texture = GeneratedPicture(path, width);
+// An uncompressed 24-bit BMP: every decoder reads it to the same pixels,
+// and at the slot's size none of them resamples it.
+bool WriteBmp(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t side) {
+    const uint32_t rowBytes = (side * 3u + 3u) & ~3u;
+    std::string bmp = "BM";
+    PutLittle(&bmp, 54u + rowBytes * side, 4);
+    PutLittle(&bmp, 0, 4);
+    PutLittle(&bmp, 54, 4);
+    PutLittle(&bmp, 40, 4);  // the info header: its size, the width, the height (rows bottom first)
+    PutLittle(&bmp, side, 4);
+    PutLittle(&bmp, side, 4);
+    PutLittle(&bmp, 1, 2);   // planes
+    PutLittle(&bmp, 24, 2);  // bits per pixel
+    for (int i = 0; i < 6; ++i) PutLittle(&bmp, 0, 4);
+    for (uint32_t y = side; y-- > 0;) {
+        for (uint32_t x = 0; x < side; ++x) PutLittle(&bmp, pixels[size_t{y} * side + x], 3);
+        bmp.append(rowBytes - side * 3u, '\0');
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// --generated: a module folder below `root` whose pictures are those that
+// `source` lists, made again at side x side, as BMPs named after them
+// ("ember.jpg" gives "ember-jpg.bmp"). The core decodes its pictures
+// itself, so they must be files; at the slot's size no decoder resamples.
+// Returns the folder, or "" when it cannot be made.
+std::string GeneratedModuleFolder(const std::string& source, const std::string& root,
+                                  uint32_t side) {
+    std::vector<std::string> paths;
+    {
+        test::ScriptedPlatform platform;
+        Session lister(Tunables{}, platform.platform);
+        std::string folder;
+        if (!lister.ListImages(source.c_str(), &folder, &paths) || paths.empty()) return "";
+    }
+    std::string sized = "n";  // (not "n" + ..., which GCC 12 warns of falsely)
+    sized += std::to_string(side);
+    const std::filesystem::path module = std::filesystem::path(root) / sized;
+    const std::filesystem::path textures = module / "resources" / "textures";
+    std::error_code error;
+    std::filesystem::remove_all(module, error);
+    std::filesystem::create_directories(textures, error);
+    if (error) return "";
+    for (const std::string& path : paths) {
+        std::string name = BaseName(path.c_str());
+        std::replace(name.begin(), name.end(), '.', '-');
+        name += ".bmp";
+        if (!WriteBmp((textures / name).string(), GeneratedPicture(name.c_str(), side), side)) {
+            return "";
         }
     }
-    return *texture != nullptr ? kDeviceOk : kDeviceFail;
+    return module.string();
 }
-
-namespace {
 
 struct Run {
     const char* name;
@@ -101,14 +162,78 @@ constexpr Run kRuns[] = {
     {"seed23-200x300-n512-nearest", 23, 1, 0, 260, 200, 300, 512, 1},
 };
 
-uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
+uint64_t Fnv1aBytes(const void* data, size_t size) {
     uint64_t h = 0xcbf29ce484222325u;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-    for (size_t i = 0; i < count * 4u; ++i) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
         h ^= bytes[i];
         h *= 0x100000001b3u;
     }
     return h;
+}
+
+uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
+    return Fnv1aBytes(pixels, count * 4u);
+}
+
+void DumpFloats(FILE* out, const char* label, const float* values, size_t count) {
+    std::fprintf(out, "%s", label);
+    for (size_t i = 0; i < count; ++i) std::fprintf(out, " %a", static_cast<double>(values[i]));
+    std::fprintf(out, "\n");
+}
+
+// Every stage of frame k of the live session, in the order the frame takes them.
+void DumpFrame(FILE* out, int k, uint64_t shown) {
+    const SaverState* core = LiveSessionState();
+    if (core == nullptr) return;
+    std::fprintf(out, "-- frame %d\n", k);
+    const MotionState& m = core->motion;
+    const FrameClock& c = m.clock;
+    std::fprintf(out, "clock start %u smoothed %a previous %a time %a\n", c.startTick,
+                 static_cast<double>(c.smoothedClock), static_cast<double>(c.previousClock),
+                 static_cast<double>(c.animationTime));
+    const BehaviourSeeds& s = m.seeds;
+    const float phases[] = {s.phaseA, s.phaseB, s.phaseC, s.phaseD};
+    DumpFloats(out, "seeds phases", phases, 4);
+    DumpFloats(out, "seeds rates", s.waveTimeRate, 4);
+    DumpFloats(out, "seeds freqX", s.waveFreqX, 4);
+    DumpFloats(out, "seeds freqY", s.waveFreqY, 4);
+    DumpFloats(out, "seeds wavePhase", s.wavePhase, 4);
+    const WarpFrameParams& p = m.params;
+    const float params[] = {p.waveTime,      p.waveDivisor,   p.spinAngle,     p.zoomPulse,
+                            p.rippleFreq[0], p.rippleFreq[1], p.rippleFreq[2], p.rippleFreq[3],
+                            p.pivotA.x,      p.pivotA.y,      p.pivotAngleA,   p.pivotB.x,
+                            p.pivotB.y,      p.pivotAngleB};
+    DumpFloats(out, "params", params, sizeof params / sizeof params[0]);
+    DumpFloats(out, "weights", m.weights.w, kModeCount);
+    const ComposeState& compose = core->compose;
+    const float mix[] = {compose.feedbackWeight, compose.prevWeight, compose.texelWeight};
+    DumpFloats(out, "compose", mix, 3);
+    std::fprintf(out, "grid %016" PRIx64 "\n", Fnv1aBytes(&m.grid, sizeof m.grid));
+    for (int i = 0; i < kGridColumns; ++i) {
+        for (int j = 0; j < kGridRows; ++j) {
+            const WarpNode& n = m.grid.node[i][j];
+            const float node[] = {n.u, n.uDy, n.uDx, n.uDxDy, n.v, n.vDy, n.vDx, n.vDxDy};
+            char label[32];
+            std::snprintf(label, sizeof label, "node %d %d", i, j);
+            DumpFloats(out, label, node, 8);
+        }
+    }
+    const TextureSlots& slots = core->textures.slots;
+    std::fprintf(out, "catalogue");
+    for (const ImagePathNode* node = slots.head; node != nullptr; node = node->next) {
+        std::fprintf(out, " %s", BaseName(node->path));
+    }
+    std::fprintf(out, "\npick %s\n", BaseName(core->textures.pickPath));
+    for (int i = 0; i < kSlotCount; ++i) {
+        const size_t bytes = slots.pixels[i] != nullptr
+                                 ? size_t{4} * static_cast<size_t>(slots.width[i]) *
+                                       static_cast<size_t>(slots.height[i])
+                                 : 0;
+        std::fprintf(out, "slot %d %dx%d %016" PRIx64 "\n", i, slots.width[i], slots.height[i],
+                     Fnv1aBytes(slots.pixels[i], bytes));
+    }
+    std::fprintf(out, "shown %016" PRIx64 "\n", shown);
 }
 
 // The texture of the last draw in the log, or null.
@@ -123,6 +248,8 @@ const test::FakeTexture* DrawnTexture(const test::FakeDevice& device) {
 }
 
 bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
+    const bool dump = gDumpRun != nullptr;
+    const int frames = dump ? std::min(gDumpFrames, run.frames) : run.frames;
     test::ScriptedPlatform platform;
     platform.seconds = run.seed;
     test::FakeDevice device;
@@ -145,14 +272,18 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
         properties.viewHeight = 36;
         properties.addonDirectory = moduleDirectory.c_str();
         ok = session.Create(properties) == 0 && session.Begin() == 1;
-        for (int k = 1; ok && k <= run.frames; ++k) {
+        for (int k = 1; ok && k <= frames; ++k) {
             platform.tick = static_cast<uint32_t>(k * 1000 / kFps);
             device.ClearLog();
             session.Render();
             const test::FakeTexture* shown = DrawnTexture(device);
             const uint64_t digest =
                 shown != nullptr ? Fnv1a(shown->pixels.data(), shown->pixels.size()) : 0;
-            std::fprintf(out, "%s %d %016" PRIx64 "\n", run.name, k, digest);
+            if (dump) {
+                DumpFrame(out, k, digest);
+            } else {
+                std::fprintf(out, "%s %d %016" PRIx64 "\n", run.name, k, digest);
+            }
         }
         session.Stop();
     }
@@ -165,15 +296,29 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
 }  // namespace tp
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--paths") == 0) {
+        for (tp::SimdPath path : tp::kSimdPaths) {
+            if (tp::SimdPathAvailable(path)) std::printf("%s\n", tp::SimdPathName(path));
+        }
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--generated") == 0) {
         tp::gGenerated = true;
-        // Picks then decode in the slots, through the entry above.
+        // Picks then decode on the frame's thread.
         tp::SetDecodeAheadEnabled(false);
         --argc;
         ++argv;
     }
+    if (argc > 3 && std::strcmp(argv[1], "--dump") == 0) {
+        tp::gDumpRun = argv[2];
+        tp::gDumpFrames = std::atoi(argv[3]);
+        argc -= 3;
+        argv += 3;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: frame_digests [--generated] OUTPUT [SOURCE_DIR]\n");
+        std::fprintf(stderr,
+                     "usage: frame_digests [--generated] [--dump RUN FRAMES] OUTPUT [SOURCE_DIR]\n"
+                     "       frame_digests --paths\n");
         return 2;
     }
     // The module finds its pictures in <directory>/resources/textures.
@@ -184,8 +329,33 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
+    // --generated: the pictures, made again for each run's slot size, in
+    // OUTPUT.pictures, removed at the end.
+    const std::string generatedRoot = std::string(argv[1]) + ".pictures";
+    std::string generated;
+    int32_t generatedSide = 0;
     bool ok = true;
-    for (const tp::Run& run : tp::kRuns) ok = tp::Record(run, moduleDirectory, out) && ok;
+    for (const tp::Run& run : tp::kRuns) {
+        if (tp::gDumpRun != nullptr && std::strcmp(tp::gDumpRun, run.name) != 0) continue;
+        if (tp::gGenerated && run.slot != generatedSide) {
+            std::error_code error;
+            std::filesystem::remove_all(generatedRoot, error);
+            generatedSide = run.slot;
+            generated = tp::GeneratedModuleFolder(moduleDirectory, generatedRoot,
+                                                  static_cast<uint32_t>(run.slot));
+            if (generated.empty()) {
+                std::fprintf(stderr, "frame_digests: cannot write the pictures in %s\n",
+                             generatedRoot.c_str());
+                ok = false;
+                break;
+            }
+        }
+        ok = tp::Record(run, tp::gGenerated ? generated : moduleDirectory, out) && ok;
+    }
+    if (tp::gGenerated) {
+        std::error_code error;
+        std::filesystem::remove_all(generatedRoot, error);
+    }
     ok = std::fclose(out) == 0 && ok;
     return ok ? 0 : 1;
 }
