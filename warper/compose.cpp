@@ -1,8 +1,6 @@
 // One frame: a block per pair of grid steps, over pixels the caller locked.
 #include "warper/compose.h"
 
-#include <cmath>
-
 #include "motion/float_mode.h"
 #include "motion/single_math.h"
 #include "warper/cubic_span.h"
