@@ -41,6 +41,34 @@ endif()
 # What Debian asks of every package: copyright, the changelog compressed
 # as its tools do, and the notes on adding the hack to XScreenSaver.
 set(_tp_doc ${CMAKE_INSTALL_DATADIR}/doc/tidepool)
+# The changelog's newest entry carries the release date in the form Debian
+# wants ("Fri, 01 Jan 2027 12:00:00 +0000"), worked out here so that the
+# one date in CMakeLists.txt is the only one to change at a release.
+string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" _tp_date_ok
+  "${TIDEPOOL_RELEASE_DATE}")
+if(NOT _tp_date_ok)
+  message(FATAL_ERROR "TIDEPOOL_RELEASE_DATE must be YYYY-MM-DD, not '${TIDEPOOL_RELEASE_DATE}'")
+endif()
+set(_tp_year ${CMAKE_MATCH_1})
+set(_tp_day_text ${CMAKE_MATCH_3})
+math(EXPR _tp_month "1${CMAKE_MATCH_2} - 100")
+math(EXPR _tp_day "1${CMAKE_MATCH_3} - 100")
+# Sakamoto's weekday rule, 0 = Sunday.
+set(_tp_month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+math(EXPR _tp_month_index "${_tp_month} - 1")
+list(GET _tp_month_offsets ${_tp_month_index} _tp_offset)
+set(_tp_y ${_tp_year})
+if(_tp_month LESS 3)
+  math(EXPR _tp_y "${_tp_year} - 1")
+endif()
+math(EXPR _tp_weekday
+  "(${_tp_y} + ${_tp_y} / 4 - ${_tp_y} / 100 + ${_tp_y} / 400 + ${_tp_offset} + ${_tp_day}) % 7")
+set(_tp_weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(_tp_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET _tp_weekdays ${_tp_weekday} _tp_weekday_name)
+list(GET _tp_months ${_tp_month_index} _tp_month_name)
+set(TIDEPOOL_RELEASE_DATE_DEBIAN
+  "${_tp_weekday_name}, ${_tp_day_text} ${_tp_month_name} ${_tp_year} 12:00:00 +0000")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in
   ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz

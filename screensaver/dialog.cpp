@@ -160,7 +160,7 @@ std::string CheckFolderInTime(const std::string& folder) {
     }
     CloseHandle(thread);
     const bool answered = WaitForSingleObject(check->done, 2500) == WAIT_OBJECT_0;
-    const std::string problem =
+    std::string problem =
         answered ? check->problem : "The folder " + folder + " did not answer within 2 seconds.";
     LetGo(check);
     return problem;

@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "host/present_judge.h"
@@ -169,8 +170,8 @@ void NoteInterval(PresentPacing* pacer, double intervalMs) {
         LARGE_INTEGER due;
         due.QuadPart = -static_cast<LONGLONG>(pacer->periodMs * 10'000);
         pacer->byTimer =
-            SetWaitableTimer(pacer->timer, &due, static_cast<LONG>(pacer->periodMs + 0.5), nullptr,
-                             nullptr, FALSE) != FALSE;
+            SetWaitableTimer(pacer->timer, &due, static_cast<LONG>(std::lround(pacer->periodMs)),
+                             nullptr, nullptr, FALSE) != FALSE;
     }
 }
 
