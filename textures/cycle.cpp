@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "textures/decode_ahead.h"
+#include "textures/loader.h"
 #include "textures/picture_source.h"
 #include "textures/slots.h"
 
@@ -14,51 +15,58 @@ PictureSource SourceOf(TextureState& textures) {
     return PictureSource{&textures.slots, textures.library};
 }
 
-// A pick into `slot`: the source's draw, then the loader. An entry that does
-// not decode is marked bad; the pick draws again as often as the source
-// allows, and then keeps the picture in `keep` when the source keeps one
-// (the library), else black as the module's failed load is. An empty source
-// draws nothing: the first pick leaves its slot as it was, a later one goes
-// black. Entries found since join after the pick; then the next prediction.
-// Hands the decode-ahead the picture the next pick will take.
+// Outside a pick (a start, an untried entry that showed): hands the
+// prefetcher the picture the next pick will take.
 void PredictPick(TextureState& textures, const PictureSource& source) {
     if (!DecodeAheadRunning(textures.decodeAhead)) return;
-    char next[kLibraryMaxPath];
-    if (PeekPicture(source, next, sizeof(next)))
-        PrefetchPicture(textures.decodeAhead, next, ShowsLibraryFormats(source),
+    PictureDraw& draw = textures.draw;
+    if (PeekPicture(source, draw.next, sizeof(draw.next)))
+        PrefetchPicture(textures.decodeAhead, draw.next, ShowsLibraryFormats(source),
                         textures.slots.cropAspect);
 }
 
+// A pick into `slot`: the source's draw, then the loader, which also hands
+// the prefetcher the picture the draw named next. An entry that does not
+// decode is marked bad; the pick draws again as often as the source allows,
+// and then keeps the picture in `keep` when the source keeps one (the
+// library), else black as the module's failed load is. An empty source
+// draws nothing: the first pick leaves its slot as it was, a later one goes
+// black.
 void LoadPick(TextureState& textures, Device* device, int slot, int keep) {
     PictureSource source = SourceOf(textures);
     TextureSlots& slots = textures.slots;
-    char* path = textures.pickPath;
+    PictureDraw& draw = textures.draw;
     bool drew = false, tried = false, loaded = false;
-    for (int attempt = 0; attempt <= PictureRedraws(source) && !loaded; ++attempt) {
-        uint32_t entry = 0;
-        const Drawn drawn = DrawPicture(source, path, sizeof(textures.pickPath), &entry);
+    bool nextAsked = false;  // the last draw's next picture went to the prefetcher
+    for (int attempt = 0;; ++attempt) {
+        const Drawn drawn = DrawPick(source, draw);
+        nextAsked = false;
         if (drawn == Drawn::Nothing) break;
         drew = true;
-        if (drawn == Drawn::Bad) continue;
-        tried = true;
-        loaded = LoadPickedImage(textures.decodeAhead, slots, device, path,
-                                 ShowsLibraryFormats(source), slot);
-        if (!loaded) MarkPictureBad(source, entry);
+        if (drawn == Drawn::Picture) {
+            tried = true;
+            loaded =
+                LoadPickedImage(textures.decodeAhead, slots, device, draw.path, draw.libraryFormats,
+                                slot, draw.next[0] != '\0' ? draw.next : nullptr);
+            nextAsked = true;
+            if (!loaded) MarkPictureBad(source, draw.entry);
+        }
+        if (loaded || attempt >= draw.redraws) break;
     }
-    if (loaded) NotePictureShown(source);
+    if (!nextAsked && draw.next[0] != '\0')
+        PrefetchPicture(textures.decodeAhead, draw.next, draw.libraryFormats, slots.cropAspect);
+    if (loaded && draw.shown != nullptr) ++*draw.shown;
     if (!loaded && (drew || slot != 0)) {
         const bool keepShown =
-            KeepsPictureOnFailure(source) && drew && keep >= 0 && slots.pixels[keep] != nullptr;
+            draw.keepsOnFailure && drew && keep >= 0 && slots.pixels[keep] != nullptr;
         // A failed decode has left the slot black already.
         if (keepShown || !tried)
             PlaceSlotImage(slots, keepShown ? slots.pixels[keep] : nullptr, slot);
     }
-    RefreshPictures(source);
-    PredictPick(textures, source);
 }
 
 // Until a picture has shown, the entries not tried yet are tried at once,
-// in the library's order and for a few milliseconds of each frame, rather
+// in the source's order and for a few milliseconds of each frame, rather
 // than one random draw at each pick: a folder of broken files is known to
 // show nothing as soon as its walk ends, and a good picture behind broken
 // ones shows within frames. No draw is made, so later picks stay as they
@@ -67,26 +75,25 @@ void LoadPick(TextureState& textures, Device* device, int slot, int keep) {
 constexpr uint32_t kUntriedMsPerFrame = 8;
 
 bool TryUntriedEntries(TextureState& textures, Device* device) {
-    PictureLibrary& lib = *textures.library;
-    RefreshLibrary(lib);
+    PictureSource source = SourceOf(textures);
+    PictureDraw& draw = textures.draw;
+    RefreshPictures(source);
     const Platform& p = *textures.slots.platform;
     const uint32_t began = p.tickMs(p.context);
     bool tried = false;
-    while (lib.untriedFrom < lib.visible) {
+    for (;;) {
         if (tried && p.tickMs(p.context) - began >= kUntriedMsPerFrame) break;
-        LibraryEntry& entry = LibraryEntryAt(lib, lib.untriedFrom++);
-        if ((entry.flags & kEntryBad) != 0) continue;
+        const Drawn untried = NextUntried(source, draw);
+        if (untried == Drawn::Nothing) break;
+        if (untried == Drawn::Bad) continue;
         tried = true;
-        if (FormLibraryPath(lib, lib.untriedFrom - 1, textures.pickPath,
-                            sizeof(textures.pickPath)) &&
-            LoadPickedImage(textures.decodeAhead, textures.slots, device, textures.pickPath, true,
-                            0)) {
-            PictureSource source = SourceOf(textures);
-            NotePictureShown(source);
+        if (LoadPickedImage(textures.decodeAhead, textures.slots, device, draw.path,
+                            draw.libraryFormats, 0)) {
+            ++*draw.shown;
             PredictPick(textures, source);
             return true;
         }
-        entry.flags |= kEntryBad;
+        MarkPictureBad(source, draw.entry);
     }
     return false;
 }
@@ -117,14 +124,12 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
         LoadPick(textures, device, 0, -1);
     }
 
-    // A library whose top level holds no picture: the first one comes as
-    // soon as the walk finds one, rather than at the first fade. Reading
-    // what it found is a look at a counter.
-    if (textures.library != nullptr && slots.pixels[0] == nullptr && !cycle.fadeSwapped &&
-        !pickPending) {
-        PictureLibrary& lib = *textures.library;
-        if (lib.visible == 0) RefreshLibrary(lib);
-        if (lib.visible > 0) {
+    // A source that had nothing at the start (a library whose top level
+    // holds no picture): the first picture comes as soon as it is found,
+    // rather than at the first fade.
+    if (slots.pixels[0] == nullptr && !cycle.fadeSwapped && !pickPending) {
+        PictureSource source = SourceOf(textures);
+        if (FoundPicturesSince(source)) {
             LoadPick(textures, device, 0, -1);
             cycle.lastChangeTime = t;
         }
@@ -132,8 +137,7 @@ void AdvanceImageCycle(TextureState& textures, Device* device, const Tunables& t
 
     // A first pick that showed nothing: black stays, without fades between
     // black pictures, while the untried entries are tried.
-    if (textures.library != nullptr && textures.library->shown == 0 && slots.pixels[0] != nullptr &&
-        !cycle.fadeSwapped) {
+    if (slots.pixels[0] != nullptr && !cycle.fadeSwapped && OffersUntried(SourceOf(textures))) {
         TryUntriedEntries(textures, device);
         cycle.lastChangeTime = t;
         return;

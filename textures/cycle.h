@@ -6,6 +6,7 @@
 #include "textures/catalogue.h"
 #include "textures/decode_ahead.h"
 #include "textures/library.h"
+#include "textures/picture_source.h"
 #include "textures/slots.h"
 #include "tidepool/device.h"
 #include "tidepool/tunables.h"
@@ -22,7 +23,7 @@ struct ImageCycle {
 struct TextureState {
     TextureSlots slots;                       // four image slots and the catalogue
     ImageCycle cycle;                         // hold / cross-fade schedule
-    DecodeAhead decodeAhead;                  // the next pick, decoded on a thread
+    DecodeAhead decodeAhead;                  // the prefetcher: the next pick, decoded on a thread
     char imageFolder[kImageFolderSize] = {};  // rebuilt at every start
     // The in-process core's picture library, in place of the catalogue's
     // picks when a session asks for it; null in the module.
@@ -37,7 +38,7 @@ struct TextureState {
     // done, so that no frame stalls; runs whose frames must not depend on
     // the machine's speed (records, tests) keep it on.
     bool picksWait = true;
-    char pickPath[kLibraryMaxPath] = {};  // the path of the last picture a pick asked for
+    PictureDraw draw;  // the last pick's draw: the picture it asked for, and the next
 };
 
 // After a start's last draw: the decode-ahead, and its first prediction.

@@ -1,9 +1,9 @@
-// The decode-ahead worker (the builds that decode on the CPU: the portable
+// The prefetcher's worker (the builds that decode on the CPU: the portable
 // build and the Windows screensaver). Its record is an allocation of its
 // own, which the core's DecodeAhead points to, because the worker reads and
 // writes it: the host's thread and the worker share only this, under its
-// mutex (the request, a copy of the path; the cancel flag; the result in the
-// hand-off buffer).
+// mutex (the request, a copy of the path; the cancel flag; the decoded
+// texture, handed over whole).
 //
 // Each run's worker has a record of its own. A Stop that finds the worker
 // inside a stretch that cannot be cut short (a loader's set-up of a huge
@@ -22,7 +22,6 @@
 #include "platform/thread.h"
 #include "textures/image_decoder.h"
 #include "textures/library.h"
-#include "textures/slots.h"
 #include "tidepool/decode_ahead_setting.h"
 
 namespace tp {
@@ -71,15 +70,14 @@ struct DecodeWorker {
 
     // Written by the worker.
     uint64_t takenId = 0;     // the request being, or last, decoded
-    uint64_t finishedId = 0;  // the request whose result is in the hand-off buffer
+    uint64_t finishedId = 0;  // the request whose result is held
     bool busy = false;
-    bool decoded = false;   // the hand-off buffer holds the picture (else: zeros)
+    // The finished request's picture (null: it did not decode), until a
+    // pick takes it or a new request makes it stale.
+    Texture* decoded = nullptr;
     FileIdentity identity;  // of the file the decode read
-    uint8_t* handoff = nullptr;
-    // The run's N and the hand-off buffer's size, set by the host's thread
-    // before the worker starts.
-    int32_t size = kSlotSize;
-    size_t handoffBytes = 0;
+    // The run's N, set by the host's thread before the worker starts.
+    int32_t size = 0;
 };
 
 namespace {
@@ -98,8 +96,14 @@ DecodeWorker* Started(const DecodeAhead& ahead) {
 
 using Lock = MutexLock;
 
+// Under the mutex, or with no worker thread: the held picture goes.
+void DropDecoded(Worker& w) {
+    if (w.decoded != nullptr) w.decoded->Release();
+    w.decoded = nullptr;
+}
+
 void FreeWorker(Worker* w) {
-    std::free(w->handoff);
+    DropDecoded(*w);
     delete w;
 }
 
@@ -113,10 +117,10 @@ void ForgetLive(Worker* w) {
     }
 }
 
-// One decode, as LoadSlot's would go, into the hand-off buffer.
+// One decode, as the loader's would go; the texture is kept when it is
+// still wanted.
 void DecodeRequest(Worker& w, const char* path, bool library, float crop) {
     FileIdentity identity;
-    bool decoded = false;
     DecodeLimits limits;
     limits.libraryFormats = library;
     limits.cropAspect = crop;
@@ -125,20 +129,19 @@ void DecodeRequest(Worker& w, const char* path, bool library, float crop) {
     Texture* texture =
         DecodeImageFile(path, static_cast<uint32_t>(w.size), static_cast<uint32_t>(w.size), limits,
                         DecodeControl{&w.cancel, &identity});
-    Lock lock(&w.mutex);
-    if (texture != nullptr) {
-        // After a Stop the hand-off buffer is no longer this run's.
-        if (w.takenId == w.requestId && !w.quit)
-            decoded = CopyDecodedImage(texture, w.handoff, w.handoffBytes);
-        texture->Release();
+    {
+        Lock lock(&w.mutex);
+        w.busy = false;
+        if (w.takenId == w.requestId && !w.cancel.load() && !w.quit) {
+            DropDecoded(w);
+            w.decoded = texture;
+            texture = nullptr;
+            w.finishedId = w.takenId;
+            w.identity = identity;
+        }
+        BroadcastCondition(&w.done);
     }
-    w.busy = false;
-    if (w.takenId == w.requestId && !w.cancel.load()) {
-        w.finishedId = w.takenId;
-        w.decoded = decoded;
-        w.identity = identity;
-    }
-    BroadcastCondition(&w.done);
+    if (texture != nullptr) texture->Release();  // no longer wanted
 }
 
 void WorkerMain(void* arg) {
@@ -198,7 +201,7 @@ void AfterForkInChild() {
             // Abandoned records belong to threads the child does not have.
             FreeWorker(w);
         } else {
-            // A core's run: kept for its buffer, its worker gone.
+            // A core's run: kept for the next start, its worker gone.
             ResetInChild(&w->mutex);
             ResetInChild(&w->decoding);
             ResetInChild(&w->wake);
@@ -227,6 +230,7 @@ void Request(DecodeAhead& ahead, const char* path, bool library, float crop) {
     w.requestCrop = crop;
     ++w.requestId;
     w.predicted = true;
+    DropDecoded(w);  // stale now
     ++ahead.counts.requests;
     w.cancel.store(true);  // whatever is in flight is no longer wanted
     SignalCondition(&w.wake);
@@ -237,19 +241,18 @@ bool PredictionPending(const Worker& w) {
     return w.predicted && w.finishedId != w.requestId && (w.busy || w.takenId != w.requestId);
 }
 
-// Under the mutex: the prefetch into `slot` when it is of `path`, finished
-// (waited for) and its file unchanged.
-bool TakePrefetch(Worker& w, TextureSlots& slots, const char* path, int slot, bool library,
-                  bool* decoded) {
+// Under the mutex: the prefetch of `path`, finished (waited for) and its
+// file unchanged, into *picture; false when it is not this one's.
+bool TakePrefetch(Worker& w, const char* path, bool library, float crop, Texture** picture) {
     // A prefetch cut to another shape (the view was resized) is not this pick's.
-    if (!w.predicted || w.requestLibrary != library || w.requestCrop != slots.cropAspect ||
+    if (!w.predicted || w.requestLibrary != library || w.requestCrop != crop ||
         std::strcmp(w.requestPath, path) != 0)
         return false;
     while (PredictionPending(w)) WaitCondition(&w.done, &w.mutex);
-    if (w.finishedId != w.requestId || w.handoff == nullptr) return false;
+    if (w.finishedId != w.requestId) return false;
     if (!StillSameFile(path, w.identity)) return false;
-    PlaceDecodedImage(slots, w.decoded ? w.handoff : nullptr, slot);
-    *decoded = w.decoded;
+    *picture = w.decoded;
+    w.decoded = nullptr;
     return true;
 }
 
@@ -261,16 +264,8 @@ bool StartWorker(DecodeAhead& ahead, const Platform& platform, int32_t size) {
     if (ahead.run == nullptr) ahead.run = new (std::nothrow) Worker;
     if (ahead.run == nullptr) return false;
     Worker& w = *ahead.run;
-    // This record's thread is gone (an abandoned one keeps its own record),
-    // so the buffer can change size.
-    const size_t bytes = size_t(size) * size_t(size) * 4;
-    if (w.handoff != nullptr && w.handoffBytes != bytes) {
-        std::free(w.handoff);
-        w.handoff = nullptr;
-    }
-    if (w.handoff == nullptr) w.handoff = static_cast<uint8_t*>(std::malloc(bytes));
-    if (w.handoff == nullptr) return false;
-    w.handoffBytes = bytes;
+    // This record's thread is gone (an abandoned one keeps its own record).
+    DropDecoded(w);
     w.size = size;
     w.requestId = w.takenId = w.finishedId = 0;
     w.predicted = false;
@@ -290,32 +285,6 @@ bool StartWorker(DecodeAhead& ahead, const Platform& platform, int32_t size) {
     w.nextLive = gLive;
     gLive = &w;
     return true;
-}
-
-// A pick of `path` into `slot`, from the prefetch when it is this one; true
-// when it decoded.
-bool LoadPicked(DecodeAhead& ahead, TextureSlots& slots, const char* path, int slot, bool library) {
-    bool used = false, decoded = false;
-    if (Worker* run = Started(ahead); run != nullptr && path != nullptr) {
-        Worker& w = *run;
-        Lock lock(&w.mutex);
-        used = TakePrefetch(w, slots, path, slot, library, &decoded);
-        w.predicted = false;
-        ++(used ? ahead.counts.used : ahead.counts.dropped);
-        if (!used) w.cancel.store(true);
-    }
-    if (used) return decoded;
-    if (path == nullptr) return PlaceDecodedTexture(slots, nullptr, slot);
-    // Both sources decode here, as the worker does (the device's decoder in
-    // this build is the same CPU decoder with no limits).
-    DecodeLimits limits;
-    limits.libraryFormats = library;
-    limits.cropAspect = slots.cropAspect;
-    const auto side = static_cast<uint32_t>(slots.size);
-    Texture* texture = DecodeImageFile(path, side, side, limits);
-    decoded = PlaceDecodedTexture(slots, texture, slot);
-    if (texture != nullptr) texture->Release();
-    return decoded;
 }
 
 }  // namespace
@@ -359,6 +328,7 @@ void StopDecodeAhead(DecodeAhead& ahead) {
     }
     if (left) {
         JoinThread(&w.thread);
+        DropDecoded(w);  // the next start asks afresh
         return;
     }
     ahead.run = nullptr;
@@ -371,9 +341,25 @@ void EndDecodeAhead(DecodeAhead& ahead) {
     ahead.run = nullptr;
 }
 
-bool LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device*, const char* path,
-                     bool libraryFormats, int slot) {
-    return LoadPicked(ahead, slots, path, slot, libraryFormats);
+bool TakePrefetched(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect,
+                    const char* next, Texture** picture) {
+    *picture = nullptr;
+    Worker* run = Started(ahead);
+    if (run == nullptr) return false;
+    bool hit = false;
+    {
+        Worker& w = *run;
+        Lock lock(&w.mutex);
+        hit = path != nullptr && TakePrefetch(w, path, libraryFormats, cropAspect, picture);
+        w.predicted = false;
+        ++(hit ? ahead.counts.used : ahead.counts.dropped);
+        if (!hit) {
+            w.cancel.store(true);
+            DropDecoded(w);
+        }
+    }
+    if (next != nullptr) Request(ahead, next, libraryFormats, cropAspect);
+    return hit;
 }
 
 void PrefetchPicture(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect) {

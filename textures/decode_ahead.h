@@ -1,18 +1,19 @@
-// Decoding the next picture before it is picked, on one thread of the
-// module's own, so that a picture change does not stall its frame.
+// The prefetcher: the next picture decoded before it is picked, on one
+// thread of the module's own, so that a picture change does not stall its
+// frame.
 //
-// Within a run the picks are the only draws after the start's, so the entry
-// the next pick will take is known from a look at the generator. The worker
-// decodes that entry into a hand-off buffer of its own; the pick takes it
-// when it is the entry drawn and the file is unchanged since, and decodes on
-// the host's thread as before otherwise. Either way the slot gets the same
+// Within a run the picks are the only draws after the start's, so the
+// picture the next pick will take is known from a look at the generator:
+// the picture source names it, and the prefetcher is handed its path. The
+// worker decodes it into a texture it keeps; the loader takes that texture
+// when it asks for the same path and the file is unchanged since, and
+// decodes on the host's thread otherwise. Either way the slot gets the same
 // bytes. Builds or platforms that cannot look ahead (no peekRandom) never
 // start the worker.
 #pragma once
 
 #include <cstdint>
 
-#include "textures/slots.h"
 #include "tidepool/device.h"
 #include "tidepool/platform.h"
 
@@ -38,7 +39,7 @@ struct DecodeAheadCounts {
 // over and frees it, so the core never waits for it.
 struct DecodeWorker;
 struct DecodeAhead {
-    DecodeWorker* run = nullptr;  // this run's record (kept after a clean Stop, for its buffer)
+    DecodeWorker* run = nullptr;  // this run's record (kept after a clean Stop, for the next)
     DecodeAheadCounts counts;
 };
 
@@ -49,20 +50,21 @@ void StartDecodeAhead(DecodeAhead& ahead, const Platform& platform, int32_t size
 // cancelled (a loader's set-up of a huge picture) is left to finish it on
 // a record of its own, which it frees; nothing waits for it.
 void StopDecodeAhead(DecodeAhead& ahead);
-// Unload: as Stop, then frees the hand-off buffer. Never waits for a
-// worker still finishing.
+// Unload: as Stop, then frees the record. Never waits for a worker still
+// finishing.
 void EndDecodeAhead(DecodeAhead& ahead);
 
-// A pick: `path` into `slot` exactly as LoadSlot would put it (with every
-// format the library shows when `libraryFormats`), taken from the prefetch
-// when that is this entry and still current (waiting for it when it is
-// being decoded); true when it decoded (else the slot is black). Makes no
-// prediction: the pick may draw again.
-bool LoadPickedImage(DecodeAhead& ahead, TextureSlots& slots, Device* device, const char* path,
-                     bool libraryFormats, int slot);
-// Hands the worker the path the next pick will take, cut to `cropAspect`;
-// nothing when it does not run. It knows nothing of where paths come from:
-// it keeps one decoded picture for one path, or has none.
+// The loader's question: the picture decoded ahead for `path` (with every
+// format the library shows when `libraryFormats`, cut to `cropAspect`),
+// waited for while it is still being decoded. True, a hit, with *picture
+// the texture, the caller's to release (null: the file does not decode);
+// false, a miss, when it holds none for this path or the file has changed
+// since. Then the worker is handed `next` (null: nothing) to decode ahead.
+// It knows nothing of picks or slots: one path, one decoded picture, or none.
+bool TakePrefetched(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect,
+                    const char* next, Texture** picture);
+// Hands the worker a path to decode ahead outside a pick (a start, a
+// picture tried at once); nothing when it does not run.
 void PrefetchPicture(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect);
 
 // True while the picture the next pick is predicted to take is still being

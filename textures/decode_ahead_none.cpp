@@ -1,5 +1,6 @@
 // Builds whose decoder runs on the host's device decode on the host's thread:
-// every pick loads as LoadSlot does, and there is no worker.
+// the prefetcher holds nothing, every pick is the loader's to decode, and
+// there is no worker.
 #include "textures/decode_ahead.h"
 
 namespace tp {
@@ -12,9 +13,9 @@ void SetDecodeAheadHook(void (*)(const char*)) {}
 void StartDecodeAhead(DecodeAhead&, const Platform&, int32_t) {}
 void StopDecodeAhead(DecodeAhead&) {}
 void EndDecodeAhead(DecodeAhead&) {}
-bool LoadPickedImage(DecodeAhead&, TextureSlots& slots, Device* device, const char* path, bool,
-                     int slot) {
-    return LoadSlot(slots, device, path, slot);
+bool TakePrefetched(DecodeAhead&, const char*, bool, float, const char*, Texture** picture) {
+    *picture = nullptr;
+    return false;  // every pick is a miss: the loader decodes it
 }
 void PrefetchPicture(DecodeAhead&, const char*, bool, float) {}
 bool DecodeAheadPickPending(const DecodeAhead&) {

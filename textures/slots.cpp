@@ -73,18 +73,6 @@ size_t BottomUpRow(const TextureSlots& slots) {
     return slots.bottomUp ? static_cast<size_t>(slots.size) * 4 : 0;
 }
 
-// The slot's N x N pixels from image (rows as bottomUpRow says), or zeros.
-void PlaceRows(TextureSlots& slots, const uint8_t* image, int slot, size_t bottomUpRow) {
-    if (!ValidSlot(slot)) return;
-    uint8_t* pixels = PrepareSlot(slots, slot);
-    if (pixels == nullptr) return;
-    if (image != nullptr) {
-        CopySlotRows(pixels, image, SlotBytes(slots), bottomUpRow);
-    } else {
-        std::memset(pixels, 0, SlotBytes(slots));
-    }
-}
-
 }  // namespace
 
 bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes, size_t bottomUpRow) {
@@ -102,12 +90,7 @@ bool CopyDecodedImage(Texture* texture, uint8_t* dst, size_t bytes, size_t botto
 }
 
 Texture* DecodeSlotImage(Device* device, const char* path, int32_t size) {
-    Texture* texture = nullptr;
-    const auto side = static_cast<uint32_t>(size);
-    CreateTextureFromFileEx(device, path, side, side, 1, 0, Format::A8R8G8B8, Pool::SystemMem,
-                            kDecodeFilterLinear, kDecodeFilterLinear, 0, nullptr, nullptr,
-                            &texture);
-    return texture;
+    return DecodePicture(device, path, size, false, 0.0f);  // the module's formats, uncut
 }
 
 bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
@@ -137,12 +120,15 @@ bool PlaceDecodedTexture(TextureSlots& slots, Texture* texture, int slot) {
     return decoded;
 }
 
-void PlaceDecodedImage(TextureSlots& slots, const uint8_t* image, int slot) {
-    PlaceRows(slots, image, slot, BottomUpRow(slots));
-}
-
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot) {
-    PlaceRows(slots, image, slot, 0);
+    if (!ValidSlot(slot)) return;
+    uint8_t* pixels = PrepareSlot(slots, slot);
+    if (pixels == nullptr) return;
+    if (image != nullptr) {
+        std::memcpy(pixels, image, SlotBytes(slots));
+    } else {
+        std::memset(pixels, 0, SlotBytes(slots));
+    }
 }
 
 void SwapSlots(TextureSlots& slots, int a, int b) {

@@ -52,10 +52,6 @@ inline size_t SlotBytes(const TextureSlots& slots) {
 // Decodes `path` with `device` into an N x N slot; black when it cannot.
 // True when it decoded.
 bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot);
-// What LoadSlot leaves, for an image decoded elsewhere: its N x N pixels
-// in the decoder's row order (laid in as bottomUp says), or zeros when
-// `image` is null.
-void PlaceDecodedImage(TextureSlots& slots, const uint8_t* image, int slot);
 // Another slot's N x N pixels as they stand, or zeros when `image` is null.
 void PlaceSlotImage(TextureSlots& slots, const uint8_t* image, int slot);
 // What LoadSlot leaves for a texture decoded elsewhere (null: black); true

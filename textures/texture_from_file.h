@@ -19,4 +19,12 @@ DeviceResult CreateTextureFromFileEx(Device* device, const char* path, uint32_t 
                                      uint32_t colorKey, void* sourceInfo, void* palette,
                                      Texture** texture);
 
+// A pick's picture as size x size pixels, by the build's one decode route
+// for every picture source: the CPU decoder, with every format the library
+// shows when `libraryFormats` and cut to `cropAspect`, in the builds that
+// decode on the CPU; the device's decoder (D3DX) in the Windows DLL, which
+// has neither. Null when the file gives none; the caller releases it.
+Texture* DecodePicture(Device* device, const char* path, int32_t size, bool libraryFormats,
+                       float cropAspect);
+
 }  // namespace tp

@@ -3,17 +3,16 @@
 // the module starts and k * 1000 / fps at frame k, the calendar time reads
 // the seed. The digest is 64-bit FNV-1a of the presented target's bytes.
 //
-// With --generated the module folder holds pictures this tool makes from
-// each file's name, as uncompressed BMPs of the slot's size, and there is
-// no decode ahead: builds whose decoders differ (GdkPixbuf, the Windows
-// Imaging Component) decode those alike, so they start from the same slot
-// pixels, and the lists compare the cores alone.
+// With --generated the slots get pictures this tool makes from each file's
+// name instead of the decoder's, with no decode ahead: builds whose decoders
+// differ (GdkPixbuf, the Windows Imaging Component) then start from the same
+// slot pixels, so the lists compare the cores alone.
 //
 // With --dump RUN FRAMES the tool writes, for that run's first FRAMES
 // frames alone, every stage of each frame instead: the clock, the seeds,
 // the motion parameters and weights, each grid node, the blend weights, the
-// slot pixels and the shown frame, floats in hexadecimal. Two builds' dumps
-// differ first where their arithmetic does.
+// catalogue and the pick, the slot pixels and the shown frame, floats in
+// hexadecimal. Two builds' dumps differ first where their arithmetic does.
 //
 // --paths lists the pixel paths (TIDEPOOL_SIMD values) this build runs here.
 //
@@ -24,16 +23,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "shell/state.h"
 #include "simd/simd.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
 #include "textures/decode_ahead.h"
+#include "textures/image_decoder.h"
+#include "textures/texture_from_file.h"
 #include "tidepool/embed.h"
 #include "tidepool/host.h"
 
@@ -52,14 +50,15 @@ const char* BaseName(const char* path) {
     return name;
 }
 
-// A picture of side x side made from a file's name alone (not its folder,
-// whose form differs between systems): smooth ramps and a hashed speckle,
-// so that every warp, mix and filter has detail to show. Rows top first,
-// 0xAARRGGBB.
-std::vector<uint32_t> GeneratedPicture(const char* name, uint32_t side) {
+// A picture of side x side made from the file's name alone (not its
+// folder, whose form differs between systems): smooth ramps and a
+// hashed speckle, so that every warp, mix and filter has detail to show.
+MemoryTexture* GeneratedPicture(const char* path, uint32_t side) {
+    const char* name = BaseName(path);
     uint32_t key = 2166136261u;
     for (const char* c = name; *c != '\0'; ++c) key = (key ^ static_cast<uint8_t>(*c)) * 16777619u;
-    std::vector<uint32_t> pixels(size_t{side} * side);
+    MemoryTexture* picture = MemoryTexture::Create(side, side);
+    if (picture == nullptr) return nullptr;
     for (uint32_t y = 0; y < side; ++y) {
         for (uint32_t x = 0; x < side; ++x) {
             uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ key;
@@ -67,72 +66,43 @@ std::vector<uint32_t> GeneratedPicture(const char* name, uint32_t side) {
             const uint32_t r = (x * 255u / side + (key & 0xffu)) & 0xffu;
             const uint32_t g = (y * 255u / side + ((key >> 8) & 0xffu)) & 0xffu;
             const uint32_t b = (h >> 24) & 0xffu;
-            pixels[size_t{y} * side + x] = 0xff000000u | (r << 16) | (g << 8) | b;
+            picture->pixels[size_t{y} * side + x] = 0xff000000u | (r << 16) | (g << 8) | b;
         }
     }
-    return pixels;
+    return picture;
 }
 
-void PutLittle(std::string* out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xffu));
-}
+}  // namespace
 
-// An uncompressed 24-bit BMP: every decoder reads it to the same pixels,
-// and at the slot's size none of them resamples it.
-bool WriteBmp(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t side) {
-    const uint32_t rowBytes = (side * 3u + 3u) & ~3u;
-    std::string bmp = "BM";
-    PutLittle(&bmp, 54u + rowBytes * side, 4);
-    PutLittle(&bmp, 0, 4);
-    PutLittle(&bmp, 54, 4);
-    PutLittle(&bmp, 40, 4);  // the info header: its size, the width, the height (rows bottom first)
-    PutLittle(&bmp, side, 4);
-    PutLittle(&bmp, side, 4);
-    PutLittle(&bmp, 1, 2);   // planes
-    PutLittle(&bmp, 24, 2);  // bits per pixel
-    for (int i = 0; i < 6; ++i) PutLittle(&bmp, 0, 4);
-    for (uint32_t y = side; y-- > 0;) {
-        for (uint32_t x = 0; x < side; ++x) PutLittle(&bmp, pixels[size_t{y} * side + x], 3);
-        bmp.append(rowBytes - side * 3u, '\0');
-    }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
-    return std::fclose(file) == 0 && written;
-}
-
-// --generated: a module folder below `root` whose pictures are those that
-// `source` lists, made again at side x side, as BMPs named after them
-// ("ember.jpg" gives "ember-jpg.bmp"). The core decodes its pictures
-// itself, so they must be files; at the slot's size no decoder resamples.
-// Returns the folder, or "" when it cannot be made.
-std::string GeneratedModuleFolder(const std::string& source, const std::string& root,
-                                  uint32_t side) {
-    std::vector<std::string> paths;
-    {
-        test::ScriptedPlatform platform;
-        Session lister(Tunables{}, platform.platform);
-        std::string folder;
-        if (!lister.ListImages(source.c_str(), &folder, &paths) || paths.empty()) return "";
-    }
-    std::string sized = "n";  // (not "n" + ..., which GCC 12 warns of falsely)
-    sized += std::to_string(side);
-    const std::filesystem::path module = std::filesystem::path(root) / sized;
-    const std::filesystem::path textures = module / "resources" / "textures";
-    std::error_code error;
-    std::filesystem::remove_all(module, error);
-    std::filesystem::create_directories(textures, error);
-    if (error) return "";
-    for (const std::string& path : paths) {
-        std::string name = BaseName(path.c_str());
-        std::replace(name.begin(), name.end(), '.', '-');
-        name += ".bmp";
-        if (!WriteBmp((textures / name).string(), GeneratedPicture(name.c_str(), side), side)) {
-            return "";
+// The tool's own stand-in for the build's decoder entry, the device
+// contract's and the picks' route (the core's copies in decoder_entry.cpp
+// are then not linked): the generated pictures, or the decoder's as that
+// entry gives them.
+DeviceResult CreateTextureFromFileEx(Device*, const char* path, uint32_t width, uint32_t height,
+                                     uint32_t, uint32_t, Format format, Pool, uint32_t, uint32_t,
+                                     uint32_t, void*, void*, Texture** texture) {
+    *texture = nullptr;
+    if (format == Format::A8R8G8B8) {
+        if (!gGenerated) {
+            *texture = DecodeImageFile(path, width, height, DecodeLimits{});
+        } else if (width == height) {
+            *texture = GeneratedPicture(path, width);
         }
     }
-    return module.string();
+    return *texture != nullptr ? kDeviceOk : kDeviceFail;
 }
+
+Texture* DecodePicture(Device*, const char* path, int32_t size, bool libraryFormats,
+                       float cropAspect) {
+    const auto side = static_cast<uint32_t>(size);
+    if (gGenerated) return GeneratedPicture(path, side);
+    DecodeLimits limits;
+    limits.libraryFormats = libraryFormats;
+    limits.cropAspect = cropAspect;
+    return DecodeImageFile(path, side, side, limits);
+}
+
+namespace {
 
 struct Run {
     const char* name;
@@ -224,7 +194,7 @@ void DumpFrame(FILE* out, int k, uint64_t shown) {
     for (const ImagePathNode* node = slots.head; node != nullptr; node = node->next) {
         std::fprintf(out, " %s", BaseName(node->path));
     }
-    std::fprintf(out, "\npick %s\n", BaseName(core->textures.pickPath));
+    std::fprintf(out, "\npick %s\n", BaseName(core->textures.draw.path));
     for (int i = 0; i < kSlotCount; ++i) {
         const size_t bytes = slots.pixels[i] != nullptr
                                  ? size_t{4} * static_cast<size_t>(slots.width[i]) *
@@ -249,6 +219,7 @@ const test::FakeTexture* DrawnTexture(const test::FakeDevice& device) {
 
 bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
     const bool dump = gDumpRun != nullptr;
+    if (dump && std::strcmp(gDumpRun, run.name) != 0) return true;
     const int frames = dump ? std::min(gDumpFrames, run.frames) : run.frames;
     test::ScriptedPlatform platform;
     platform.seconds = run.seed;
@@ -304,7 +275,7 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "--generated") == 0) {
         tp::gGenerated = true;
-        // Picks then decode on the frame's thread.
+        // Picks then decode on the host's thread, through the entry above.
         tp::SetDecodeAheadEnabled(false);
         --argc;
         ++argv;
@@ -329,33 +300,8 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    // --generated: the pictures, made again for each run's slot size, in
-    // OUTPUT.pictures, removed at the end.
-    const std::string generatedRoot = std::string(argv[1]) + ".pictures";
-    std::string generated;
-    int32_t generatedSide = 0;
     bool ok = true;
-    for (const tp::Run& run : tp::kRuns) {
-        if (tp::gDumpRun != nullptr && std::strcmp(tp::gDumpRun, run.name) != 0) continue;
-        if (tp::gGenerated && run.slot != generatedSide) {
-            std::error_code error;
-            std::filesystem::remove_all(generatedRoot, error);
-            generatedSide = run.slot;
-            generated = tp::GeneratedModuleFolder(moduleDirectory, generatedRoot,
-                                                  static_cast<uint32_t>(run.slot));
-            if (generated.empty()) {
-                std::fprintf(stderr, "frame_digests: cannot write the pictures in %s\n",
-                             generatedRoot.c_str());
-                ok = false;
-                break;
-            }
-        }
-        ok = tp::Record(run, tp::gGenerated ? generated : moduleDirectory, out) && ok;
-    }
-    if (tp::gGenerated) {
-        std::error_code error;
-        std::filesystem::remove_all(generatedRoot, error);
-    }
+    for (const tp::Run& run : tp::kRuns) ok = tp::Record(run, moduleDirectory, out) && ok;
     ok = std::fclose(out) == 0 && ok;
     return ok ? 0 : 1;
 }

@@ -216,6 +216,62 @@ TEST_F(DecodeAheadTest, APictureReplacedAfterItsPrefetchShowsItsNewContent) {
     device.ReleaseEverything();
 }
 
+// The loader's question to the prefetcher: the picture handed over, asked
+// for by the same path and decoded the same way, is the worker's texture,
+// given once; anything else is a miss, and either way the prefetch is gone.
+// A take hands the worker the next path.
+TEST_F(DecodeAheadTest, ThePrefetcherGivesOnePathItsTextureOnce) {
+    if (!DecodeAheadEnabled()) GTEST_SKIP() << "decoding ahead is off";
+    WriteBytes(images / "a.bmp", SolidBmp(10, 200));
+    WriteBytes(images / "b.bmp", SolidBmp(250, 20));
+    const std::string a = (images / "a.bmp").string(), b = (images / "b.bmp").string();
+    LetFilesAge();
+    ScriptedPlatform platform;
+    DecodeAhead ahead;
+    StartDecodeAhead(ahead, platform.platform, kSlotSize);
+    ASSERT_TRUE(DecodeAheadRunning(ahead));
+    // The red byte of a texture's first pixel (bytes blue, green, red, alpha).
+    const auto red = [](Texture* picture) {
+        std::vector<uint8_t> bytes(kSlotBytes);
+        EXPECT_TRUE(CopyDecodedImage(picture, bytes.data()));
+        picture->Release();
+        return int{bytes[2]};
+    };
+    const struct {
+        const char* label;
+        const std::string& path;
+        bool libraryFormats;
+        float crop;
+        bool hit;
+    } rows[] = {
+        {"the path handed over", a, false, 0.0f, true},
+        {"another path", b, false, 0.0f, false},
+        {"the path with the library's formats", a, true, 0.0f, false},
+        {"the path cut to another shape", a, false, 1.5f, false},
+    };
+    for (const auto& row : rows) {
+        PrefetchPicture(ahead, a.c_str(), false, 0.0f);
+        Texture* picture = nullptr;
+        EXPECT_EQ(TakePrefetched(ahead, row.path.c_str(), row.libraryFormats, row.crop, nullptr,
+                                 &picture),
+                  row.hit)
+            << row.label;
+        ASSERT_EQ(picture != nullptr, row.hit) << row.label;
+        if (picture != nullptr) {
+            EXPECT_EQ(red(picture), 10) << row.label;
+        }
+        EXPECT_FALSE(TakePrefetched(ahead, a.c_str(), false, 0.0f, nullptr, &picture)) << row.label;
+        EXPECT_EQ(picture, nullptr) << row.label;
+    }
+    PrefetchPicture(ahead, a.c_str(), false, 0.0f);
+    Texture* picture = nullptr;
+    ASSERT_TRUE(TakePrefetched(ahead, a.c_str(), false, 0.0f, b.c_str(), &picture));
+    EXPECT_EQ(red(picture), 10);
+    ASSERT_TRUE(TakePrefetched(ahead, b.c_str(), false, 0.0f, nullptr, &picture));
+    EXPECT_EQ(red(picture), 250);
+    EndDecodeAhead(ahead);
+}
+
 TEST_F(DecodeAheadTest, EmptyCatalogueAsksNothingAndShowsTheSame) {
     const auto none = [](const fs::path&) {};
     const Shown off = Record(false, 250, {}, none);

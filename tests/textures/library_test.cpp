@@ -29,6 +29,7 @@
 #include "textures/catalogue.h"
 #include "textures/cycle.h"
 #include "textures/decode_ahead.h"
+#include "textures/loader.h"
 #include "textures/picture_source.h"
 #include "tidepool/embed.h"
 

@@ -1,0 +1,20 @@
+// The loader: one question to the prefetcher, on a miss one decode, then
+// the slot.
+#include "textures/loader.h"
+
+#include "textures/texture_from_file.h"
+
+namespace tp {
+
+bool LoadPickedImage(DecodeAhead& prefetcher, TextureSlots& slots, Device* device, const char* path,
+                     bool libraryFormats, int slot, const char* next) {
+    if (path == nullptr) return PlaceDecodedTexture(slots, nullptr, slot);
+    Texture* picture = nullptr;
+    if (!TakePrefetched(prefetcher, path, libraryFormats, slots.cropAspect, next, &picture))
+        picture = DecodePicture(device, path, slots.size, libraryFormats, slots.cropAspect);
+    const bool decoded = PlaceDecodedTexture(slots, picture, slot);
+    if (picture != nullptr) picture->Release();
+    return decoded;
+}
+
+}  // namespace tp
