@@ -11,7 +11,6 @@
 #include <cwchar>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,23 +26,13 @@ int64_t Win64Seconds(void*) {
     return static_cast<int64_t>(_time64(nullptr));
 }
 
-// An open enumeration: the names that passed, in the order NTFS keeps them,
-// sorted without regard to case (as the DLL's runtime enumeration lists them
-// there). Other file systems (FAT, shares, Wine's view of a Linux folder)
-// give their own order, which can differ between two copies of a folder:
-// the names are sorted here, so that a folder lists alike everywhere.
+// An open enumeration: the names that passed, in the order the file system
+// gave them (NTFS keeps them sorted without regard to case, as the DLL's
+// runtime enumeration lists them).
 struct Listing {
     std::vector<std::string> names;
     size_t next = 0;
 };
-
-// NTFS's order: the names' UTF-16 units compared after upper-casing. Names
-// that differ only in case (a case-sensitive folder) go in ordinal order.
-int NtfsNameOrder(const std::wstring& a, const std::wstring& b) {
-    const int folded = CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE);
-    if (folded != CSTR_EQUAL) return folded - CSTR_EQUAL;
-    return a.compare(b);
-}
 
 FindHandle Win64FindFirst(const char* pattern, FindEntry* out) {
     const std::wstring wide = WidePath(pattern);
@@ -54,7 +43,6 @@ FindHandle Win64FindFirst(const char* pattern, FindEntry* out) {
     if (find == INVALID_HANDLE_VALUE) return kFindNone;
     Listing* listing = new (std::nothrow) Listing;
     if (listing != nullptr) {
-        std::vector<std::pair<std::wstring, std::string>> found;
         do {
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
             if (SkipFileAttributes(data.dwFileAttributes) != nullptr) continue;
@@ -62,11 +50,8 @@ FindHandle Win64FindFirst(const char* pattern, FindEntry* out) {
             // A name that does not fit an entry cannot be formed into a path
             // the scan can hold either.
             if (name.empty() || name.size() >= sizeof(out->name)) continue;
-            found.emplace_back(data.cFileName, std::move(name));
+            listing->names.push_back(std::move(name));
         } while (FindNextFileW(find, &data));
-        std::sort(found.begin(), found.end(),
-                  [](const auto& a, const auto& b) { return NtfsNameOrder(a.first, b.first) < 0; });
-        for (auto& name : found) listing->names.push_back(std::move(name.second));
     }
     FindClose(find);
     if (listing == nullptr || listing->names.empty()) {
