@@ -341,11 +341,11 @@ void EndDecodeAhead(DecodeAhead& ahead) {
     ahead.run = nullptr;
 }
 
-bool TakePrefetched(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect,
-                    const char* next, Texture** picture) {
+Prefetched TakePrefetched(DecodeAhead& ahead, const char* path, bool libraryFormats,
+                          float cropAspect, const char* next, Texture** picture) {
     *picture = nullptr;
     Worker* run = Started(ahead);
-    if (run == nullptr) return false;
+    if (run == nullptr) return Prefetched::None;
     bool hit = false;
     {
         Worker& w = *run;
@@ -358,8 +358,9 @@ bool TakePrefetched(DecodeAhead& ahead, const char* path, bool libraryFormats, f
             DropDecoded(w);
         }
     }
+    if (!hit) return Prefetched::Miss;
     if (next != nullptr) Request(ahead, next, libraryFormats, cropAspect);
-    return hit;
+    return Prefetched::Hit;
 }
 
 void PrefetchPicture(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect) {

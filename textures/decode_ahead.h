@@ -56,15 +56,20 @@ void EndDecodeAhead(DecodeAhead& ahead);
 
 // The loader's question: the picture decoded ahead for `path` (with every
 // format the library shows when `libraryFormats`, cut to `cropAspect`),
-// waited for while it is still being decoded. True, a hit, with *picture
-// the texture, the caller's to release (null: the file does not decode);
-// false, a miss, when it holds none for this path or the file has changed
-// since. Then the worker is handed `next` (null: nothing) to decode ahead.
-// It knows nothing of picks or slots: one path, one decoded picture, or none.
-bool TakePrefetched(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect,
-                    const char* next, Texture** picture);
-// Hands the worker a path to decode ahead outside a pick (a start, a
-// picture tried at once); nothing when it does not run.
+// waited for while it is still being decoded. It knows nothing of picks or
+// slots: one path, one decoded picture, or none.
+enum class Prefetched : uint8_t {
+    Hit,   // *picture is its texture, the caller's to release (null: the file
+           // does not decode); the worker has been handed `next`
+    Miss,  // none for this path, or the file has changed since: the caller
+           // decodes it, then hands over `next` (PrefetchPicture), so that
+           // the worker does not decode beside it
+    None,  // no worker: the caller decodes every picture
+};
+Prefetched TakePrefetched(DecodeAhead& ahead, const char* path, bool libraryFormats,
+                          float cropAspect, const char* next, Texture** picture);
+// Hands the worker a path to decode ahead (after a miss, at a start, after
+// a picture tried at once); nothing when it does not run.
 void PrefetchPicture(DecodeAhead& ahead, const char* path, bool libraryFormats, float cropAspect);
 
 // True while the picture the next pick is predicted to take is still being

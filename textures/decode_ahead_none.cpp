@@ -13,9 +13,9 @@ void SetDecodeAheadHook(void (*)(const char*)) {}
 void StartDecodeAhead(DecodeAhead&, const Platform&, int32_t) {}
 void StopDecodeAhead(DecodeAhead&) {}
 void EndDecodeAhead(DecodeAhead&) {}
-bool TakePrefetched(DecodeAhead&, const char*, bool, float, const char*, Texture** picture) {
+Prefetched TakePrefetched(DecodeAhead&, const char*, bool, float, const char*, Texture** picture) {
     *picture = nullptr;
-    return false;  // every pick is a miss: the loader decodes it
+    return Prefetched::None;  // the loader decodes every pick
 }
 void PrefetchPicture(DecodeAhead&, const char*, bool, float) {}
 bool DecodeAheadPickPending(const DecodeAhead&) {

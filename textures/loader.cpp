@@ -10,10 +10,15 @@ bool LoadPickedImage(DecodeAhead& prefetcher, TextureSlots& slots, Device* devic
                      bool libraryFormats, int slot, const char* next) {
     if (path == nullptr) return PlaceDecodedTexture(slots, nullptr, slot);
     Texture* picture = nullptr;
-    if (!TakePrefetched(prefetcher, path, libraryFormats, slots.cropAspect, next, &picture))
+    const Prefetched asked =
+        TakePrefetched(prefetcher, path, libraryFormats, slots.cropAspect, next, &picture);
+    if (asked != Prefetched::Hit)
         picture = DecodePicture(device, path, slots.size, libraryFormats, slots.cropAspect);
     const bool decoded = PlaceDecodedTexture(slots, picture, slot);
     if (picture != nullptr) picture->Release();
+    // Only now, so that the worker starts no decode beside this one.
+    if (asked == Prefetched::Miss && next != nullptr)
+        PrefetchPicture(prefetcher, next, libraryFormats, slots.cropAspect);
     return decoded;
 }
 

@@ -12,7 +12,8 @@ namespace tp {
 // the library shows when `libraryFormats`): the prefetcher's picture when it
 // holds this one, else decoded on the host's thread by the one decode
 // route. The prefetcher is then handed `next` (null: nothing) to decode
-// ahead. True when it decoded; else the slot is black.
+// ahead, after that decode when there was one. True when it decoded; else
+// the slot is black.
 bool LoadPickedImage(DecodeAhead& prefetcher, TextureSlots& slots, Device* device, const char* path,
                      bool libraryFormats, int slot, const char* next = nullptr);
 

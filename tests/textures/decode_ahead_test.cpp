@@ -219,7 +219,8 @@ TEST_F(DecodeAheadTest, APictureReplacedAfterItsPrefetchShowsItsNewContent) {
 // The loader's question to the prefetcher: the picture handed over, asked
 // for by the same path and decoded the same way, is the worker's texture,
 // given once; anything else is a miss, and either way the prefetch is gone.
-// A take hands the worker the next path.
+// A hit hands the worker the next path; a miss leaves that to the loader,
+// after its own decode.
 TEST_F(DecodeAheadTest, ThePrefetcherGivesOnePathItsTextureOnce) {
     if (!DecodeAheadEnabled()) GTEST_SKIP() << "decoding ahead is off";
     WriteBytes(images / "a.bmp", SolidBmp(10, 200));
@@ -254,20 +255,26 @@ TEST_F(DecodeAheadTest, ThePrefetcherGivesOnePathItsTextureOnce) {
         Texture* picture = nullptr;
         EXPECT_EQ(TakePrefetched(ahead, row.path.c_str(), row.libraryFormats, row.crop, nullptr,
                                  &picture),
-                  row.hit)
+                  row.hit ? Prefetched::Hit : Prefetched::Miss)
             << row.label;
         ASSERT_EQ(picture != nullptr, row.hit) << row.label;
         if (picture != nullptr) {
             EXPECT_EQ(red(picture), 10) << row.label;
         }
-        EXPECT_FALSE(TakePrefetched(ahead, a.c_str(), false, 0.0f, nullptr, &picture)) << row.label;
+        EXPECT_EQ(TakePrefetched(ahead, a.c_str(), false, 0.0f, nullptr, &picture),
+                  Prefetched::Miss)
+            << row.label;
         EXPECT_EQ(picture, nullptr) << row.label;
     }
     PrefetchPicture(ahead, a.c_str(), false, 0.0f);
     Texture* picture = nullptr;
-    ASSERT_TRUE(TakePrefetched(ahead, a.c_str(), false, 0.0f, b.c_str(), &picture));
+    const uint32_t requests = GetDecodeAheadCounts(ahead).requests;
+    EXPECT_EQ(TakePrefetched(ahead, b.c_str(), false, 0.0f, a.c_str(), &picture), Prefetched::Miss);
+    EXPECT_EQ(GetDecodeAheadCounts(ahead).requests, requests);  // nothing handed over
+    PrefetchPicture(ahead, a.c_str(), false, 0.0f);
+    ASSERT_EQ(TakePrefetched(ahead, a.c_str(), false, 0.0f, b.c_str(), &picture), Prefetched::Hit);
     EXPECT_EQ(red(picture), 10);
-    ASSERT_TRUE(TakePrefetched(ahead, b.c_str(), false, 0.0f, nullptr, &picture));
+    ASSERT_EQ(TakePrefetched(ahead, b.c_str(), false, 0.0f, nullptr, &picture), Prefetched::Hit);
     EXPECT_EQ(red(picture), 250);
     EndDecodeAhead(ahead);
 }
