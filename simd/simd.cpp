@@ -17,7 +17,8 @@ struct CpuFeatures {
     bool sse2 = false;
     bool avx2 = false;
     bool neon = false;
-    bool avx512 = false;  // F, BW and VL, with the ZMM state saved
+    bool avx512 = false;   // F, BW and VL, with the ZMM state saved
+    bool fmaAvx2 = false;  // FMA and AVX2, with the YMM state saved
 };
 
 #if TP_CPU_X86
@@ -49,6 +50,7 @@ CpuFeatures ProbeCpu() {
         unsigned eax7 = 0, ebx7 = 0, ecx7 = 0, edx7 = 0;
         if (ymm && __get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7)) {
             f.avx2 = (ebx7 & (1u << 5)) != 0;
+            f.fmaAvx2 = f.avx2 && (ecx & (1u << 12)) != 0;
             constexpr unsigned kF = 1u << 16, kBw = 1u << 30, kVl = 1u << 31;
             f.avx512 = f.avx2 && (ebx7 & (kF | kBw | kVl)) == (kF | kBw | kVl) && OsSavesZmm();
         }
@@ -138,6 +140,10 @@ bool SimdKernelFits(SimdPath chosen, SimdPath kernel) {
     return kernel == chosen || kernel == SimdPath::Scalar ||
            (x86Wide && kernel == SimdPath::Sse2) ||
            (chosen == SimdPath::Avx512 && kernel == SimdPath::Avx2);
+}
+
+bool CpuRunsFmaAvx2() {
+    return Cpu().fmaAvx2;
 }
 
 SimdPath BestSimdPath() {

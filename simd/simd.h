@@ -30,6 +30,11 @@ bool SimdPathAvailable(SimdPath path);
 // this for each kernel it has, widest first.
 bool SimdKernelFits(SimdPath chosen, SimdPath kernel);
 
+// Whether this CPU (and its OS) runs FMA and AVX2 code: what the GNU C
+// library asks before it takes the FMA builds of its float maths, whatever
+// the path. The 64-bit Windows build's copy of those maths asks it too.
+bool CpuRunsFmaAvx2();
+
 // The widest available path.
 SimdPath BestSimdPath();
 

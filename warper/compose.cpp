@@ -1,9 +1,8 @@
 // One frame: a block per pair of grid steps, over pixels the caller locked.
 #include "warper/compose.h"
 
-#include <cmath>
-
 #include "motion/float_mode.h"
+#include "motion/single_math.h"
 #include "warper/cubic_span.h"
 
 namespace tp {
@@ -33,7 +32,7 @@ bool PrepareCompose(ComposeState& state, int imageLog2) {
 void FeedbackWeights(int32_t motionBlurLevel, float* feedbackWeight, float* prevWeight,
                      float* texelWeight) {
     const float level = static_cast<float>(motionBlurLevel) * 0.1f;
-    const float power = std::pow(level, 0.27f);
+    const float power = PowF(level, 0.27f);
     const float feedback = power * 0.97f;
     *feedbackWeight = feedback;
     *texelWeight = (1.0f - feedback) * 255.0f;

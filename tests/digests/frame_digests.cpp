@@ -8,12 +8,25 @@
 // differ (GdkPixbuf, the Windows Imaging Component) then start from the same
 // slot pixels, so the lists compare the cores alone.
 //
-// usage: frame_digests [--generated] OUTPUT [SOURCE_DIR]
+// With --dump RUN FRAMES the tool writes, for that run's first FRAMES
+// frames alone, every stage of each frame instead: the clock, the seeds,
+// the motion parameters and weights, each grid node, the blend weights, the
+// catalogue and the pick, the slot pixels and the shown frame, floats in
+// hexadecimal. Two builds' dumps differ first where their arithmetic does.
+//
+// --paths lists the pixel paths (TIDEPOOL_SIMD values) this build runs here.
+//
+// usage: frame_digests [--generated] [--dump RUN FRAMES] OUTPUT [SOURCE_DIR]
+//        frame_digests --paths
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "shell/state.h"
+#include "simd/simd.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/scripted_platform.h"
 #include "textures/decode_ahead.h"
@@ -26,15 +39,22 @@ namespace tp {
 namespace {
 
 bool gGenerated = false;
+const char* gDumpRun = nullptr;  // --dump: the run, and how many of its frames
+int gDumpFrames = 0;
+
+const char* BaseName(const char* path) {
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') name = c + 1;
+    }
+    return name;
+}
 
 // A picture of side x side made from the file's name alone (not its
 // folder, whose form differs between systems): smooth ramps and a
 // hashed speckle, so that every warp, mix and filter has detail to show.
 MemoryTexture* GeneratedPicture(const char* path, uint32_t side) {
-    const char* name = path;
-    for (const char* c = path; *c != '\0'; ++c) {
-        if (*c == '/' || *c == '\\') name = c + 1;
-    }
+    const char* name = BaseName(path);
     uint32_t key = 2166136261u;
     for (const char* c = name; *c != '\0'; ++c) key = (key ^ static_cast<uint8_t>(*c)) * 16777619u;
     MemoryTexture* picture = MemoryTexture::Create(side, side);
@@ -112,14 +132,78 @@ constexpr Run kRuns[] = {
     {"seed23-200x300-n512-nearest", 23, 1, 0, 260, 200, 300, 512, 1},
 };
 
-uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
+uint64_t Fnv1aBytes(const void* data, size_t size) {
     uint64_t h = 0xcbf29ce484222325u;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-    for (size_t i = 0; i < count * 4u; ++i) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
         h ^= bytes[i];
         h *= 0x100000001b3u;
     }
     return h;
+}
+
+uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
+    return Fnv1aBytes(pixels, count * 4u);
+}
+
+void DumpFloats(FILE* out, const char* label, const float* values, size_t count) {
+    std::fprintf(out, "%s", label);
+    for (size_t i = 0; i < count; ++i) std::fprintf(out, " %a", static_cast<double>(values[i]));
+    std::fprintf(out, "\n");
+}
+
+// Every stage of frame k of the live session, in the order the frame takes them.
+void DumpFrame(FILE* out, int k, uint64_t shown) {
+    const SaverState* core = LiveSessionState();
+    if (core == nullptr) return;
+    std::fprintf(out, "-- frame %d\n", k);
+    const MotionState& m = core->motion;
+    const FrameClock& c = m.clock;
+    std::fprintf(out, "clock start %u smoothed %a previous %a time %a\n", c.startTick,
+                 static_cast<double>(c.smoothedClock), static_cast<double>(c.previousClock),
+                 static_cast<double>(c.animationTime));
+    const BehaviourSeeds& s = m.seeds;
+    const float phases[] = {s.phaseA, s.phaseB, s.phaseC, s.phaseD};
+    DumpFloats(out, "seeds phases", phases, 4);
+    DumpFloats(out, "seeds rates", s.waveTimeRate, 4);
+    DumpFloats(out, "seeds freqX", s.waveFreqX, 4);
+    DumpFloats(out, "seeds freqY", s.waveFreqY, 4);
+    DumpFloats(out, "seeds wavePhase", s.wavePhase, 4);
+    const WarpFrameParams& p = m.params;
+    const float params[] = {p.waveTime,      p.waveDivisor,   p.spinAngle,     p.zoomPulse,
+                            p.rippleFreq[0], p.rippleFreq[1], p.rippleFreq[2], p.rippleFreq[3],
+                            p.pivotA.x,      p.pivotA.y,      p.pivotAngleA,   p.pivotB.x,
+                            p.pivotB.y,      p.pivotAngleB};
+    DumpFloats(out, "params", params, sizeof params / sizeof params[0]);
+    DumpFloats(out, "weights", m.weights.w, kModeCount);
+    const ComposeState& compose = core->compose;
+    const float mix[] = {compose.feedbackWeight, compose.prevWeight, compose.texelWeight};
+    DumpFloats(out, "compose", mix, 3);
+    std::fprintf(out, "grid %016" PRIx64 "\n", Fnv1aBytes(&m.grid, sizeof m.grid));
+    for (int i = 0; i < kGridColumns; ++i) {
+        for (int j = 0; j < kGridRows; ++j) {
+            const WarpNode& n = m.grid.node[i][j];
+            const float node[] = {n.u, n.uDy, n.uDx, n.uDxDy, n.v, n.vDy, n.vDx, n.vDxDy};
+            char label[32];
+            std::snprintf(label, sizeof label, "node %d %d", i, j);
+            DumpFloats(out, label, node, 8);
+        }
+    }
+    const TextureSlots& slots = core->textures.slots;
+    std::fprintf(out, "catalogue");
+    for (const ImagePathNode* node = slots.head; node != nullptr; node = node->next) {
+        std::fprintf(out, " %s", BaseName(node->path));
+    }
+    std::fprintf(out, "\npick %s\n", BaseName(core->textures.draw.path));
+    for (int i = 0; i < kSlotCount; ++i) {
+        const size_t bytes = slots.pixels[i] != nullptr
+                                 ? size_t{4} * static_cast<size_t>(slots.width[i]) *
+                                       static_cast<size_t>(slots.height[i])
+                                 : 0;
+        std::fprintf(out, "slot %d %dx%d %016" PRIx64 "\n", i, slots.width[i], slots.height[i],
+                     Fnv1aBytes(slots.pixels[i], bytes));
+    }
+    std::fprintf(out, "shown %016" PRIx64 "\n", shown);
 }
 
 // The texture of the last draw in the log, or null.
@@ -134,6 +218,9 @@ const test::FakeTexture* DrawnTexture(const test::FakeDevice& device) {
 }
 
 bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
+    const bool dump = gDumpRun != nullptr;
+    if (dump && std::strcmp(gDumpRun, run.name) != 0) return true;
+    const int frames = dump ? std::min(gDumpFrames, run.frames) : run.frames;
     test::ScriptedPlatform platform;
     platform.seconds = run.seed;
     test::FakeDevice device;
@@ -156,14 +243,18 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
         properties.viewHeight = 36;
         properties.addonDirectory = moduleDirectory.c_str();
         ok = session.Create(properties) == 0 && session.Begin() == 1;
-        for (int k = 1; ok && k <= run.frames; ++k) {
+        for (int k = 1; ok && k <= frames; ++k) {
             platform.tick = static_cast<uint32_t>(k * 1000 / kFps);
             device.ClearLog();
             session.Render();
             const test::FakeTexture* shown = DrawnTexture(device);
             const uint64_t digest =
                 shown != nullptr ? Fnv1a(shown->pixels.data(), shown->pixels.size()) : 0;
-            std::fprintf(out, "%s %d %016" PRIx64 "\n", run.name, k, digest);
+            if (dump) {
+                DumpFrame(out, k, digest);
+            } else {
+                std::fprintf(out, "%s %d %016" PRIx64 "\n", run.name, k, digest);
+            }
         }
         session.Stop();
     }
@@ -176,6 +267,12 @@ bool Record(const Run& run, const std::string& moduleDirectory, FILE* out) {
 }  // namespace tp
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--paths") == 0) {
+        for (tp::SimdPath path : tp::kSimdPaths) {
+            if (tp::SimdPathAvailable(path)) std::printf("%s\n", tp::SimdPathName(path));
+        }
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--generated") == 0) {
         tp::gGenerated = true;
         // Picks then decode on the host's thread, through the entry above.
@@ -183,8 +280,16 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    if (argc > 3 && std::strcmp(argv[1], "--dump") == 0) {
+        tp::gDumpRun = argv[2];
+        tp::gDumpFrames = std::atoi(argv[3]);
+        argc -= 3;
+        argv += 3;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: frame_digests [--generated] OUTPUT [SOURCE_DIR]\n");
+        std::fprintf(stderr,
+                     "usage: frame_digests [--generated] [--dump RUN FRAMES] OUTPUT [SOURCE_DIR]\n"
+                     "       frame_digests --paths\n");
         return 2;
     }
     // The module finds its pictures in <directory>/resources/textures.

@@ -34,7 +34,7 @@ for at in range(0, len(data) - 6):
             sys.exit(0)
 sys.exit(1)
 PY
-for text in README-windows.txt LICENSE.txt; do
+for text in README-windows.txt LICENSE.txt NOTICES.txt; do
   [ -f "$zip/$text" ] || fail "no $text for the zip"
   lf=$(grep -c $'[^\r]$\|^$' "$zip/$text")
   [ "$lf" -eq 0 ] || fail "$text has $lf lines without CR LF"

@@ -9,21 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 JOBS=${JOBS:-$(nproc)}
+source tools/ci-lib.sh
 native=build/release
 cross=build/arm64
 qemu=$(command -v qemu-aarch64-static) || { echo "arm64: qemu-aarch64-static is missing (tools/install-deps)"; exit 1; }
 command -v aarch64-linux-gnu-objdump >/dev/null || { echo "arm64: the cross binutils are missing (tools/install-deps)"; exit 1; }
-
-# limit SECONDS COMMAND...: the command, killed when it overruns.
-limit() {
-  local seconds=$1
-  shift
-  timeout --kill-after=10 "$seconds" "$@" || {
-    local rc=$?
-    [ "$rc" -eq 124 ] && echo "arm64: over the ${seconds} s limit: $*"
-    return "$rc"
-  }
-}
 
 echo "-- aarch64 build"
 limit 120 cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL_WERROR=ON \
@@ -54,12 +44,6 @@ failed=0
 for simd in auto scalar; do
   limit 60 env TIDEPOOL_SIMD=$simd "$native/tests/digests/frame_digests" "$out/x86_64-$simd.txt"
   limit 240 env TIDEPOOL_SIMD=$simd "$qemu" "$cross/tests/digests/frame_digests" "$out/aarch64-$simd.txt"
-  if cmp -s "$out/x86_64-$simd.txt" "$out/aarch64-$simd.txt"; then
-    echo "digests ($simd paths): $(wc -l <"$out/x86_64-$simd.txt") frames identical"
-  else
-    failed=1
-    echo "digests ($simd paths) differ in $(diff "$out/x86_64-$simd.txt" "$out/aarch64-$simd.txt" | grep -c '^<') frames; first:"
-    diff "$out/x86_64-$simd.txt" "$out/aarch64-$simd.txt" | head -6
-  fi
+  compare_digests "$simd paths" "$out/x86_64-$simd.txt" "$out/aarch64-$simd.txt" || failed=1
 done
 exit "$failed"
