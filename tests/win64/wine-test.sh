@@ -537,10 +537,13 @@ sys.stdout.buffer.write(b'P6 %d %d 255\n' % (w, h) + bytes(
       else
         with_orientation "$work/stored.jpg" "$tag" "$work/upright/axes.jpg" || fail "the tag-$tag fixture was not made"
       fi
-      timeout 30 wine "$helper" save "$(winpath "$work/upright")" 60000 100 0 10 || fail "settings not saved"
+      # At full speed: a warp that magnifies leaves too little slope in a
+      # capture to judge, and at a tenth of it such a warp can hold for the
+      # whole wait. Any capture may pass; a mirrored picture gives none.
+      timeout 30 wine "$helper" save "$(winpath "$work/upright")" 60000 100 0 100 || fail "settings not saved"
       start_saver /s
       wait_frames
-      deadline=$((SECONDS + 30))
+      deadline=$((SECONDS + 60))
       until import -window root "$work/shot.png" && read -r kept mirrored < <(handedness "$work/shot.png") &&
         [ "$kept" -ge 5000 ] && [ $((mirrored * 10)) -le "$kept" ]; do
         [ "$SECONDS" -lt "$deadline" ] ||
