@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 export TIDEPOOL_SIMD=${1:-sse2}
 seconds=${2:-15}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+source tests/support/wine-env.sh
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
@@ -28,7 +28,6 @@ for f in build/win32/tidepool.dll build/win32/tidepool_dll_frame.exe \
   build/win64/tidepool_saver_frame.exe; do
   [ -f "$f" ] || { echo "missing $f: run tools/ci.d/windows.sh and tools/ci.d/win64.sh first"; exit 2; }
 done
-winpath() { echo "Z:${1//\//\\}"; }
 
 display() {  # display SCREEN-ARGS...: a private Xvfb, DISPLAY set
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && sleep 0.5

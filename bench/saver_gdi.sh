@@ -13,8 +13,7 @@ size=${1:-1920x1080}
 seconds=${2:-20}
 scr=$(realpath build/win64/tidepool.scr)
 export WINEPREFIX=$(realpath -m build/win64/wineprefix)
-export WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+source tests/support/wine-env.sh
 [ -f "$scr" ] || { echo "missing $scr: run tools/ci.d/win64.sh first"; exit 2; }
 work=$(mktemp -d)
 xvfb_pid=""

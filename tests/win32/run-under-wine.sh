@@ -6,10 +6,8 @@ set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 program=$(realpath "$1")
 export WINEPREFIX=$(realpath -m "$2")
-export WINEDEBUG=-all WINEARCH=win32
-# No Mono or Gecko installer prompts, no desktop menu entries, and no
-# debugger waiting on a crash.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+export WINEARCH=win32
+source "$here/../support/wine-env.sh"
 limit=${TIDEPOOL_WINE_TIMEOUT:-300}
 mkdir -p "$WINEPREFIX"
 cd "$(dirname "$program")"

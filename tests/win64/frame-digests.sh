@@ -7,11 +7,9 @@ set -uo pipefail
 tool=$(realpath "$1")
 export WINEPREFIX=$(realpath -m "$2")
 source_dir=$(realpath "$3")
-export WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+source "$(dirname "$(realpath "$0")")/../support/wine-env.sh"
 work=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 for simd in auto scalar; do
   if ! TIDEPOOL_SIMD=$simd timeout 200 wine "$tool" --generated "$(winpath "$work/$simd.txt")" \

@@ -11,8 +11,7 @@ scr=$(realpath "$2")
 helper=$(realpath "$3")
 export WINEPREFIX=$(realpath -m "$4")
 fixtures=$(realpath "$5")
-export WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
+source "$(dirname "$(realpath "$0")")/../support/wine-env.sh"
 work=$(mktemp -d)
 stats=$work/stats.txt  # the stats file the settings name
 xvfb_pid="" saver_pid=""
@@ -78,7 +77,6 @@ fi
 
 mkdir -p "$WINEPREFIX"
 timeout 120 wineboot -i >/dev/null 2>&1 || fail "wineboot did not finish"
-winpath() { echo "Z:${1//\//\\}"; }
 key='HKCU\Software\Tidepool'
 reg() { timeout 30 wine reg "$@" >/dev/null 2>&1; }
 # There is no window manager on this display: without this, Wine hands a

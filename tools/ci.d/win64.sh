@@ -26,9 +26,8 @@ limit 120 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEPOOL
 limit 600 cmake --build "$native" -j "$JOBS" --target frame_digests
 out=build/win64/digests
 mkdir -p "$out"
-export WINEPREFIX=$PWD/build/win64/wineprefix WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+export WINEPREFIX=$PWD/build/win64/wineprefix
+source tests/support/wine-env.sh
 failed=0
 for simd in $("$native/tests/digests/frame_digests" --paths); do
   limit 120 env TIDEPOOL_SIMD="$simd" "$native/tests/digests/frame_digests" --generated \
