@@ -77,6 +77,8 @@ fi
 
 mkdir -p "$WINEPREFIX"
 timeout 120 wineboot -i >/dev/null 2>&1 || fail "wineboot did not finish"
+# After the prefix is made: the first program in a new prefix makes it.
+hold_wine_services "$work" || fail "no pipe for the idle program"
 key='HKCU\Software\Tidepool'
 reg() { timeout 30 wine reg "$@" >/dev/null 2>&1; }
 # There is no window manager on this display: without this, Wine hands a
