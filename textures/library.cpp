@@ -440,14 +440,23 @@ void WalkPending(PictureLibrary& lib) {
     FinishWalk(lib);
 }
 
-void WalkerMain(void* arg) {
-    WalkPending(*static_cast<PictureLibrary*>(arg));
+enum : uint8_t { kWalkerRunning, kWalkerEnded, kOwnerLetGo };
+
+void FreeWhole(PictureLibrary* lib) {
+    FreeWalker(lib->walker);
+    for (auto& chunk : lib->entries) std::free(chunk), chunk = nullptr;
+    for (auto& chunk : lib->folders) std::free(chunk), chunk = nullptr;
+    for (auto& block : lib->text) std::free(block), block = nullptr;
+    lib->~PictureLibrary();
+    std::free(lib);
 }
 
-void FreeStorage(PictureLibrary& lib) {
-    for (auto& chunk : lib.entries) std::free(chunk), chunk = nullptr;
-    for (auto& chunk : lib.folders) std::free(chunk), chunk = nullptr;
-    for (auto& block : lib.text) std::free(block), block = nullptr;
+void WalkerMain(void* arg) {
+    auto* lib = static_cast<PictureLibrary*>(arg);
+    WalkPending(*lib);
+    // Let go by its owner while inside a long call: the library is ours.
+    if (lib->handover.exchange(kWalkerEnded, std::memory_order_acq_rel) == kOwnerLetGo)
+        FreeWhole(lib);
 }
 
 }  // namespace
@@ -487,8 +496,7 @@ namespace {
 
 // Asks the walk to end and joins its thread. Within `patienceMs` at most
 // when it is given: a walker inside a call that takes longer (a folder of a
-// million names being sorted, a hung network folder) is left to finish and
-// joined by the next start or unload.
+// million names being sorted, a hung network folder) is left to finish.
 void StopWalk(PictureLibrary* library, int patienceMs) {
     if (library == nullptr || library->walker == nullptr) return;
     library->stop.store(true);
@@ -522,13 +530,22 @@ void WaitForLibraryWalk(PictureLibrary* library) {
 }
 
 void FreeLibrary(PictureLibrary** library) {
-    if (*library == nullptr) return;
-    StopWalk(*library, -1);  // the storage goes next: no walker may be left
-    FreeWalker((*library)->walker);
-    FreeStorage(**library);
-    (*library)->~PictureLibrary();
-    std::free(*library);
+    PictureLibrary* lib = *library;
+    if (lib == nullptr) return;
     *library = nullptr;
+    StopWalk(lib, kLibraryStopWaitMs);
+    if (lib->walker != nullptr && lib->walker->threadStarted) {
+        // The walker may free the library as soon as it is let go, so the
+        // thread's handle is copied first.
+        Thread thread = lib->walker->thread;
+        if (lib->handover.exchange(kOwnerLetGo, std::memory_order_acq_rel) != kWalkerEnded) {
+            KeepCodeLoaded();  // its code must outlive an unload of the module
+            DetachThread(&thread);
+            return;
+        }
+        JoinThread(&thread);  // it ended just now
+    }
+    FreeWhole(lib);
 }
 
 bool BeginLibrary(PictureLibrary** library, const Platform& platform, const TextureSlots* slots,

@@ -79,6 +79,9 @@ struct PictureLibrary {
     std::atomic<uint32_t> published{0};  // entries the host's thread may read
     std::atomic<bool> stop{false};       // asks the walker to end
     std::atomic<bool> done{false};       // the walk has ended
+    // Who frees the library: its owner, unless the owner let it go while
+    // the walker was still inside a long call; then the walker, at its end.
+    std::atomic<uint8_t> handover{0};  // kWalkerRunning, kWalkerEnded or kOwnerLetGo
 
     // The host's thread only.
     uint32_t visible = 0;               // entries the picks draw from
@@ -112,11 +115,12 @@ bool BeginLibrary(PictureLibrary** library, const Platform& platform, const Text
 // How long Stop waits for the walker to end.
 inline constexpr int kLibraryStopWaitMs = 30;
 
-// Stop and the next start: ends the walk and joins the walker, waiting
-// kLibraryStopWaitMs at most; one still inside a long call is joined by the
-// next start or unload.
+// Stop: ends the walk and joins the walker, waiting kLibraryStopWaitMs at
+// most; one still inside a long call (a hung network folder) goes on.
 void EndLibraryWalk(PictureLibrary* library);
-// Unload: EndLibraryWalk, then the storage.
+// Unload and the next start: EndLibraryWalk, then the storage. A walker
+// still inside its long call is not waited for: the library becomes its
+// own, and it frees the library when the call returns.
 void FreeLibrary(PictureLibrary** library);
 // Waits for a background walk to end (tests, record mode).
 void WaitForLibraryWalk(PictureLibrary* library);

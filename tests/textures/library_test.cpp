@@ -779,39 +779,53 @@ TEST(LibraryBackground, PicturesOnlyInSubfoldersShowAsSoonAsFound) {
     session.Stop();
 }
 
-// A reader stuck in one long call (a hung network folder): Stop does not
-// wait for it; the walker finishes that call on its own and the next start
-// joins it.
+// A reader stuck in one long call (a hung network folder): neither Stop,
+// nor the next start, nor unload waits for it; each walker finishes its
+// call on its own, and frees the library it was left (ASan's leak check
+// sees one that does not).
 struct StuckReader {
     static inline Platform native;
     static inline std::atomic<bool> released{false};
-    static inline std::atomic<bool> inside{false};
+    static inline std::atomic<int> inside{0}, left{0};
     // Held until the test lets go (ten seconds at most).
     static int Read(FolderHandle handle, FolderEntry* out) {
         const int got = native.readFolder(handle, out);
         if (got == 1 && std::strcmp(out->name, "stuck") == 0) {
-            inside.store(true);
+            inside.fetch_add(1);
             for (int i = 0; i < 10000 && !released.load(); ++i) usleep(1000);
+            left.fetch_add(1);
         }
         return got;
     }
 };
 
-TEST(LibraryBackground, StopDoesNotWaitForAWalkerStuckInOneCall) {
+TEST(LibraryBackground, NothingWaitsForAWalkerStuckInOneCall) {
+    StuckReader::released.store(false);
+    StuckReader::inside.store(0);
+    StuckReader::left.store(0);
     ScratchFolder scratch;
     const fs::path pictures = scratch.path() / "resources/textures";
     fs::create_directories(pictures / "sub" / "stuck");
     scratch.Write("resources/textures/top.jpg",
                   EncodeJpeg(Solid(32, 32, {200, 10, 10, 255}), JpegKind::Baseline));
-    LibraryRun run(scratch, ReadingThrough<StuckReader>());
-    ASSERT_NO_FATAL_FAILURE(run.Start());
-    Session& session = run.session;
-    while (!StuckReader::inside.load()) usleep(1000);
-    session.Stop();
-    EXPECT_FALSE(session.libraryStats().walkDone);  // still inside its call
+    {
+        LibraryRun run(scratch, ReadingThrough<StuckReader>());
+        ASSERT_NO_FATAL_FAILURE(run.Start());
+        Session& session = run.session;
+        while (StuckReader::inside.load() < 1) usleep(1000);
+        session.Stop();
+        EXPECT_FALSE(session.libraryStats().walkDone);  // still inside its call
+        ASSERT_EQ(session.Begin(), 1);                  // a new walk, beside the stuck one
+        EXPECT_EQ(StuckReader::left.load(), 0);
+        session.Render();
+        EXPECT_NE(LiveSessionState()->textures.slots.pixels[0], nullptr);  // top.jpg shows
+        while (StuckReader::inside.load() < 2) usleep(1000);  // the new walk is stuck too
+        session.Stop();
+        // Leaving the scope unloads the session.
+    }
+    EXPECT_EQ(StuckReader::left.load(), 0);  // nothing waited for either walker
     StuckReader::released.store(true);
-    ASSERT_EQ(session.Begin(), 1);  // joins it, then walks again
-    session.Stop();
+    while (StuckReader::left.load() < 2) usleep(1000);
 }
 
 }  // namespace
