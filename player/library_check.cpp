@@ -68,9 +68,6 @@ bool LibraryShowsAPicture(const std::string& folder) {
 
 namespace {
 
-// What the check's decoding threads share. Each of them holds it, so that
-// one still inside a decode that nothing interrupts can be left to finish
-// when the check stops: the last to let go frees it.
 // CheckPicture's words for a picture its loader refused without saying why.
 constexpr const char* kDamaged = "damaged: it does not decode";
 
@@ -81,6 +78,9 @@ std::string ReasonOf(const PictureCheck& check, const std::string& said) {
     return "damaged: " + said;
 }
 
+// What the check's decoding threads share. Each of them holds it, so that
+// one still inside a decode that nothing interrupts can be left to finish
+// when the check stops: the last to let go frees it.
 struct CheckJob {
     explicit CheckJob(const std::string& folder) : walk(folder.c_str()) {}
     LibraryWalk walk;
