@@ -492,34 +492,26 @@ bool FormLibraryPath(const PictureLibrary& lib, uint32_t index, char* buffer, si
     return written >= 0 && static_cast<size_t>(written) < size;
 }
 
-namespace {
-
-// Asks the walk to end and joins its thread. Within `patienceMs` at most
-// when it is given: a walker inside a call that takes longer (a folder of a
-// million names being sorted, a hung network folder) is left to finish.
-void StopWalk(PictureLibrary* library, int patienceMs) {
+// Asks the walk to end and joins its thread, waiting kLibraryStopWaitMs at
+// most: a walker inside a call that takes longer (a folder of a million
+// names being sorted, a hung network folder) is left to finish.
+void EndLibraryWalk(PictureLibrary* library) {
     if (library == nullptr || library->walker == nullptr) return;
     library->stop.store(true);
     LibraryWalker& w = *library->walker;
     if (w.threadStarted) {
-        if (patienceMs >= 0) {
-            const int64_t until = MonotonicNs() + int64_t{patienceMs} * 1'000'000;
+        const int64_t until = MonotonicNs() + int64_t{kLibraryStopWaitMs} * 1'000'000;
+        {
             MutexLock lock(&w.endMutex);
             while (!library->done.load(std::memory_order_acquire) &&
                    WaitConditionUntil(&w.ended, &w.endMutex, until)) {
             }
-            if (!library->done.load(std::memory_order_acquire)) return;
         }
+        if (!library->done.load(std::memory_order_acquire)) return;
         JoinThread(&w.thread);
         w.threadStarted = false;
     }
     if (!library->done.load()) FinishWalk(*library);
-}
-
-}  // namespace
-
-void EndLibraryWalk(PictureLibrary* library) {
-    StopWalk(library, kLibraryStopWaitMs);
 }
 
 void WaitForLibraryWalk(PictureLibrary* library) {
@@ -533,7 +525,7 @@ void FreeLibrary(PictureLibrary** library) {
     PictureLibrary* lib = *library;
     if (lib == nullptr) return;
     *library = nullptr;
-    StopWalk(lib, kLibraryStopWaitMs);
+    EndLibraryWalk(lib);
     if (lib->walker != nullptr && lib->walker->threadStarted) {
         // The walker may free the library as soon as it is let go, so the
         // thread's handle is copied first.

@@ -95,18 +95,9 @@ Texture* DecodeSlotImage(Device* device, const char* path, int32_t size) {
 
 bool LoadSlot(TextureSlots& slots, Device* device, const char* path, int slot) {
     if (!ValidSlot(slot)) return false;
-    uint8_t* pixels = PrepareSlot(slots, slot);
-    if (pixels == nullptr) return false;
-
-    bool decoded = false;
-    if (path != nullptr) {
-        Texture* texture = DecodeSlotImage(device, path, slots.size);
-        if (texture != nullptr) {
-            decoded = CopyDecodedImage(texture, pixels, SlotBytes(slots), BottomUpRow(slots));
-            texture->Release();
-        }
-    }
-    if (!decoded) std::memset(pixels, 0, SlotBytes(slots));
+    Texture* texture = path != nullptr ? DecodeSlotImage(device, path, slots.size) : nullptr;
+    const bool decoded = PlaceDecodedTexture(slots, texture, slot);
+    if (texture != nullptr) texture->Release();
     return decoded;
 }
 
